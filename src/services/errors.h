@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+// Base of every error the client raises itself. text() is the error's text form,
+// the one that notices show after their fixed prefix.
+class VeluntError : public std::exception
+{
+public:
+    explicit VeluntError(QString text);
+    virtual QString text() const { return m_text; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+};
+
+// An answer outside 200..299. detail is the body's "detail" member (or the whole
+// decoded body when it is not an object); Null stands for "none".
+class VeluntApiException : public VeluntError
+{
+public:
+    VeluntApiException(int statusCode, QJsonValue detail,
+                       std::optional<std::chrono::seconds> retryAfter = std::nullopt);
+
+    int statusCode;
+    QJsonValue detail;
+    std::optional<std::chrono::seconds> retryAfter;
+};
+
+// A broken precondition; text form "Bad state: <message>".
+class VeluntStateError : public VeluntError
+{
+public:
+    explicit VeluntStateError(const QString &message);
+};
+
+// Transport, TLS, disk and secure-store failures carry the platform's own message.
+class VeluntIoError : public VeluntError
+{
+public:
+    using VeluntError::VeluntError;
+};
+
+// Malformed input: bad UTF-8, or a JSON value of the wrong type in a record.
+class VeluntFormatError : public VeluntError
+{
+public:
+    explicit VeluntFormatError(const QString &message);
+};
+
+// Text form of any error: ours, or a standard exception's what().
+QString errorText(const std::exception &error);
+
+// Text form of a JSON value inside messages: text as it is, null (or absent) as
+// "null", numbers in their shortest form, anything else as compact JSON.
+QString jsonTextForm(const QJsonValue &value);

@@ -1,0 +1,55 @@
+#include "support/devserver_process.h"
+
+#include "support/test_support.h"
+
+#include <QTcpSocket>
+
+DevServerProcess::DevServerProcess(QStringList extraArguments)
+    : m_extraArguments(std::move(extraArguments))
+    , m_port(freeLoopbackPort())
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+DevServerProcess::~DevServerProcess()
+{
+    stop();
+}
+
+bool DevServerProcess::start()
+{
+    QStringList arguments{QStringLiteral("--port"), QString::number(m_port),
+                          QStringLiteral("--data-dir"), m_dataDir.path()};
+    arguments += m_extraArguments;
+    m_process.start(QStringLiteral(VELUNT_DEVSERVER_PATH), arguments);
+    if (!m_process.waitForStarted(10000))
+        return false;
+    return waitUntil([this] {
+        if (m_process.state() != QProcess::Running)
+            return true;
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        return probe.waitForConnected(100);
+    }) && m_process.state() == QProcess::Running;
+}
+
+void DevServerProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString DevServerProcess::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/api").arg(m_port);
+}
+
+QString DevServerProcess::output()
+{
+    return QString::fromUtf8(m_process.readAll());
+}

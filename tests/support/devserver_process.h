@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A real velunt-devserver on a free loopback port with a throw-away data folder.
+class DevServerProcess
+{
+public:
+    explicit DevServerProcess(QStringList extraArguments = {});
+    ~DevServerProcess();
+
+    bool start(); // waits until the server accepts connections
+    void stop();  // ends the process; the data folder stays for a restart
+    QString baseUrl() const; // http://127.0.0.1:<port>/api
+    quint16 port() const { return m_port; }
+    QString dataDir() const { return m_dataDir.path(); }
+    QString output();
+
+private:
+    QStringList m_extraArguments;
+    QTemporaryDir m_dataDir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};

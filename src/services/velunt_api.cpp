@@ -1,0 +1,268 @@
+#include "services/velunt_api.h"
+
+#include "services/errors.h"
+#include "services/json_decode.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace {
+
+// A stalled request (no bytes either way for this long) ends with an error
+// instead of hanging its operation forever.
+constexpr int stallLimitMs = 60 * 1000;
+
+const QString refreshPath = QStringLiteral("/auth/refresh");
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+QString decodeUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        throw VeluntFormatError(QStringLiteral("Unexpected byte in UTF-8 encoded answer"));
+    return text;
+}
+
+// Any JSON text, including a bare scalar at the top level.
+std::optional<QJsonValue> parseJson(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    if (error.error == QJsonParseError::NoError)
+        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + utf8 + ']', &error);
+    if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        return wrapped.array().first();
+    return std::nullopt;
+}
+
+QJsonValue detailOf(const QJsonValue &decoded)
+{
+    if (decoded.isObject())
+        return decoded.toObject().value(QStringLiteral("detail"));
+    return decoded;
+}
+
+} // namespace
+
+VeluntApi::VeluntApi(const QString &serverBaseUrl, TokensChanged onTokensChanged,
+                     SessionCleared onSessionCleared, QObject *parent)
+    : QObject(parent)
+    , m_baseUri(serverBaseUrl.endsWith(QLatin1Char('/')) ? serverBaseUrl
+                                                          : serverBaseUrl + QLatin1Char('/'))
+    , m_deviceId(_newDeviceId())
+    , m_onTokensChanged(std::move(onTokensChanged))
+    , m_onSessionCleared(std::move(onSessionCleared))
+{
+    m_http.setTransferTimeout(stallLimitMs);
+}
+
+QString VeluntApi::_newDeviceId()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
+                                          bytes.size() / int(sizeof(quint32)));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString VeluntApi::userAgent()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("VeluntDesktop/1.0 (windows)");
+#else
+    return QStringLiteral("VeluntDesktop/1.0 (linux)");
+#endif
+}
+
+void VeluntApi::setDeviceId(const QString &id)
+{
+    const QString trimmed = id.trimmed();
+    if (!trimmed.isEmpty())
+        m_deviceId = trimmed;
+}
+
+QUrl VeluntApi::resolve(const QString &path) const
+{
+    const QString relative = path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
+    return m_baseUri.resolved(QUrl(relative));
+}
+
+void VeluntApi::_applyHeaders(QNetworkRequest &request, bool json) const
+{
+    if (json) {
+        request.setRawHeader("content-type", "application/json; charset=utf-8");
+        request.setRawHeader("accept", "application/json");
+    }
+    request.setRawHeader("user-agent", userAgent().toUtf8());
+    request.setRawHeader("X-Velunt-Device-Id", m_deviceId.toUtf8());
+    if (m_accessToken)
+        request.setRawHeader("authorization", "Bearer " + m_accessToken->toUtf8());
+}
+
+QStringList VeluntApi::_stringList(const QJsonValue &value)
+{
+    return VeluntJson::stringList(value);
+}
+
+QList<QJsonObject> VeluntApi::_mapList(const QJsonValue &value)
+{
+    return VeluntJson::mapList(value);
+}
+
+QJsonValue VeluntApi::_decodeResponseBody(const QString &text, const QJsonValue &fallback)
+{
+    if (text.trimmed().isEmpty())
+        return fallback;
+    return parseJson(text).value_or(QJsonValue(text));
+}
+
+std::optional<std::chrono::seconds> VeluntApi::_retryAfter(const QNetworkReply &reply)
+{
+    const QByteArray header = reply.rawHeader("retry-after").trimmed();
+    bool ok = false;
+    const qint64 seconds = header.toLongLong(&ok);
+    if (!ok || header.startsWith('+'))
+        return std::nullopt;
+    return std::chrono::seconds(seconds);
+}
+
+QCoro::Task<> VeluntApi::setTokenPair(TokenPair pair)
+{
+    m_accessToken = pair.accessToken;
+    m_refreshToken = pair.refreshToken;
+    if (m_onTokensChanged)
+        co_await m_onTokensChanged(m_deviceId, pair);
+}
+
+QCoro::Task<QJsonObject> VeluntApi::getJson(const QString &path)
+{
+    co_return (co_await send("GET", path, std::nullopt, Answer::Object)).toObject();
+}
+
+QCoro::Task<QJsonObject> VeluntApi::postJson(const QString &path, const QJsonObject &body)
+{
+    co_return (co_await send("POST", path, body, Answer::Object)).toObject();
+}
+
+QCoro::Task<QJsonObject> VeluntApi::patchJson(const QString &path, const QJsonObject &body)
+{
+    co_return (co_await send("PATCH", path, body, Answer::Object)).toObject();
+}
+
+QCoro::Task<QJsonObject> VeluntApi::deleteJson(const QString &path)
+{
+    co_return (co_await send("DELETE", path, std::nullopt, Answer::Object)).toObject();
+}
+
+QCoro::Task<QJsonArray> VeluntApi::getList(const QString &path)
+{
+    co_return (co_await send("GET", path, std::nullopt, Answer::List)).toArray();
+}
+
+QCoro::Task<QJsonArray> VeluntApi::postList(const QString &path, const QJsonObject &body)
+{
+    co_return (co_await send("POST", path, body, Answer::List)).toArray();
+}
+
+QCoro::Task<QJsonValue> VeluntApi::send(QByteArray method, QString path,
+                                        std::optional<QJsonObject> body, Answer answer)
+{
+    const QString tokenSent = m_accessToken.value_or(QString());
+    std::optional<VeluntApiException> unauthorized;
+    try {
+        co_return co_await sendOnce(method, path, body, answer);
+    } catch (const VeluntApiException &error) {
+        const bool refreshItself = answer == Answer::Object && path == refreshPath;
+        if (error.statusCode != 401 || refreshItself)
+            throw;
+        unauthorized = error;
+    }
+    if (!co_await refreshAfterUnauthorized(tokenSent))
+        throw *unauthorized;
+    co_return co_await sendOnce(method, path, body, answer);
+}
+
+QCoro::Task<QJsonValue> VeluntApi::sendOnce(QByteArray method, QString path,
+                                            std::optional<QJsonObject> body, Answer answer)
+{
+    QNetworkRequest request(resolve(path));
+    _applyHeaders(request);
+    const QByteArray payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact)
+                                    : QByteArray();
+    ReplyPtr reply(m_http.sendCustomRequest(request, method, payload));
+    co_await reply.get();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw VeluntIoError(reply->errorString());
+    const QJsonValue fallback = answer == Answer::List ? QJsonValue(QJsonArray())
+                                                       : QJsonValue(QJsonObject());
+    const QJsonValue decoded = _decodeResponseBody(decodeUtf8(reply->readAll()), fallback);
+    const int statusCode = status.toInt();
+    if (statusCode < 200 || statusCode > 299)
+        throw VeluntApiException(statusCode, detailOf(decoded), _retryAfter(*reply));
+    if (answer == Answer::List)
+        co_return decoded.isArray() ? decoded : QJsonValue(QJsonArray());
+    co_return decoded.isObject() ? decoded : QJsonValue(QJsonObject{{QStringLiteral("data"), decoded}});
+}
+
+// Concurrent 401s share one refresh: a rotated refresh token must never be spent
+// twice. A request whose 401 arrives after another request already refreshed
+// simply retries with the new token.
+QCoro::Task<bool> VeluntApi::refreshAfterUnauthorized(QString tokenSent)
+{
+    if (m_refreshing) {
+        co_return co_await qCoro(this, &VeluntApi::refreshFinished);
+    }
+    if (m_accessToken && !m_accessToken->isEmpty() && *m_accessToken != tokenSent)
+        co_return true;
+    co_return co_await _refreshTokens();
+}
+
+QCoro::Task<bool> VeluntApi::_refreshTokens()
+{
+    if (!m_refreshToken || m_refreshToken->isEmpty())
+        co_return false;
+    m_refreshing = true;
+    const bool refreshed = co_await tryRefresh();
+    m_refreshing = false;
+    Q_EMIT refreshFinished(refreshed);
+    co_return refreshed;
+}
+
+QCoro::Task<bool> VeluntApi::tryRefresh()
+{
+    bool refreshed = false;
+    try {
+        QJsonObject body;
+        body.insert(QStringLiteral("refresh_token"), *m_refreshToken);
+        const QByteArray method("POST");
+        const QJsonValue answer = co_await sendOnce(method, refreshPath, body, Answer::Object);
+        co_await setTokenPair(TokenPair::fromJson(answer.toObject()));
+        refreshed = true;
+    } catch (const std::exception &) {
+        refreshed = false;
+    }
+    if (!refreshed) {
+        m_accessToken.reset();
+        m_refreshToken.reset();
+        if (m_onSessionCleared)
+            co_await m_onSessionCleared();
+    }
+    co_return refreshed;
+}

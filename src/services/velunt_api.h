@@ -1,0 +1,106 @@
+#pragma once
+
+#include "services/token_pair.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkReply;
+class QNetworkRequest;
+struct VeluntUser;
+struct VeluntFileAsset;
+struct VeluntExchangePost;
+struct VeluntBook;
+struct VeluntForumCategory;
+struct VeluntForumTopic;
+
+// The client of the Velunt server's HTTPS interface: JSON and list requests with
+// the shared headers, error decoding and a single-flight token refresh on 401.
+// Endpoint methods of each area build a path and a body, call one of the generic
+// requests and decode the answer into records.
+class VeluntApi : public QObject
+{
+    Q_OBJECT
+
+public:
+    using TokensChanged = std::function<QCoro::Task<>(QString deviceId, TokenPair pair)>;
+    using SessionCleared = std::function<QCoro::Task<>()>;
+
+    VeluntApi(const QString &serverBaseUrl, TokensChanged onTokensChanged,
+              SessionCleared onSessionCleared, QObject *parent = nullptr);
+
+    QUrl baseUri() const { return m_baseUri; }
+    QString deviceId() const { return m_deviceId; }
+    std::optional<QString> accessToken() const { return m_accessToken; }
+    std::optional<QString> refreshToken() const { return m_refreshToken; }
+
+    // Generic requests. Errors: VeluntApiException for answers outside 200..299,
+    // VeluntIoError for transport failures, VeluntFormatError for bad UTF-8.
+    QCoro::Task<QJsonObject> getJson(const QString &path);
+    QCoro::Task<QJsonObject> postJson(const QString &path, const QJsonObject &body);
+    QCoro::Task<QJsonObject> patchJson(const QString &path, const QJsonObject &body);
+    QCoro::Task<QJsonObject> deleteJson(const QString &path);
+    QCoro::Task<QJsonArray> getList(const QString &path);
+    QCoro::Task<QJsonArray> postList(const QString &path, const QJsonObject &body);
+
+    // Stores both tokens, then hands them with the device id to onTokensChanged.
+    QCoro::Task<> setTokenPair(TokenPair pair);
+    // A blank id leaves the current one unchanged.
+    void setDeviceId(const QString &id);
+
+    // One leading "/" is dropped and the rest resolved against the base URI.
+    QUrl resolve(const QString &path) const;
+    void _applyHeaders(QNetworkRequest &request, bool json = true) const;
+
+    static QString _newDeviceId();
+    static QString userAgent();
+    static QStringList _stringList(const QJsonValue &value);
+    static QList<QJsonObject> _mapList(const QJsonValue &value);
+    // Blank text gives fallback; else the JSON value of the text; else the text.
+    static QJsonValue _decodeResponseBody(const QString &text, const QJsonValue &fallback);
+    static std::optional<std::chrono::seconds> _retryAfter(const QNetworkReply &reply);
+
+    // Account
+    QCoro::Task<VeluntUser> me();
+
+    // Primary content lists
+    QCoro::Task<QList<VeluntFileAsset>> listCloudFiles();
+    QCoro::Task<QList<VeluntExchangePost>> exchangeFeed();
+    QCoro::Task<QList<VeluntBook>> bookLibrary();
+    QCoro::Task<QList<VeluntForumCategory>> forumCategories();
+    QCoro::Task<QList<VeluntForumTopic>> forumTopics(const QString &category = {},
+                                                     const QString &query = {});
+
+Q_SIGNALS:
+    void refreshFinished(bool refreshed);
+
+private:
+    enum class Answer { Object, List };
+
+    QCoro::Task<QJsonValue> send(QByteArray method, QString path, std::optional<QJsonObject> body,
+                                 Answer answer);
+    QCoro::Task<QJsonValue> sendOnce(QByteArray method, QString path,
+                                     std::optional<QJsonObject> body, Answer answer);
+    QCoro::Task<bool> refreshAfterUnauthorized(QString tokenSent);
+    QCoro::Task<bool> _refreshTokens();
+    QCoro::Task<bool> tryRefresh();
+
+    QNetworkAccessManager m_http;
+    QUrl m_baseUri;
+    QString m_deviceId;
+    std::optional<QString> m_accessToken;
+    std::optional<QString> m_refreshToken;
+    TokensChanged m_onTokensChanged;
+    SessionCleared m_onSessionCleared;
+    bool m_refreshing = false;
+};

@@ -1,0 +1,207 @@
+#include "app/velunt_state.h"
+
+#include "app/localization.h"
+#include "services/errors.h"
+
+namespace {
+
+// One frame: QML sees at most one change notification per frame.
+constexpr int viewNotifyIntervalMs = 16;
+
+WallpaperPreset wallpaperById(const QString &id)
+{
+    return WallpaperPreset::byId(id).value_or(WallpaperPreset::presets().first());
+}
+
+MessageBubbleTheme bubbleThemeNamed(const QString &name)
+{
+    const QList<MessageBubbleTheme> presets = MessageBubbleTheme::presets();
+    for (const MessageBubbleTheme &theme : presets) {
+        if (theme.name == name)
+            return theme;
+    }
+    return presets.first();
+}
+
+template<typename Item, typename Record>
+QList<Item> convertAll(const QList<Record> &records)
+{
+    QList<Item> items;
+    items.reserve(records.size());
+    for (const Record &record : records)
+        items.append(Item::fromApi(record));
+    return items;
+}
+
+} // namespace
+
+VeluntState::VeluntState(QObject *parent)
+    : VeluntState(VeluntPlatform::production(), parent)
+{
+}
+
+VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *parent)
+    : QObject(parent)
+    , sessionStore(platform->secureStore)
+    , wallpaperPreset(wallpaperById(QStringLiteral("cloud_bloom")))
+    , bubbleTheme(bubbleThemeNamed(QStringLiteral("Cloud Glass")))
+    , chatWallpaperPreset(wallpaperById(QStringLiteral("paper_garden")))
+    , m_platform(std::move(platform))
+{
+    m_viewNotifier.setSingleShot(true);
+    m_viewNotifier.setInterval(viewNotifyIntervalMs);
+    connect(&m_viewNotifier, &QTimer::timeout, this, &VeluntState::viewChanged);
+
+    files.replaceAll(DemoFile::samples());
+    exchangeItems.replaceAll(ExchangeItem::samples());
+    books.replaceAll(BookItem::samples());
+    chats.replaceAll(DemoChat::samples());
+
+    api = new VeluntApi(
+        m_platform->serverBaseUrl,
+        [this](QString deviceId, TokenPair pair) {
+            return sessionStore.saveSession(std::move(deviceId), std::move(pair));
+        },
+        [this] { return sessionStore.clearSession(); }, this);
+    restoreStoredSession();
+}
+
+VeluntState::~VeluntState()
+{
+    dispose();
+}
+
+void VeluntState::notifyListeners()
+{
+    Q_EMIT changed();
+    if (!m_viewNotifier.isActive())
+        m_viewNotifier.start();
+}
+
+QCoro::Task<> VeluntState::restoreStoredSession()
+{
+    bool restored = true;
+    try {
+        co_await restoreSteps();
+    } catch (const std::exception &) {
+        restored = false;
+    }
+    if (!restored) {
+        tokens.reset();
+        user.reset();
+        try {
+            co_await sessionStore.clearSession();
+        } catch (const std::exception &) {
+            // The store that failed the restore may fail here too; nothing else to do.
+        }
+        authMessage = QStringLiteral("Session expired");
+    }
+    restoringSession = false;
+    notifyListeners();
+}
+
+QCoro::Task<> VeluntState::restoreSteps()
+{
+    const std::optional<StoredVeluntSession> stored = co_await sessionStore.readSession();
+    if (!stored)
+        co_return;
+    api->setDeviceId(stored->deviceId);
+    const TokenPair pair{stored->accessToken, stored->refreshToken};
+    co_await api->setTokenPair(pair);
+    tokens = pair;
+    co_await _completeSignIn();
+    authMessage = QString();
+}
+
+// The end of every restore, sign-in and registration: the user, their flags,
+// then each content area refreshed silently, one after another.
+QCoro::Task<> VeluntState::_completeSignIn()
+{
+    user = co_await api->me();
+    _syncUserFlags();
+    onboardingDone = true;
+    co_await refreshPrimaryData(true);
+}
+
+QCoro::Task<> VeluntState::refreshPrimaryData(bool silent)
+{
+    if (!signedIn())
+        co_return;
+    if (!silent) {
+        primaryBusy = true;
+        primaryNotice = QString();
+        notifyListeners();
+    }
+    try {
+        // Fetched one after another; the lists change only when all five arrived.
+        const QList<VeluntFileAsset> fetchedFiles = co_await api->listCloudFiles();
+        const QList<VeluntExchangePost> fetchedPosts = co_await api->exchangeFeed();
+        const QList<VeluntBook> fetchedBooks = co_await api->bookLibrary();
+        const QList<VeluntForumCategory> fetchedCategories = co_await api->forumCategories();
+        const QList<VeluntForumTopic> fetchedTopics = co_await api->forumTopics();
+        files.replaceAll(convertAll<DemoFile>(fetchedFiles));
+        exchangeItems.replaceAll(convertAll<ExchangeItem>(fetchedPosts));
+        books.replaceAll(convertAll<BookItem>(fetchedBooks));
+        forumCategories.replaceAll(convertAll<ForumCategoryItem>(fetchedCategories));
+        forumTopics.replaceAll(convertAll<ForumTopicItem>(fetchedTopics));
+        primaryNotice = QString();
+    } catch (const std::exception &error) {
+        primaryNotice = QStringLiteral("Using local fallback: ") + errorText(error);
+    }
+    primaryBusy = false;
+    notifyListeners();
+}
+
+void VeluntState::_syncUserFlags()
+{
+    if (!user)
+        return;
+    language = user->language;
+    adminLevel = user->adminLevel;
+    adminPrefixVisible = user->adminPrefixVisible;
+    subscriptionTier = user->subscriptionTier;
+    subscriptionPrefixVisible = user->subscriptionPrefixVisible;
+    privacySettings = user->privacySettings;
+}
+
+void VeluntState::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_viewNotifier.stop();
+}
+
+QString VeluntState::profileName() const
+{
+    return user ? user->displayName() : QStringLiteral("Velunt user");
+}
+
+QString VeluntState::profileHandle() const
+{
+    return user ? user->displayHandle() : QStringLiteral("@username");
+}
+
+QString VeluntState::route() const
+{
+    if (restoringSession)
+        return QStringLiteral("splash");
+    if (!onboardingDone)
+        return QStringLiteral("onboarding");
+    if (!signedIn())
+        return QStringLiteral("auth");
+    if (!user->username)
+        return QStringLiteral("profileSetup");
+    return QStringLiteral("shell");
+}
+
+QString VeluntState::t(const QString &key) const
+{
+    return veluntTranslate(language, key);
+}
+
+void VeluntState::setLanguage(const QString &code)
+{
+    language = code;
+    notifyListeners();
+}

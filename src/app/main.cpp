@@ -1,3 +1,4 @@
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -5,15 +6,31 @@
 
 Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
+namespace {
+
+// The app carries its own fonts, so it looks the same on every machine.
+void loadEmbeddedFonts()
+{
+    for (const char *file : {"Comfortaa-Regular.ttf", "Comfortaa-Bold.ttf", "Comfortaa-Light.ttf",
+                             "MaterialIcons-Regular.ttf"})
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + QLatin1String(file));
+    QGuiApplication::setFont(QFont(QStringLiteral("Comfortaa")));
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Velunt"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velunt"));
     QGuiApplication::setOrganizationName(QStringLiteral("Velunt"));
+    loadEmbeddedFonts();
 
     QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/Main.qml")));
     return app.exec();
 }

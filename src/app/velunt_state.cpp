@@ -80,12 +80,16 @@ void VeluntState::notifyListeners()
 
 QCoro::Task<> VeluntState::restoreStoredSession()
 {
+    // The restore starts in the constructor; the state may be gone when a wait ends.
+    const QPointer<VeluntState> alive(this);
     bool restored = true;
     try {
         co_await restoreSteps();
     } catch (const std::exception &) {
         restored = false;
     }
+    if (!alive)
+        co_return;
     if (!restored) {
         tokens.reset();
         user.reset();
@@ -94,6 +98,8 @@ QCoro::Task<> VeluntState::restoreStoredSession()
         } catch (const std::exception &) {
             // The store that failed the restore may fail here too; nothing else to do.
         }
+        if (!alive)
+            co_return;
         authMessage = QStringLiteral("Session expired");
     }
     restoringSession = false;
@@ -102,22 +108,30 @@ QCoro::Task<> VeluntState::restoreStoredSession()
 
 QCoro::Task<> VeluntState::restoreSteps()
 {
+    const QPointer<VeluntState> alive(this);
     const std::optional<StoredVeluntSession> stored = co_await sessionStore.readSession();
-    if (!stored)
+    if (!alive || !stored)
         co_return;
     api->setDeviceId(stored->deviceId);
     const TokenPair pair{stored->accessToken, stored->refreshToken};
     co_await api->setTokenPair(pair);
+    if (!alive)
+        co_return;
     tokens = pair;
     co_await _completeSignIn();
-    authMessage = QString();
+    if (alive)
+        authMessage = QString();
 }
 
 // The end of every restore, sign-in and registration: the user, their flags,
 // then each content area refreshed silently, one after another.
 QCoro::Task<> VeluntState::_completeSignIn()
 {
-    user = co_await api->me();
+    const QPointer<VeluntState> alive(this);
+    const VeluntUser signedInUser = co_await api->me();
+    if (!alive)
+        co_return;
+    user = signedInUser;
     _syncUserFlags();
     onboardingDone = true;
     co_await refreshPrimaryData(true);
@@ -132,6 +146,7 @@ QCoro::Task<> VeluntState::refreshPrimaryData(bool silent)
         primaryNotice = QString();
         notifyListeners();
     }
+    const QPointer<VeluntState> alive(this);
     try {
         // Fetched one after another; the lists change only when all five arrived.
         const QList<VeluntFileAsset> fetchedFiles = co_await api->listCloudFiles();
@@ -139,6 +154,8 @@ QCoro::Task<> VeluntState::refreshPrimaryData(bool silent)
         const QList<VeluntBook> fetchedBooks = co_await api->bookLibrary();
         const QList<VeluntForumCategory> fetchedCategories = co_await api->forumCategories();
         const QList<VeluntForumTopic> fetchedTopics = co_await api->forumTopics();
+        if (!alive)
+            co_return;
         files.replaceAll(convertAll<DemoFile>(fetchedFiles));
         exchangeItems.replaceAll(convertAll<ExchangeItem>(fetchedPosts));
         books.replaceAll(convertAll<BookItem>(fetchedBooks));
@@ -146,6 +163,8 @@ QCoro::Task<> VeluntState::refreshPrimaryData(bool silent)
         forumTopics.replaceAll(convertAll<ForumTopicItem>(fetchedTopics));
         primaryNotice = QString();
     } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
         primaryNotice = QStringLiteral("Using local fallback: ") + errorText(error);
     }
     primaryBusy = false;

@@ -1,4 +1,5 @@
 import QtQuick
+import Velunt
 import QtQuick.Controls
 
 ApplicationWindow {

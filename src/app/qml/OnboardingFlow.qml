@@ -1,0 +1,7 @@
+import QtQuick
+import Velunt
+
+PlaceholderScreen {
+    objectName: "onboardingFlow"
+    title: "OnboardingFlow"
+}

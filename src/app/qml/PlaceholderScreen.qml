@@ -1,0 +1,24 @@
+import QtQuick
+import Velunt
+
+// Stands for a screen that is not built yet: shows its name so routing can be
+// seen and tested.
+Item {
+    id: placeholder
+
+    required property VeluntState appState
+    property string title
+
+    Accessible.role: Accessible.Pane
+    Accessible.name: title
+
+    Text {
+        objectName: "placeholderTitle"
+        anchors.centerIn: parent
+        text: placeholder.title
+        color: placeholder.appState.palette.text
+        font.family: "Comfortaa"
+        font.pixelSize: 28
+        font.bold: true
+    }
+}

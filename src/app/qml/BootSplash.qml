@@ -58,7 +58,8 @@ Item {
                     anchors.fill: parent
                     anchors.margins: 18
                     source: "qrc:/assets/branding/velunt-logo.svg"
-                    sourceSize: Qt.size(152, 152)
+                    sourceSize.width: 152
+                    sourceSize.height: 152
                     fillMode: Image.PreserveAspectFit
                     smooth: true
                 }

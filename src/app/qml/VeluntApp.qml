@@ -2,26 +2,36 @@ import QtQuick
 import Velunt
 
 // The root view: owns the one VeluntState of the run (tests may hand one in) and
-// shows the home screen its route names, rebuilt whenever the state changes.
+// shows the home screen its route names; a screen is rebuilt only when the
+// route changes, so its own input survives state updates.
 Item {
     id: app
 
-    property VeluntState appState: null
+    property VeluntState appState
+
+    readonly property string route: appState ? appState.route : ""
+    readonly property var screens: ({
+        "splash": "BootSplash.qml",
+        "onboarding": "OnboardingFlow.qml",
+        "auth": "AuthFlow.qml",
+        "profileSetup": "ProfileSetupFlow.qml",
+        "shell": "VeluntShell.qml"
+    })
 
     Component.onCompleted: {
         if (!appState)
             appState = ownState.createObject(app)
     }
 
-    Component { id: ownState; VeluntState {} }
+    onRouteChanged: {
+        if (route)
+            home.setSource(screens[route], { "appState": appState })
+    }
 
-    readonly property var screens: ({
-        "splash": splash,
-        "onboarding": onboarding,
-        "auth": auth,
-        "profileSetup": profileSetup,
-        "shell": shell
-    })
+    Component {
+        id: ownState
+        VeluntState {}
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -33,12 +43,5 @@ Item {
         id: home
         objectName: "home"
         anchors.fill: parent
-        sourceComponent: app.appState ? app.screens[app.appState.route] : null
     }
-
-    Component { id: splash; BootSplash { appState: app.appState } }
-    Component { id: onboarding; OnboardingFlow { appState: app.appState } }
-    Component { id: auth; AuthFlow { appState: app.appState } }
-    Component { id: profileSetup; ProfileSetupFlow { appState: app.appState } }
-    Component { id: shell; VeluntShell { appState: app.appState } }
 }

@@ -20,3 +20,103 @@ struct RecordListModelForeign
     QML_NAMED_ELEMENT(RecordListModel)
     QML_UNCREATABLE("Lists belong to VeluntState")
 };
+
+// Records that views read by property, known to QML (and its tooling) as value types.
+
+struct PaletteForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Palette)
+    QML_VALUE_TYPE(palette)
+};
+
+struct WallpaperPresetForeign
+{
+    Q_GADGET
+    QML_FOREIGN(WallpaperPreset)
+    QML_VALUE_TYPE(wallpaperPreset)
+};
+
+struct MessageBubbleThemeForeign
+{
+    Q_GADGET
+    QML_FOREIGN(MessageBubbleTheme)
+    QML_VALUE_TYPE(messageBubbleTheme)
+};
+
+struct VeluntUserForeign
+{
+    Q_GADGET
+    QML_FOREIGN(VeluntUser)
+    QML_VALUE_TYPE(veluntUser)
+};
+
+struct VeluntPrivacySettingsForeign
+{
+    Q_GADGET
+    QML_FOREIGN(VeluntPrivacySettings)
+    QML_VALUE_TYPE(veluntPrivacySettings)
+};
+
+struct NavDestinationSpecForeign
+{
+    Q_GADGET
+    QML_FOREIGN(NavDestinationSpec)
+    QML_VALUE_TYPE(navDestinationSpec)
+};
+
+struct DemoFileForeign
+{
+    Q_GADGET
+    QML_FOREIGN(DemoFile)
+    QML_VALUE_TYPE(demoFile)
+};
+
+struct ExchangeItemForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ExchangeItem)
+    QML_VALUE_TYPE(exchangeItem)
+};
+
+struct BookItemForeign
+{
+    Q_GADGET
+    QML_FOREIGN(BookItem)
+    QML_VALUE_TYPE(bookItem)
+};
+
+struct ForumCategoryItemForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ForumCategoryItem)
+    QML_VALUE_TYPE(forumCategoryItem)
+};
+
+struct ForumTopicItemForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ForumTopicItem)
+    QML_VALUE_TYPE(forumTopicItem)
+};
+
+struct DemoChatForeign
+{
+    Q_GADGET
+    QML_FOREIGN(DemoChat)
+    QML_VALUE_TYPE(demoChat)
+};
+
+struct DemoMessageForeign
+{
+    Q_GADGET
+    QML_FOREIGN(DemoMessage)
+    QML_VALUE_TYPE(demoMessage)
+};
+
+struct DemoRichRangeForeign
+{
+    Q_GADGET
+    QML_FOREIGN(DemoRichRange)
+    QML_VALUE_TYPE(demoRichRange)
+};

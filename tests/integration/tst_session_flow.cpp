@@ -85,7 +85,7 @@ void SessionFlowTest::registerRestoreRotateAndExpire()
 
     // Once the access token has expired, the next request refreshes: the store
     // then holds the rotated pair and the server refuses the spent refresh token.
-    QTest::qWait(2500);
+    QTest::qWait(3200); // expiry is checked in whole seconds
     runTask(second->refreshPrimaryData());
     QVERIFY2(second->primaryNotice.isNull(), qPrintable(second->primaryNotice));
     const QString rotated = runTask(m_store->read(VeluntSessionStore::refreshTokenKey)).value_or(QString());

@@ -1,0 +1,245 @@
+#include "database.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSqlError>
+#include <QStringList>
+
+namespace {
+
+// Each entry brings the schema from version N to N + 1; entries are never edited
+// once released, only appended.
+const QList<QStringList> &migrations()
+{
+    static const QList<QStringList> steps { {
+        QStringLiteral("CREATE TABLE users ("
+                       " id TEXT PRIMARY KEY,"
+                       " email TEXT NOT NULL UNIQUE,"
+                       " password_hash TEXT NOT NULL,"
+                       " username TEXT,"
+                       " username_key TEXT UNIQUE,"
+                       " first_name TEXT,"
+                       " last_name TEXT,"
+                       " language TEXT NOT NULL DEFAULT 'ru',"
+                       " admin_level INTEGER NOT NULL DEFAULT 0,"
+                       " admin_prefix_visible INTEGER NOT NULL DEFAULT 0,"
+                       " two_factor_enabled INTEGER NOT NULL DEFAULT 0,"
+                       " subscription_tier TEXT NOT NULL DEFAULT 'free',"
+                       " subscription_prefix_visible INTEGER NOT NULL DEFAULT 0,"
+                       " privacy_settings TEXT,"
+                       " avatar_path TEXT,"
+                       " bio TEXT,"
+                       " created_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE device_sessions ("
+                       " id TEXT PRIMARY KEY,"
+                       " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                       " device_id TEXT NOT NULL,"
+                       " created_at INTEGER NOT NULL,"
+                       " last_seen_at INTEGER NOT NULL,"
+                       " revoked_at INTEGER)"),
+        QStringLiteral("CREATE INDEX device_sessions_user ON device_sessions(user_id)"),
+        QStringLiteral("CREATE TABLE token_pairs ("
+                       " session_id TEXT NOT NULL REFERENCES device_sessions(id) ON DELETE CASCADE,"
+                       " access_hash TEXT NOT NULL UNIQUE,"
+                       " refresh_hash TEXT NOT NULL UNIQUE,"
+                       " access_expires_at INTEGER NOT NULL,"
+                       " refresh_expires_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE email_codes ("
+                       " email TEXT NOT NULL,"
+                       " purpose TEXT NOT NULL,"
+                       " code_hash TEXT NOT NULL,"
+                       " sent_at INTEGER NOT NULL,"
+                       " expires_at INTEGER NOT NULL,"
+                       " wrong_attempts INTEGER NOT NULL DEFAULT 0,"
+                       " PRIMARY KEY (email, purpose))"),
+        QStringLiteral("CREATE TABLE email_code_requests ("
+                       " email TEXT NOT NULL,"
+                       " purpose TEXT NOT NULL,"
+                       " requested_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE INDEX email_code_requests_key"
+                       " ON email_code_requests(email, purpose, requested_at)"),
+        QStringLiteral("CREATE TABLE login_failures ("
+                       " email TEXT PRIMARY KEY,"
+                       " failures INTEGER NOT NULL,"
+                       " last_failure_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE cloud_files ("
+                       " id TEXT PRIMARY KEY,"
+                       " owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                       " original_name TEXT NOT NULL,"
+                       " file_type TEXT NOT NULL,"
+                       " size_bytes INTEGER NOT NULL,"
+                       " content_language TEXT NOT NULL DEFAULT 'und',"
+                       " stored_name TEXT NOT NULL,"
+                       " preview_path TEXT,"
+                       " created_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE INDEX cloud_files_owner ON cloud_files(owner_id, created_at)"),
+        QStringLiteral("CREATE TABLE exchange_posts ("
+                       " id TEXT PRIMARY KEY,"
+                       " author_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                       " asset_id TEXT NOT NULL,"
+                       " title TEXT NOT NULL,"
+                       " description TEXT NOT NULL DEFAULT '',"
+                       " file_type TEXT NOT NULL,"
+                       " views INTEGER NOT NULL DEFAULT 0,"
+                       " likes INTEGER NOT NULL DEFAULT 0,"
+                       " dislikes INTEGER NOT NULL DEFAULT 0,"
+                       " tags TEXT NOT NULL DEFAULT '[]',"
+                       " language TEXT NOT NULL DEFAULT 'und',"
+                       " created_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE books ("
+                       " id TEXT PRIMARY KEY,"
+                       " owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                       " asset_id TEXT NOT NULL,"
+                       " title TEXT NOT NULL,"
+                       " author TEXT NOT NULL DEFAULT '',"
+                       " progress_percent INTEGER NOT NULL DEFAULT 0,"
+                       " language TEXT NOT NULL DEFAULT 'und',"
+                       " last_position TEXT NOT NULL DEFAULT '',"
+                       " reader_settings TEXT NOT NULL DEFAULT '{}',"
+                       " offline_available INTEGER NOT NULL DEFAULT 0,"
+                       " updated_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE INDEX books_owner ON books(owner_id, updated_at)"),
+        QStringLiteral("CREATE TABLE forum_categories ("
+                       " id TEXT PRIMARY KEY,"
+                       " title TEXT NOT NULL,"
+                       " position INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE forum_topics ("
+                       " id TEXT PRIMARY KEY,"
+                       " author_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                       " category TEXT NOT NULL REFERENCES forum_categories(id),"
+                       " title TEXT NOT NULL,"
+                       " body TEXT NOT NULL DEFAULT '',"
+                       " tags TEXT NOT NULL DEFAULT '[]',"
+                       " language TEXT NOT NULL DEFAULT 'und',"
+                       " status TEXT NOT NULL DEFAULT 'open',"
+                       " moderation_status TEXT NOT NULL DEFAULT 'ready',"
+                       " reaction_counts TEXT NOT NULL DEFAULT '{}',"
+                       " post_count INTEGER NOT NULL DEFAULT 0,"
+                       " subscription_count INTEGER NOT NULL DEFAULT 0,"
+                       " report_count INTEGER NOT NULL DEFAULT 0,"
+                       " view_count INTEGER NOT NULL DEFAULT 0,"
+                       " pinned INTEGER NOT NULL DEFAULT 0,"
+                       " locked INTEGER NOT NULL DEFAULT 0,"
+                       " created_at INTEGER NOT NULL,"
+                       " last_post_at INTEGER)"),
+        QStringLiteral("CREATE INDEX forum_topics_category ON forum_topics(category)"),
+    } };
+    return steps;
+}
+
+} // namespace
+
+Database::Database()
+    : m_connectionName(QStringLiteral("velunt-devserver"))
+{ }
+
+Database::~Database()
+{
+    {
+        QSqlDatabase connection = QSqlDatabase::database(m_connectionName, false);
+        if (connection.isOpen())
+            connection.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool Database::open(const QString &dataDir, QString *error)
+{
+    if (!QDir().mkpath(dataDir)) {
+        *error = QStringLiteral("cannot create the data folder %1").arg(dataDir);
+        return false;
+    }
+    QSqlDatabase connection
+        = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    connection.setDatabaseName(QDir(dataDir).filePath(QStringLiteral("velunt-devserver.sqlite")));
+    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!connection.open()) {
+        *error = connection.lastError().text();
+        return false;
+    }
+    try {
+        exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        migrate();
+    } catch (const DatabaseError &failure) {
+        *error = QString::fromUtf8(failure.what());
+        return false;
+    }
+    return true;
+}
+
+void Database::migrate()
+{
+    const qint64 applied = scalar(QStringLiteral("PRAGMA user_version"));
+    const QList<QStringList> &steps = migrations();
+    for (qsizetype version = applied; version < steps.size(); ++version) {
+        Transaction transaction(*this);
+        for (const QString &statement : steps[version])
+            exec(statement);
+        exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1));
+        transaction.commit();
+    }
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery query(connection());
+    if (!query.prepare(sql))
+        throw DatabaseError(query.lastError().text().toStdString());
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text().toStdString());
+    return query;
+}
+
+std::optional<QSqlRecord> Database::first(const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery query = exec(sql, values);
+    if (!query.next())
+        return std::nullopt;
+    QSqlRecord row = query.record();
+    query.finish();
+    return row;
+}
+
+qint64 Database::scalar(const QString &sql, const QVariantList &values) const
+{
+    const std::optional<QSqlRecord> row = first(sql, values);
+    return row ? row->value(0).toLongLong() : 0;
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+Transaction::Transaction(const Database &database)
+    : m_connection(database.connection())
+{
+    if (!m_connection.transaction())
+        throw DatabaseError(m_connection.lastError().text().toStdString());
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_connection.rollback();
+}
+
+void Transaction::commit()
+{
+    if (!m_connection.commit())
+        throw DatabaseError(m_connection.lastError().text().toStdString());
+    m_done = true;
+}
+
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+QString isoTime(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// How often codes may be asked for and how long they live.
+struct EmailCodePolicy
+{
+    qint64 cooldownSeconds = 30; // between two codes for one address and purpose
+    qint64 lifetimeSeconds = 10 * 60; // a code expires after this
+    int requestsPerWindow = 5; // codes per address and purpose within the window
+    qint64 windowSeconds = 60 * 60;
+    int wrongAttemptsPerCode = 5; // a code is burnt after this many wrong guesses
+};
+
+struct IssuedEmailCode
+{
+    QString code;
+    qint64 retryAfterSeconds = 0;
+    int attemptsLeftBeforeLockout = 0;
+};
+
+// One-time e-mail codes per address and purpose ("register", "login",
+// "password_reset"). There is no mail server: the code goes back in the answer.
+// Only a hash of the code is stored.
+class EmailCodes
+{
+public:
+    explicit EmailCodes(Database &database, EmailCodePolicy policy = {});
+
+    static bool isKnownPurpose(const QString &purpose);
+
+    // A fresh code that replaces any earlier one. Refused with 429 "cooldown_active"
+    // during the cooldown and "email_code_locked" once the window's quota is used.
+    IssuedEmailCode issue(const QString &email, const QString &purpose);
+
+    // True when the code is the live one for the address and purpose; it is then
+    // spent. A wrong guess counts against the code.
+    bool consume(const QString &email, const QString &purpose, const QString &code);
+
+private:
+    void refuseWhenThrottled(const QString &email, const QString &purpose, qint64 now);
+
+    Database &m_database;
+    EmailCodePolicy m_policy;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "api_router.h"
+
+class Database;
+class EmailCodes;
+class LoginThrottle;
+class Sessions;
+class Users;
+
+// The services route handlers work with; all owned by DevServer.
+struct ServerContext
+{
+    Database &database;
+    Users &users;
+    Sessions &sessions;
+    EmailCodes &emailCodes;
+    LoginThrottle &loginThrottle;
+};
+
+// Sign-in, registration, e-mail codes, token refresh and password reset.
+void addAuthRoutes(ApiRouter &router, ServerContext &context);
+// The signed-in user: GET /auth/me and PATCH /profile.
+void addProfileRoutes(ApiRouter &router, ServerContext &context);
+// The lists of the primary content: cloud files, exchange, books, forum.
+void addContentRoutes(ApiRouter &router, ServerContext &context);
+
+// A handler of this form bound to the context, as ApiRouter::add takes it.
+using ContextHandler = ApiReply (*)(ServerContext &, const ApiRequest &);
+inline ApiRouter::Handler withContext(ServerContext &context, ContextHandler handler)
+{
+    return [&context, handler](const ApiRequest &request) { return handler(context, request); };
+}

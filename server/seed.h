@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+class Users;
+
+// Fixed content every start makes sure of; see seed.cpp for the policy.
+void seedForumCategories(const Database &database);
+
+// Creates the demo account when missing and sets its password; false with a
+// message when that is impossible (an unusable address or password).
+bool seedDemoAccount(Users &users, const QString &email, const QString &password, QString *error);

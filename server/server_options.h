@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The command line of velunt-devserver.
+struct ServerOptions
+{
+    quint16 port = 8787;
+    QString dataDir;
+    bool seedDemo = false;
+    QString demoEmail;
+    QString demoPassword;
+    // Enables endpoints that only tests may use; off for every normal run.
+    bool testMode = false;
+    // How long an access token stays valid; tests shorten it to watch refreshes.
+    qint64 accessTokenLifetimeSeconds = 15 * 60;
+};
+
+// The options, or nothing with the message to print (usage errors included).
+std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QString *message);

@@ -39,6 +39,7 @@ struct App
         platform->serverBaseUrl = server.baseUrl();
         platform->secureStore = store;
         state = std::make_unique<VeluntState>(platform);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(state.get())}});
         view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/VeluntApp.qml")));
         view.resize(420, 820);

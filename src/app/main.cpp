@@ -1,6 +1,7 @@
+#include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QGuiApplication>
+
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -14,17 +15,17 @@ void loadEmbeddedFonts()
     for (const char *file : {"Comfortaa-Regular.ttf", "Comfortaa-Bold.ttf", "Comfortaa-Light.ttf",
                              "MaterialIcons-Regular.ttf"})
         QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + QLatin1String(file));
-    QGuiApplication::setFont(QFont(QStringLiteral("Comfortaa")));
+    QApplication::setFont(QFont(QStringLiteral("Comfortaa")));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Velunt"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velunt"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Velunt"));
+    QApplication app(argc, argv); // widgets for the native file dialogs
+    QApplication::setApplicationName(QStringLiteral("Velunt"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velunt"));
+    QApplication::setOrganizationName(QStringLiteral("Velunt"));
     loadEmbeddedFonts();
 
     QQmlApplicationEngine engine;

@@ -308,6 +308,45 @@ public:
     // Starts an operation from QML; the operation never lets an error escape.
     Q_INVOKABLE void startPrimaryRefresh() { refreshPrimaryData(); }
 
+    // Navigation
+    Q_INVOKABLE void setTab(int index);
+    // The badge of a destination: only "chats" has one.
+    Q_INVOKABLE qint64 badgeCount(const QString &destinationId) const;
+    Q_INVOKABLE static QString navBadgeText(qint64 count);
+
+    // Appearance settings (none is persisted or sent anywhere)
+    Q_INVOKABLE void playHaptic(const QString &kind = QStringLiteral("tap"));
+    // An animation's base duration scaled by motionScale, in whole milliseconds.
+    Q_INVOKABLE int scaledDuration(int baseMs) const;
+    Q_INVOKABLE void setPalette(const Palette &value);
+    Q_INVOKABLE void setWallpaperPreset(const WallpaperPreset &preset);
+    QCoro::Task<> pickCustomWallpaper();
+    Q_INVOKABLE void clearCustomWallpaper();
+    Q_INVOKABLE void setChatWallpaperPreset(const WallpaperPreset &preset);
+    QCoro::Task<> pickCustomChatWallpaper();
+    Q_INVOKABLE void clearCustomChatWallpaper();
+    Q_INVOKABLE void setChatWallpaperScope(const QString &scope);
+    Q_INVOKABLE void setKeepPersonalChatWallpaper(bool value);
+    Q_INVOKABLE void setMessageBubbleTheme(const MessageBubbleTheme &theme);
+    Q_INVOKABLE void setHapticMode(const QString &mode);
+    Q_INVOKABLE void setMotionScale(double value);
+    Q_INVOKABLE void setNavPlacement(const QString &placement);
+    Q_INVOKABLE void setRadius(double value);
+    Q_INVOKABLE void setReplySwipe(const QString &direction);
+    Q_INVOKABLE void setInputMode(const QString &mode);
+    Q_INVOKABLE void moveTab(int from, int to);
+    Q_INVOKABLE void startPickCustomWallpaper() { pickCustomWallpaper(); }
+    Q_INVOKABLE void startPickCustomChatWallpaper() { pickCustomChatWallpaper(); }
+    // The preset catalogues, for pickers.
+    Q_INVOKABLE QList<Palette> palettePresets() const { return Palette::presets(); }
+    Q_INVOKABLE QList<WallpaperPreset> wallpaperPresets() const { return WallpaperPreset::presets(); }
+    Q_INVOKABLE QList<MessageBubbleTheme> bubbleThemePresets() const
+    {
+        return MessageBubbleTheme::presets();
+    }
+    // True when path names a file that exists now (a deleted image falls back).
+    Q_INVOKABLE static bool fileExists(const QString &path);
+
     void notifyListeners();
 
 Q_SIGNALS:

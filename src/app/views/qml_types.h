@@ -2,6 +2,7 @@
 
 // Registers the core types with the QML module "Velunt"; the core library itself
 // stays free of QML registration.
+#include "app/velunt_adaptive.h"
 #include "app/velunt_state.h"
 
 #include <QtQml/qqml.h>
@@ -11,6 +12,13 @@ struct VeluntStateForeign
     Q_GADGET
     QML_FOREIGN(VeluntState)
     QML_NAMED_ELEMENT(VeluntState)
+};
+
+struct VeluntAdaptiveForeign
+{
+    Q_GADGET
+    QML_FOREIGN(VeluntAdaptive)
+    QML_NAMED_ELEMENT(VeluntAdaptive)
 };
 
 struct RecordListModelForeign

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/velunt_platform.h"
+
+#include <QList>
+
+// Records every haptic feedback the state asks for.
+class RecordingHaptics : public HapticsSink
+{
+public:
+    QList<HapticFeedback> played;
+    void play(HapticFeedback feedback) override { played.append(feedback); }
+};
+
+// File dialogs that answer what the test prepared, and remember their titles.
+class ScriptedDialogs : public FileDialogs
+{
+public:
+    QStringList nextFiles;
+    std::optional<QString> nextPath;
+    QStringList titles;
+
+    QCoro::Task<QStringList> openFiles(QString title) override
+    {
+        titles.append(title);
+        co_return nextFiles;
+    }
+    QCoro::Task<std::optional<QString>> openImage(QString title) override
+    {
+        titles.append(title);
+        co_return nextPath;
+    }
+    QCoro::Task<std::optional<QString>> chooseFolder(QString title) override
+    {
+        titles.append(title);
+        co_return nextPath;
+    }
+};

@@ -119,8 +119,10 @@ QCoro::Task<> VeluntState::restoreSteps()
         co_return;
     tokens = pair;
     co_await _completeSignIn();
-    if (alive)
-        authMessage = QString();
+    if (!alive)
+        co_return;
+    onboardingDone = true;
+    authMessage = QString();
 }
 
 // The end of every restore, sign-in and registration: the user, their flags,
@@ -133,7 +135,6 @@ QCoro::Task<> VeluntState::_completeSignIn()
         co_return;
     user = signedInUser;
     _syncUserFlags();
-    onboardingDone = true;
     co_await refreshPrimaryData(true);
 }
 

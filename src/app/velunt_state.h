@@ -4,6 +4,7 @@
 #include "app/record_list_model.h"
 #include "app/velunt_platform.h"
 #include "app/velunt_user.h"
+#include "features/account/auth_records.h"
 #include "features/account/privacy_settings.h"
 #include "features/appearance/appearance_presets.h"
 #include "features/books/book_records.h"
@@ -304,6 +305,23 @@ public:
     // Localization
     Q_INVOKABLE QString t(const QString &key) const;
     Q_INVOKABLE void setLanguage(const QString &code);
+
+    // Account entry: errors reach the caller, so the entry screens can show them.
+    QCoro::Task<> loginWithEmail(QString email, QString emailCode, QString password,
+                                 QString totpCode);
+    QCoro::Task<> registerWithEmail(QString code, QString confirmPassword, QString email,
+                                    QString password);
+    QCoro::Task<EmailCodeResult> requestEmailCode(QString email, QString purpose);
+    QCoro::Task<> saveProfileSetup(QString firstName, QString lastName, QString username);
+    QCoro::Task<> resetPassword(QString code, QString confirmNewPassword, QString email,
+                                QString newPassword);
+    void _setAuthBusy(bool value);
+    // Ends onboarding once both legal documents are accepted.
+    Q_INVOKABLE void finishOnboarding();
+    Q_INVOKABLE void setAcceptedTerms(bool value);
+    Q_INVOKABLE void setAcceptedPrivacy(bool value);
+    Q_INVOKABLE QString termsText() const { return termsPreview(language); }
+    Q_INVOKABLE QString privacyText() const { return privacyPreview(language); }
 
     // Starts an operation from QML; the operation never lets an error escape.
     Q_INVOKABLE void startPrimaryRefresh() { refreshPrimaryData(); }

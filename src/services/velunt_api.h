@@ -18,6 +18,7 @@
 class QNetworkReply;
 class QNetworkRequest;
 struct VeluntUser;
+struct EmailCodeResult;
 struct VeluntFileAsset;
 struct VeluntExchangePost;
 struct VeluntBook;
@@ -70,8 +71,18 @@ public:
     static QJsonValue _decodeResponseBody(const QString &text, const QJsonValue &fallback);
     static std::optional<std::chrono::seconds> _retryAfter(const QNetworkReply &reply);
 
-    // Account
+    // Account. login and register store the pair they receive (setTokenPair).
     QCoro::Task<VeluntUser> me();
+    QCoro::Task<TokenPair> login(QString email, QString emailCode, QString password,
+                                 QString totpCode);
+    QCoro::Task<TokenPair> registerAccount(QString code, QString confirmPassword, QString email,
+                                           QString language, QString password);
+    QCoro::Task<EmailCodeResult> requestEmailCode(QString email, QString purpose);
+    // Names are sent only when given; an empty text is sent as given.
+    QCoro::Task<VeluntUser> updateProfile(std::optional<QString> firstName, QString language,
+                                          std::optional<QString> lastName, QString username);
+    QCoro::Task<> resetPassword(QString code, QString confirmNewPassword, QString email,
+                                QString newPassword);
 
     // Primary content lists
     QCoro::Task<QList<VeluntFileAsset>> listCloudFiles();

@@ -3,6 +3,9 @@
 // Registers the core types with the QML module "Velunt"; the core library itself
 // stays free of QML registration.
 #include "app/velunt_adaptive.h"
+#include "features/account/auth_flow_form.h"
+#include "features/account/password_reset_form.h"
+#include "features/account/profile_setup_form.h"
 #include "app/velunt_state.h"
 
 #include <QtQml/qqml.h>
@@ -19,6 +22,35 @@ struct VeluntAdaptiveForeign
     Q_GADGET
     QML_FOREIGN(VeluntAdaptive)
     QML_NAMED_ELEMENT(VeluntAdaptive)
+};
+
+struct AuthFlowFormForeign
+{
+    Q_GADGET
+    QML_FOREIGN(AuthFlowForm)
+    QML_NAMED_ELEMENT(AuthFlowForm)
+};
+
+struct ProfileSetupFormForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ProfileSetupForm)
+    QML_NAMED_ELEMENT(ProfileSetupForm)
+};
+
+struct PasswordResetFormForeign
+{
+    Q_GADGET
+    QML_FOREIGN(PasswordResetForm)
+    QML_NAMED_ELEMENT(PasswordResetForm)
+};
+
+struct CodeCooldownForeign
+{
+    Q_GADGET
+    QML_FOREIGN(CodeCooldown)
+    QML_NAMED_ELEMENT(CodeCooldown)
+    QML_UNCREATABLE("Each form owns its countdown")
 };
 
 struct RecordListModelForeign

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "features/account/code_cooldown.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class VeluntState;
+
+// The password recovery sheet's countdown and rules. Its messages are shown as
+// snack bars (notice); a successful reset asks the sheet to close (succeeded).
+class PasswordResetForm : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(VeluntState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
+    Q_PROPERTY(bool codeSent READ codeSent NOTIFY changed)
+    Q_PROPERTY(QString codeButtonCaption READ codeButtonCaption NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(CodeCooldown *cooldown READ cooldown CONSTANT)
+
+public:
+    explicit PasswordResetForm(QObject *parent = nullptr);
+
+    VeluntState *appState() const { return m_state; }
+    void setAppState(VeluntState *state);
+    bool codeSent() const { return m_codeSent; }
+    bool busy() const { return m_busy; }
+    QString codeButtonCaption() const;
+    CodeCooldown *cooldown() { return &m_cooldown; }
+
+    Q_INVOKABLE void sendCode(const QString &email);
+    Q_INVOKABLE void reset(const QString &email, const QString &code, const QString &newPassword,
+                           const QString &confirm);
+    QCoro::Task<> sendCodeTask(QString email);
+    QCoro::Task<> resetTask(QString email, QString code, QString newPassword, QString confirm);
+
+Q_SIGNALS:
+    void changed();
+    void appStateChanged();
+    void notice(const QString &text);
+    void succeeded();
+
+private:
+    QPointer<VeluntState> m_state;
+    bool m_codeSent = false;
+    bool m_busy = false;
+    CodeCooldown m_cooldown;
+};

@@ -1,0 +1,158 @@
+// The entry road's rules against a real velunt-devserver: registration with the
+// e-mail code, profile setup with a taken and then a free username, recovery
+// with a new password that then signs in.
+#include "app/velunt_state.h"
+#include "features/account/auth_flow_form.h"
+#include "features/account/password_reset_form.h"
+#include "features/account/profile_setup_form.h"
+#include "support/devserver_process.h"
+#include "support/memory_secure_store.h"
+#include "support/test_support.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+std::unique_ptr<VeluntState> startState(const QString &baseUrl)
+{
+    auto platform = std::make_shared<VeluntPlatform>();
+    platform->serverBaseUrl = baseUrl;
+    platform->secureStore = std::make_shared<MemorySecureStore>();
+    auto state = std::make_unique<VeluntState>(platform);
+    waitUntil([&] { return !state->restoringSession; });
+    state->onboardingDone = true;
+    return state;
+}
+
+QString devCodeOf(const QString &message)
+{
+    return message.startsWith(QLatin1String("Dev code: ")) ? message.mid(10) : QString();
+}
+
+} // namespace
+
+class EntryRoadTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void registerChooseUsernameAndRecover();
+    void formsRefuseBadInputWithoutSending();
+    void serverDownKeepsTheScreenWithConnectionFailed();
+
+private:
+    DevServerProcess m_server{{QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"),
+                               QStringLiteral("demo-password-1")}};
+};
+
+void EntryRoadTest::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.output()));
+}
+
+void EntryRoadTest::registerChooseUsernameAndRecover()
+{
+    auto state = startState(m_server.baseUrl());
+    QCOMPARE(state->route(), QStringLiteral("auth"));
+
+    AuthFlowForm auth;
+    auth.setAppState(state.get());
+    auth.cooldown()->setTickInterval(20);
+    const QString email = QStringLiteral("newcomer@example.com");
+    runTask(auth.sendCodeTask(email));
+    const QString code = devCodeOf(auth.message());
+    QVERIFY2(!code.isEmpty(), qPrintable(auth.message()));
+    QVERIFY(auth.cooldown()->running());
+    QCOMPARE(auth.codeButtonCaption(), QStringLiteral("30s"));
+    auth.sendCode(email); // inert while counting down
+    QTRY_COMPARE(auth.codeButtonCaption(), QStringLiteral("Resend"));
+
+    runTask(auth.submitTask(email, QStringLiteral("secret-pass-1"), QStringLiteral("secret-pass-1"),
+                            QStringLiteral(" 000000 "), QString()));
+    QCOMPARE(auth.message(), QStringLiteral("The email code is invalid or expired."));
+    runTask(auth.submitTask(email, QStringLiteral("secret-pass-1"), QStringLiteral("secret-pass-1"),
+                            code, QString()));
+    QCOMPARE(state->route(), QStringLiteral("profileSetup"));
+    QVERIFY(!state->authBusy);
+
+    ProfileSetupForm setup;
+    setup.setAppState(state.get());
+    runTask(setup.saveTask(QStringLiteral("  @DEMO "), QString(), QString()));
+    QCOMPARE(setup.message(), QStringLiteral("This username is already taken."));
+    QCOMPARE(state->route(), QStringLiteral("profileSetup"));
+    runTask(setup.saveTask(QStringLiteral("newcomer"), QStringLiteral(" New "), QString()));
+    QCOMPARE(state->route(), QStringLiteral("shell"));
+    QCOMPARE(state->profileName(), QStringLiteral("New"));
+
+    // Recovery works signed in or out; the new password then signs in.
+    PasswordResetForm recovery;
+    recovery.setAppState(state.get());
+    QSignalSpy notices(&recovery, &PasswordResetForm::notice);
+    QSignalSpy closed(&recovery, &PasswordResetForm::succeeded);
+    runTask(recovery.sendCodeTask(email));
+    const QString resetCode = devCodeOf(notices.last().first().toString());
+    QVERIFY(!resetCode.isEmpty());
+    QCOMPARE(recovery.codeButtonCaption(), QStringLiteral("30s"));
+    runTask(recovery.resetTask(email, resetCode, QStringLiteral("new-pass-22"), QStringLiteral("new-pass-2")));
+    QCOMPARE(notices.last().first().toString(), QStringLiteral("Passwords do not match."));
+    runTask(recovery.resetTask(email, resetCode, QStringLiteral("new-pass-22"), QStringLiteral("new-pass-22")));
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(state->authMessage, QStringLiteral("Password changed"));
+
+    auto fresh = startState(m_server.baseUrl());
+    AuthFlowForm login;
+    login.setAppState(fresh.get());
+    login.setMode(QStringLiteral("login"));
+    runTask(login.submitTask(email, QStringLiteral("secret-pass-1"), QString(), QString(), QString()));
+    QCOMPARE(login.message(), QStringLiteral("Invalid email or password."));
+    runTask(login.submitTask(email, QStringLiteral("new-pass-22"), QString(), QString(), QString()));
+    QCOMPARE(fresh->route(), QStringLiteral("shell"));
+}
+
+void EntryRoadTest::formsRefuseBadInputWithoutSending()
+{
+    auto state = startState(m_server.baseUrl());
+    AuthFlowForm auth;
+    auth.setAppState(state.get());
+    runTask(auth.submitTask(QStringLiteral("   "), QStringLiteral("x"), QStringLiteral("x"), QString(), QString()));
+    QCOMPARE(auth.message(), QStringLiteral("Enter email and password."));
+    runTask(auth.submitTask(QStringLiteral("a@b.c"), QStringLiteral("one"), QStringLiteral("two"), QString(), QString()));
+    QCOMPARE(auth.message(), QStringLiteral("Passwords do not match."));
+    runTask(auth.sendCodeTask(QStringLiteral("  ")));
+    QCOMPARE(auth.message(), QStringLiteral("Enter email first."));
+    QVERIFY(!auth.cooldown()->running());
+    auth.setMode(QStringLiteral("login"));
+    QVERIFY(auth.message().isEmpty());
+    QVERIFY(!auth.showCodeRow());
+
+    ProfileSetupForm setup;
+    setup.setAppState(state.get());
+    runTask(setup.saveTask(QStringLiteral("   "), QString(), QString()));
+    QCOMPARE(setup.message(), QStringLiteral("Username is required."));
+
+    PasswordResetForm recovery;
+    recovery.setAppState(state.get());
+    QSignalSpy notices(&recovery, &PasswordResetForm::notice);
+    runTask(recovery.resetTask(QStringLiteral("a@b.c"), QStringLiteral(" "), QStringLiteral("p"), QStringLiteral("p")));
+    QCOMPARE(notices.last().first().toString(), QStringLiteral("Fill email, code and both password fields."));
+    QVERIFY(!state->signedIn());
+}
+
+void EntryRoadTest::serverDownKeepsTheScreenWithConnectionFailed()
+{
+    auto state = startState(QStringLiteral("http://127.0.0.1:%1/api").arg(freeLoopbackPort()));
+    AuthFlowForm auth;
+    auth.setAppState(state.get());
+    runTask(auth.sendCodeTask(QStringLiteral("a@b.c")));
+    QVERIFY2(auth.message().startsWith(QStringLiteral("Connection failed: ")), qPrintable(auth.message()));
+    QVERIFY(!auth.cooldown()->running());
+    runTask(auth.submitTask(QStringLiteral("a@b.c"), QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("1"), QString()));
+    QVERIFY(auth.message().startsWith(QStringLiteral("Connection failed: ")));
+    QVERIFY(!state->authBusy);
+    QCOMPARE(state->route(), QStringLiteral("auth"));
+}
+
+QTEST_GUILESS_MAIN(EntryRoadTest)
+#include "tst_entry_road.moc"

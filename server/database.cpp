@@ -7,11 +7,10 @@
 
 namespace {
 
-// Each entry brings the schema from version N to N + 1; entries are never edited
-// once released, only appended.
-const QList<QStringList> &migrations()
+// Version 1: accounts, sessions, e-mail codes and the primary content.
+QStringList accountsAndContent()
 {
-    static const QList<QStringList> steps { {
+    return {
         QStringLiteral("CREATE TABLE users ("
                        " id TEXT PRIMARY KEY,"
                        " email TEXT NOT NULL UNIQUE,"
@@ -123,7 +122,72 @@ const QList<QStringList> &migrations()
                        " created_at INTEGER NOT NULL,"
                        " last_post_at INTEGER)"),
         QStringLiteral("CREATE INDEX forum_topics_category ON forum_topics(category)"),
-    } };
+    };
+}
+
+// Version 2: second factors, chats, messages and notifications.
+QStringList chatsAndSecondFactors()
+{
+    return {
+        // Second factors: the TOTP secret (Base32) and the last time step a
+        // code was accepted for, so no code works twice.
+        QStringLiteral("ALTER TABLE users ADD COLUMN totp_secret TEXT"),
+        QStringLiteral("ALTER TABLE users ADD COLUMN totp_last_step INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("CREATE TABLE email_code_lockouts ("
+                       " email TEXT PRIMARY KEY,"
+                       " locked_until INTEGER NOT NULL)"),
+        // activity: the sequence number of the chat's last message, or of the
+        // last message anywhere when the chat was created; orders the chat list.
+        QStringLiteral("CREATE TABLE chats ("
+                       " id TEXT PRIMARY KEY,"
+                       " kind TEXT NOT NULL,"
+                       " title TEXT NOT NULL DEFAULT '',"
+                       " seed_key TEXT UNIQUE,"
+                       " activity INTEGER NOT NULL DEFAULT 0,"
+                       " created_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE chat_members ("
+                       " chat_id TEXT NOT NULL REFERENCES chats(id) ON DELETE CASCADE,"
+                       " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                       " last_read_seq INTEGER NOT NULL DEFAULT 0,"
+                       " last_read_message_id TEXT,"
+                       " last_read_at INTEGER,"
+                       " joined_at INTEGER NOT NULL,"
+                       " PRIMARY KEY (chat_id, user_id))"),
+        QStringLiteral("CREATE INDEX chat_members_user ON chat_members(user_id)"),
+        // sender_id has no reference: service messages come from "velunt".
+        QStringLiteral("CREATE TABLE messages ("
+                       " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " id TEXT NOT NULL UNIQUE,"
+                       " chat_id TEXT NOT NULL REFERENCES chats(id) ON DELETE CASCADE,"
+                       " sender_id TEXT NOT NULL,"
+                       " plain_text TEXT NOT NULL,"
+                       " blocks TEXT NOT NULL,"
+                       " rich_ranges TEXT NOT NULL,"
+                       " attachments TEXT NOT NULL,"
+                       " reply_to_message_id TEXT,"
+                       " forwarded_from_message_id TEXT,"
+                       " created_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE INDEX messages_chat ON messages(chat_id, seq)"),
+        QStringLiteral("CREATE TABLE notifications ("
+                       " id TEXT PRIMARY KEY,"
+                       " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                       " kind TEXT NOT NULL,"
+                       " title TEXT NOT NULL,"
+                       " body TEXT NOT NULL,"
+                       " payload TEXT NOT NULL,"
+                       " chat_id TEXT,"
+                       " read_at INTEGER,"
+                       " created_at INTEGER NOT NULL)"),
+        QStringLiteral(
+            "CREATE INDEX notifications_user ON notifications(user_id, read_at, chat_id)"),
+    };
+}
+
+// Each entry brings the schema from version N to N + 1; entries are never edited
+// once released, only appended.
+const QList<QStringList> &migrations()
+{
+    static const QList<QStringList> steps { accountsAndContent(), chatsAndSecondFactors() };
     return steps;
 }
 

@@ -17,6 +17,7 @@ bool DevServer::start(QString *error)
         if (m_options.seedDemo
             && !seedDemoAccount(m_users, m_options.demoEmail, m_options.demoPassword, error))
             return false;
+        seedDemoChats(m_context);
     } catch (const std::exception &failure) {
         *error = QString::fromUtf8(failure.what());
         return false;
@@ -35,6 +36,10 @@ void DevServer::addRoutes()
     addAuthRoutes(m_router, m_context);
     addProfileRoutes(m_router, m_context);
     addContentRoutes(m_router, m_context);
+    addChatRoutes(m_router, m_context);
+    addNotificationRoutes(m_router, m_context);
+    if (m_options.testMode)
+        addTestRoutes(m_router, m_context);
     m_realtime.install(m_http);
     // QHttpServer's own router holds only the WebSocket upgrade; every other
     // request arrives here, where ApiRouter gives all answers the same JSON form.

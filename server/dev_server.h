@@ -1,11 +1,15 @@
 #pragma once
 
 #include "api_router.h"
+#include "chats.h"
 #include "database.h"
 #include "email_codes.h"
 #include "login_throttle.h"
+#include "notifications.h"
 #include "realtime_hub.h"
+#include "request_limits.h"
 #include "routes.h"
+#include "second_factors.h"
 #include "server_options.h"
 #include "sessions.h"
 #include "users.h"
@@ -33,9 +37,14 @@ private:
     Sessions m_sessions { m_database, m_options.accessTokenLifetimeSeconds };
     EmailCodes m_emailCodes { m_database };
     LoginThrottle m_loginThrottle { m_database };
-    ServerContext m_context { m_database, m_users, m_sessions, m_emailCodes, m_loginThrottle };
+    SecondFactors m_secondFactors { m_database };
+    RequestLimits m_requestLimits { m_options.accountRequestsPerMinute };
+    Chats m_chats { m_database };
+    Notifications m_notifications { m_database };
     ApiRouter m_router { m_sessions };
     QHttpServer m_http;
-    RealtimeHub m_realtime { m_sessions };
+    RealtimeHub m_realtime { m_sessions, m_chats };
+    ServerContext m_context { m_options, m_database, m_users, m_sessions, m_emailCodes,
+        m_loginThrottle, m_secondFactors, m_requestLimits, m_chats, m_notifications, m_realtime };
     quint16 m_port = 0;
 };

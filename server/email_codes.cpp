@@ -30,6 +30,7 @@ bool EmailCodes::isKnownPurpose(const QString &purpose)
 IssuedEmailCode EmailCodes::issue(const QString &email, const QString &purpose)
 {
     const qint64 now = nowSeconds();
+    refuseWhenAttemptsLocked(email, now);
     refuseWhenThrottled(email, purpose, now);
     IssuedEmailCode issued { Secrets::newEmailCode(), m_policy.cooldownSeconds, 0 };
     Transaction transaction(m_database);
@@ -74,29 +75,52 @@ void EmailCodes::refuseWhenThrottled(const QString &email, const QString &purpos
 
 bool EmailCodes::consume(const QString &email, const QString &purpose, const QString &code)
 {
+    const qint64 now = nowSeconds();
+    refuseWhenAttemptsLocked(email, now);
     const std::optional<QSqlRecord> stored = m_database.first(
         QStringLiteral("SELECT code_hash, expires_at, wrong_attempts FROM email_codes"
                        " WHERE email = ? AND purpose = ?"),
         { email, purpose });
-    if (!stored || stored->value(1).toLongLong() < nowSeconds())
+    if (!stored || stored->value(1).toLongLong() < now)
         return false;
     const QByteArray expected = stored->value(0).toString().toLatin1();
     if (Secrets::constantTimeEquals(codeHash(email, purpose, code).toLatin1(), expected)) {
-        // The row stays (without a usable hash) so the cooldown still holds.
-        m_database.exec(QStringLiteral("UPDATE email_codes SET code_hash = '', expires_at = 0"
-                                       " WHERE email = ? AND purpose = ?"),
-            { email, purpose });
+        burn(email, purpose);
         return true;
     }
     const int wrong = stored->value(2).toInt() + 1;
     if (wrong >= m_policy.wrongAttemptsPerCode) {
-        m_database.exec(QStringLiteral("UPDATE email_codes SET code_hash = '', expires_at = 0"
-                                       " WHERE email = ? AND purpose = ?"),
-            { email, purpose });
-    } else {
-        m_database.exec(QStringLiteral("UPDATE email_codes SET wrong_attempts = ?"
-                                       " WHERE email = ? AND purpose = ?"),
-            { wrong, email, purpose });
+        burn(email, purpose);
+        lockAfterWrongAttempts(email, now);
     }
+    m_database.exec(QStringLiteral("UPDATE email_codes SET wrong_attempts = ?"
+                                   " WHERE email = ? AND purpose = ?"),
+        { wrong, email, purpose });
     return false;
+}
+
+void EmailCodes::refuseWhenAttemptsLocked(const QString &email, qint64 now) const
+{
+    const qint64 lockedUntil = m_database.scalar(
+        QStringLiteral("SELECT locked_until FROM email_code_lockouts WHERE email = ?"), { email });
+    if (lockedUntil > now)
+        throw retryLater(429, QStringLiteral("email_code_attempts_locked"), lockedUntil - now);
+}
+
+// The row stays (without a usable hash) so the cooldown still holds.
+void EmailCodes::burn(const QString &email, const QString &purpose)
+{
+    m_database.exec(QStringLiteral("UPDATE email_codes SET code_hash = '', expires_at = 0"
+                                   " WHERE email = ? AND purpose = ?"),
+        { email, purpose });
+}
+
+void EmailCodes::lockAfterWrongAttempts(const QString &email, qint64 now)
+{
+    m_database.exec(
+        QStringLiteral("INSERT OR REPLACE INTO email_code_lockouts (email, locked_until)"
+                       " VALUES (?, ?)"),
+        { email, now + m_policy.attemptsLockSeconds });
+    throw retryLater(
+        429, QStringLiteral("email_code_attempts_locked"), m_policy.attemptsLockSeconds);
 }

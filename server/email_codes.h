@@ -12,6 +12,7 @@ struct EmailCodePolicy
     int requestsPerWindow = 5; // codes per address and purpose within the window
     qint64 windowSeconds = 60 * 60;
     int wrongAttemptsPerCode = 5; // a code is burnt after this many wrong guesses
+    qint64 attemptsLockSeconds = 15 * 60; // and its address takes no codes for this long
 };
 
 struct IssuedEmailCode
@@ -32,15 +33,21 @@ public:
     static bool isKnownPurpose(const QString &purpose);
 
     // A fresh code that replaces any earlier one. Refused with 429 "cooldown_active"
-    // during the cooldown and "email_code_locked" once the window's quota is used.
+    // during the cooldown, "email_code_locked" once the window's quota is used and
+    // "email_code_attempts_locked" while the address is locked (see consume).
     IssuedEmailCode issue(const QString &email, const QString &purpose);
 
     // True when the code is the live one for the address and purpose; it is then
-    // spent. A wrong guess counts against the code.
+    // spent. A wrong guess counts against the code; the guess that uses up its
+    // attempts burns it and locks the address for every purpose: that guess and
+    // all codes until the lock ends are refused with 429 "email_code_attempts_locked".
     bool consume(const QString &email, const QString &purpose, const QString &code);
 
 private:
     void refuseWhenThrottled(const QString &email, const QString &purpose, qint64 now);
+    void refuseWhenAttemptsLocked(const QString &email, qint64 now) const;
+    void burn(const QString &email, const QString &purpose);
+    [[noreturn]] void lockAfterWrongAttempts(const QString &email, qint64 now);
 
     Database &m_database;
     EmailCodePolicy m_policy;

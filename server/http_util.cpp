@@ -70,6 +70,16 @@ std::optional<QString> optionalText(const QJsonObject &body, const QString &key)
     return value.toString();
 }
 
+QJsonArray optionalList(const QJsonObject &body, const QString &key)
+{
+    const QJsonValue value = body.value(key);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isArray())
+        throw ApiError(422, QStringLiteral("invalid_%1").arg(key));
+    return value.toArray();
+}
+
 } // namespace Body
 
 std::optional<QString> bearerToken(const QByteArray &authorizationHeader)

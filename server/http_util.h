@@ -62,6 +62,8 @@ namespace Body {
 QString requiredText(const QJsonObject &body, const QString &key);
 // Missing or null gives nothing; any other non-text value is refused.
 std::optional<QString> optionalText(const QJsonObject &body, const QString &key);
+// Missing or null gives an empty list; any other non-list value is refused.
+QJsonArray optionalList(const QJsonObject &body, const QString &key);
 } // namespace Body
 
 // The longest device identifier kept with a session; longer values are cut.

@@ -1,6 +1,7 @@
 #include "realtime_hub.h"
 
 #include "api_router.h"
+#include "chats.h"
 #include "sessions.h"
 
 #include <QHttpServer>
@@ -43,9 +44,10 @@ bool isWebSocketUpgrade(const QHttpServerRequest &request)
 
 } // namespace
 
-RealtimeHub::RealtimeHub(Sessions &sessions, QObject *parent)
+RealtimeHub::RealtimeHub(Sessions &sessions, const Chats &chats, QObject *parent)
     : QObject(parent)
     , m_sessions(sessions)
+    , m_chats(chats)
 { }
 
 void RealtimeHub::install(QHttpServer &server)
@@ -95,6 +97,8 @@ QString RealtimeHub::grantedKey(const QHttpServerRequest &request) const
         throw ApiError(403, QStringLiteral("forbidden"));
     if (!isWebSocketUpgrade(request))
         throw ApiError(426, QStringLiteral("websocket_upgrade_required"));
+    if (kind == QLatin1String("chat"))
+        m_chats.requireMember(id, caller.userId);
     return key;
 }
 

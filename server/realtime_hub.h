@@ -10,17 +10,19 @@
 #include <QString>
 #include <QUrl>
 
+class Chats;
 class QHttpServer;
 class QWebSocket;
 class Sessions;
 
 // The event channels on "/ws/events/<key>", key "user:<id>" or "chat:<id>"
-// (percent-encoded in the path). Open channels are kept per key so events can
-// be fanned out to every listener of that key.
+// (percent-encoded in the path). A user channel is open to that user only, a
+// chat channel to the chat's members only. Open channels are kept per key so
+// events can be fanned out to every listener of that key.
 class RealtimeHub : public QObject
 {
 public:
-    explicit RealtimeHub(Sessions &sessions, QObject *parent = nullptr);
+    RealtimeHub(Sessions &sessions, const Chats &chats, QObject *parent = nullptr);
 
     // Lets QHttpServer hand authorised upgrades on the events path to this hub.
     void install(QHttpServer &server);
@@ -29,7 +31,8 @@ public:
 
     // The answer to an events-path request that was not upgraded: the reason why
     // it was refused (401 without a valid token, 403 for another user's channel,
-    // 404 for an unknown key, 426 without a WebSocket upgrade).
+    // 404 for an unknown key, 426 without a WebSocket upgrade, 404 "chat_not_found"
+    // for a chat the caller is not a member of).
     void refuse(const QHttpServerRequest &request, QHttpServerResponder &&responder) const;
 
     // Sends the event to every open channel of the key; returns how many got it.
@@ -44,6 +47,7 @@ private:
     void handleText(QWebSocket *socket, const QString &message);
 
     Sessions &m_sessions;
+    const Chats &m_chats;
     QMultiHash<QString, QWebSocket *> m_channels;
 };
 

@@ -2,20 +2,32 @@
 
 #include "api_router.h"
 
+class Chats;
 class Database;
 class EmailCodes;
 class LoginThrottle;
+class Notifications;
+class RealtimeHub;
+class RequestLimits;
+class SecondFactors;
 class Sessions;
 class Users;
+struct ServerOptions;
 
 // The services route handlers work with; all owned by DevServer.
 struct ServerContext
 {
+    const ServerOptions &options;
     Database &database;
     Users &users;
     Sessions &sessions;
     EmailCodes &emailCodes;
     LoginThrottle &loginThrottle;
+    SecondFactors &secondFactors;
+    RequestLimits &requestLimits;
+    Chats &chats;
+    Notifications &notifications;
+    RealtimeHub &realtime;
 };
 
 // Sign-in, registration, e-mail codes, token refresh and password reset.
@@ -24,6 +36,12 @@ void addAuthRoutes(ApiRouter &router, ServerContext &context);
 void addProfileRoutes(ApiRouter &router, ServerContext &context);
 // The lists of the primary content: cloud files, exchange, books, forum.
 void addContentRoutes(ApiRouter &router, ServerContext &context);
+// Chats and their messages: list, send, forward, create, mark read.
+void addChatRoutes(ApiRouter &router, ServerContext &context);
+// The notification summary and list.
+void addNotificationRoutes(ApiRouter &router, ServerContext &context);
+// Shortcuts for integration tests; only added with --test-mode.
+void addTestRoutes(ApiRouter &router, ServerContext &context);
 
 // A handler of this form bound to the context, as ApiRouter::add takes it.
 using ContextHandler = ApiReply (*)(ServerContext &, const ApiRequest &);

@@ -1,8 +1,12 @@
 #include "api_router.h"
+#include "database.h"
 #include "email_codes.h"
 #include "login_throttle.h"
+#include "request_limits.h"
 #include "routes.h"
+#include "second_factors.h"
 #include "secrets.h"
+#include "seed.h"
 #include "sessions.h"
 #include "users.h"
 
@@ -61,7 +65,10 @@ ApiReply registerAccount(ServerContext &context, const ApiRequest &request)
         throw ApiError(400, QStringLiteral("invalid_code"));
     if (context.users.findByEmail(email))
         throw ApiError(409, QStringLiteral("email_taken"));
+    Transaction transaction(context.database);
     const QString userId = context.users.create(email, Secrets::hashPassword(password), language);
+    joinStartingChats(context, userId);
+    transaction.commit();
     return context.sessions.start(userId, request.deviceId()).toJson();
 }
 
@@ -71,6 +78,30 @@ ApiError invalidCredentials(int failuresInRow)
     if (failuresInRow >= LoginThrottle::resetRecommendedAfter)
         detail.insert(QStringLiteral("reset_recommended"), true);
     return ApiError(401, detail);
+}
+
+QString trimmedMember(const ApiRequest &request, const QString &key)
+{
+    return Body::optionalText(request.body, key).value_or(QString()).trimmed();
+}
+
+// With TOTP on, the password alone does not sign in: a current TOTP code or an
+// unused "login" e-mail code must come with it. The client sends the one value
+// the user typed under both names, so each is tried in turn.
+void requireSecondFactor(ServerContext &context, const UserRecord &user, const ApiRequest &request)
+{
+    if (!user.twoFactorEnabled)
+        return;
+    const QString totpCode = trimmedMember(request, QStringLiteral("totp_code"));
+    const QString emailCode = trimmedMember(request, QStringLiteral("email_code"));
+    if (totpCode.isEmpty() && emailCode.isEmpty())
+        throw ApiError(401, QStringLiteral("two_factor_required"));
+    if (!totpCode.isEmpty() && context.secondFactors.acceptTotp(user.id, totpCode))
+        return;
+    if (!emailCode.isEmpty()
+        && context.emailCodes.consume(user.email, QStringLiteral("login"), emailCode))
+        return;
+    throw invalidCredentials(context.loginThrottle.recordFailure(user.email));
 }
 
 ApiReply login(ServerContext &context, const ApiRequest &request)
@@ -85,6 +116,7 @@ ApiReply login(ServerContext &context, const ApiRequest &request)
                               : (Secrets::verifyAgainstNothing(password), false);
     if (!matches)
         throw invalidCredentials(context.loginThrottle.recordFailure(email));
+    requireSecondFactor(context, *user, request);
     context.loginThrottle.recordSuccess(email);
     return context.sessions.start(user->id, request.deviceId()).toJson();
 }
@@ -111,18 +143,28 @@ ApiReply resetPassword(ServerContext &context, const ApiRequest &request)
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("password_changed") } };
 }
 
+// Each account endpoint counts its requests per client address.
+ApiRouter::Handler limited(ServerContext &context, const QString &path, ContextHandler handler)
+{
+    return [&context, path, handler](const ApiRequest &request) {
+        context.requestLimits.count(path, request.http.remoteAddress());
+        return handler(context, request);
+    };
+}
+
 } // namespace
 
 void addAuthRoutes(ApiRouter &router, ServerContext &context)
 {
-    router.add(Method::Post, QStringLiteral("/api/auth/email-code"), Access::Public,
-        withContext(context, requestEmailCode));
-    router.add(Method::Post, QStringLiteral("/api/auth/register"), Access::Public,
-        withContext(context, registerAccount));
-    router.add(Method::Post, QStringLiteral("/api/auth/login"), Access::Public,
-        withContext(context, login));
-    router.add(Method::Post, QStringLiteral("/api/auth/refresh"), Access::Public,
-        withContext(context, refresh));
-    router.add(Method::Post, QStringLiteral("/api/auth/password/reset"), Access::Public,
-        withContext(context, resetPassword));
+    const std::pair<const char *, ContextHandler> routes[] = {
+        { "/api/auth/email-code", requestEmailCode },
+        { "/api/auth/register", registerAccount },
+        { "/api/auth/login", login },
+        { "/api/auth/refresh", refresh },
+        { "/api/auth/password/reset", resetPassword },
+    };
+    for (const auto &[path, handler] : routes) {
+        const QString pattern = QString::fromLatin1(path);
+        router.add(Method::Post, pattern, Access::Public, limited(context, pattern, handler));
+    }
 }

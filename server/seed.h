@@ -4,6 +4,7 @@
 
 class Database;
 class Users;
+struct ServerContext;
 
 // Fixed content every start makes sure of; see seed.cpp for the policy.
 void seedForumCategories(const Database &database);
@@ -11,3 +12,11 @@ void seedForumCategories(const Database &database);
 // Creates the demo account when missing and sets its password; false with a
 // message when that is impossible (an unusable address or password).
 bool seedDemoAccount(Users &users, const QString &email, const QString &password, QString *error);
+
+// Joins the account to the chats every account starts with; true when it was not
+// yet in the community chat. Runs inside the caller's Transaction.
+bool joinStartingChats(ServerContext &context, const QString &userId);
+
+// With --seed-demo: the demo account's starting chats, and the welcome message
+// the first time it joins the community chat.
+void seedDemoChats(ServerContext &context);

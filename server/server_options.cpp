@@ -38,7 +38,12 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
     const QCommandLineOption accessTtl(QStringLiteral("access-token-ttl"),
         QStringLiteral("Seconds an access token stays valid (default 900)."), QStringLiteral("S"),
         QStringLiteral("900"));
-    parser.addOptions({ port, dataDir, seedDemo, demoEmail, demoPassword, testMode, accessTtl });
+    const QCommandLineOption accountRate(QStringLiteral("account-rate-limit"),
+        QStringLiteral("Requests per minute per client address to each account endpoint"
+                       " (default 120)."),
+        QStringLiteral("N"), QStringLiteral("120"));
+    parser.addOptions(
+        { port, dataDir, seedDemo, demoEmail, demoPassword, testMode, accessTtl, accountRate });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText() + QLatin1Char('\n') + parser.helpText();
@@ -67,6 +72,12 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         return std::nullopt;
     }
     options.accessTokenLifetimeSeconds = accessSeconds;
+    const int accountRequests = parser.value(accountRate).toInt(&numeric);
+    if (!numeric || accountRequests < 1) {
+        *message = QStringLiteral("--account-rate-limit must be a positive number");
+        return std::nullopt;
+    }
+    options.accountRequestsPerMinute = accountRequests;
     if (options.seedDemo && options.demoPassword.isEmpty()) {
         *message = QStringLiteral("--seed-demo needs --demo-password");
         return std::nullopt;

@@ -17,6 +17,9 @@ struct ServerOptions
     bool testMode = false;
     // How long an access token stays valid; tests shorten it to watch refreshes.
     qint64 accessTokenLifetimeSeconds = 15 * 60;
+    // Requests per minute that one client address may make to each account
+    // endpoint (sign-in, registration, codes, refresh, reset).
+    int accountRequestsPerMinute = 120;
 };
 
 // The options, or nothing with the message to print (usage errors included).

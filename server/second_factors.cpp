@@ -1,0 +1,37 @@
+#include "second_factors.h"
+
+#include "database.h"
+#include "totp.h"
+
+SecondFactors::SecondFactors(Database &database)
+    : m_database(database)
+{ }
+
+QString SecondFactors::enableTotp(const QString &userId)
+{
+    const QString secret = Totp::toBase32(Totp::newSecret());
+    m_database.exec(QStringLiteral("UPDATE users SET totp_secret = ?, totp_last_step = 0,"
+                                   " two_factor_enabled = 1 WHERE id = ?"),
+        { secret, userId });
+    return secret;
+}
+
+bool SecondFactors::acceptTotp(const QString &userId, const QString &code)
+{
+    const std::optional<QSqlRecord> row = m_database.first(
+        QStringLiteral("SELECT totp_secret FROM users WHERE id = ? AND two_factor_enabled = 1"
+                       " AND totp_secret IS NOT NULL"),
+        { userId });
+    if (!row)
+        return false;
+    const std::optional<QByteArray> secret = Totp::fromBase32(row->value(0).toString());
+    if (!secret || secret->isEmpty())
+        return false;
+    const std::optional<qint64> step = Totp::matchingStep(*secret, code, nowSeconds());
+    if (!step)
+        return false;
+    const QSqlQuery claim = m_database.exec(
+        QStringLiteral("UPDATE users SET totp_last_step = ? WHERE id = ? AND totp_last_step < ?"),
+        { *step, userId, *step });
+    return claim.numRowsAffected() == 1;
+}

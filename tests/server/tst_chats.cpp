@@ -1,0 +1,554 @@
+#include "server_client.h"
+#include "support/devserver_process.h"
+#include "support/test_support.h"
+
+#include <QTest>
+
+namespace {
+
+QJsonObject textMessage(const QString &text)
+{
+    return { { QStringLiteral("plain_text"), text },
+        { QStringLiteral("blocks"),
+            QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
+                { QStringLiteral("text"), text } } } },
+        { QStringLiteral("rich_ranges"), QJsonArray() },
+        { QStringLiteral("attachments"), QJsonArray() } };
+}
+
+QString idOf(const Reply &reply)
+{
+    return reply.object().value(QStringLiteral("id")).toString();
+}
+
+} // namespace
+
+class ChatsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString newEmail(const QString &name)
+    {
+        return QStringLiteral("%1.%2@chats.test").arg(name).arg(++m_accounts);
+    }
+
+    TestAccount newAccount(const QString &name)
+    {
+        const TestAccount account = m_api.registerAccount(newEmail(name));
+        if (account.accessToken.isEmpty() || account.id.isEmpty())
+            qWarning("could not register %s", qPrintable(name));
+        return account;
+    }
+
+    // A group chat with exactly these members, made through the test route.
+    QString testChat(const QString &title, const QList<TestAccount> &members)
+    {
+        QJsonArray emails;
+        for (const TestAccount &member : members)
+            emails.append(member.email);
+        const Reply reply = m_api.post(QStringLiteral("/test/chats"),
+            QJsonObject {
+                { QStringLiteral("title"), title }, { QStringLiteral("member_emails"), emails } });
+        if (reply.status != 200)
+            qWarning("test chat answered %d", reply.status);
+        return idOf(reply);
+    }
+
+    Reply send(const TestAccount &sender, const QString &chatId, const QJsonObject &body)
+    {
+        return m_api.post(
+            QStringLiteral("/chats/%1/messages").arg(chatId), body, sender.accessToken);
+    }
+
+    QString sendText(const TestAccount &sender, const QString &chatId, const QString &text)
+    {
+        const Reply reply = send(sender, chatId, textMessage(text));
+        if (reply.status != 200)
+            qWarning("send answered %d", reply.status);
+        return idOf(reply);
+    }
+
+    Reply forward(const TestAccount &sender, const QString &messageId, const QStringList &targets)
+    {
+        return m_api.post(QStringLiteral("/chats/forward"),
+            QJsonObject { { QStringLiteral("message_id"), messageId },
+                { QStringLiteral("target_chat_ids"), QJsonArray::fromStringList(targets) } },
+            sender.accessToken);
+    }
+
+    QJsonArray messagesOf(const TestAccount &member, const QString &chatId)
+    {
+        return m_api.get(QStringLiteral("/chats/%1/messages").arg(chatId), member.accessToken)
+            .array();
+    }
+
+    QJsonArray chatsOf(const TestAccount &account)
+    {
+        return m_api.get(QStringLiteral("/chats"), account.accessToken).array();
+    }
+
+    // The chat as the account's list shows it; empty when the list lacks it.
+    QJsonObject listedChat(const TestAccount &account, const QString &chatId)
+    {
+        for (const QJsonValue &chat : chatsOf(account)) {
+            if (chat.toObject().value(QStringLiteral("id")).toString() == chatId)
+                return chat.toObject();
+        }
+        return {};
+    }
+
+    bool openChannel(EventChannel &channel, const QString &key, const TestAccount &account)
+    {
+        return channel.open(m_server->port(), key, account.accessToken);
+    }
+
+    std::unique_ptr<DevServerProcess> m_server;
+    ApiClient m_api;
+    QString m_demoPassword = randomPassword();
+    int m_accounts = 0;
+    TestAccount m_alice;
+    TestAccount m_bob;
+    TestAccount m_carol; // in no chat with Alice and Bob together
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<DevServerProcess>(QStringList { QStringLiteral("--test-mode"),
+            QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"), m_demoPassword });
+        QVERIFY(m_server->start());
+        m_api.setBaseUrl(m_server->baseUrl());
+        m_alice = newAccount(QStringLiteral("alice"));
+        m_bob = newAccount(QStringLiteral("bob"));
+        m_carol = newAccount(QStringLiteral("carol"));
+        QVERIFY(!m_carol.accessToken.isEmpty());
+    }
+
+    void messageReachesTheOtherMemberLiveAndStaysReadOnceMarked()
+    {
+        const QString chatId = testChat(QStringLiteral("Live"), { m_alice, m_bob });
+        EventChannel aliceUser, bobUser, bobChat, carolUser;
+        QVERIFY(openChannel(aliceUser, QStringLiteral("user:") + m_alice.id, m_alice));
+        QVERIFY(openChannel(bobUser, QStringLiteral("user:") + m_bob.id, m_bob));
+        QVERIFY(openChannel(bobChat, QStringLiteral("chat:") + chatId, m_bob));
+        QVERIFY(openChannel(carolUser, QStringLiteral("user:") + m_carol.id, m_carol));
+
+        const Reply sent = send(m_alice, chatId, textMessage(QStringLiteral("Hello team")));
+        QCOMPARE(sent.status, 200);
+        const QJsonObject message = sent.object();
+        QCOMPARE(message.value(QStringLiteral("chat_id")).toString(), chatId);
+        QCOMPARE(message.value(QStringLiteral("sender_id")).toString(), m_alice.id);
+        QCOMPARE(message.value(QStringLiteral("blocks")),
+            textMessage(QStringLiteral("Hello team")).value(QStringLiteral("blocks")));
+        QVERIFY(message.value(QStringLiteral("reply_to_message_id")).isNull());
+        QVERIFY(message.value(QStringLiteral("forwarded_from_message_id")).isNull());
+        const QString messageId = idOf(sent);
+
+        for (EventChannel *channel : { &aliceUser, &bobUser, &bobChat, &carolUser })
+            QVERIFY(channel->settle());
+        QCOMPARE(bobChat.ofType(QStringLiteral("chat.message.created")),
+            QList<QJsonObject>(
+                { { { QStringLiteral("type"), QStringLiteral("chat.message.created") },
+                    { QStringLiteral("chat_id"), chatId },
+                    { QStringLiteral("message_id"), messageId } } }));
+        const auto summary = [&chatId](const QString &preview, int unread) {
+            return QJsonObject { { QStringLiteral("type"), QStringLiteral("chat.summary.updated") },
+                { QStringLiteral("chat_id"), chatId },
+                { QStringLiteral("last_message_preview"), preview },
+                { QStringLiteral("unread_count"), unread } };
+        };
+        const auto notificationSummary = [](int unread) {
+            return QJsonObject { { QStringLiteral("type"),
+                                     QStringLiteral("notifications.summary.updated") },
+                { QStringLiteral("unread_count"), unread } };
+        };
+        QCOMPARE(bobUser.events(),
+            QList<QJsonObject>(
+                { summary(QStringLiteral("Hello team"), 1), notificationSummary(1) }));
+        // The sender learns the new preview with nothing unread, and no notification.
+        QCOMPARE(
+            aliceUser.events(), QList<QJsonObject>({ summary(QStringLiteral("Hello team"), 0) }));
+        QVERIFY(carolUser.events().isEmpty());
+
+        QJsonObject listed = listedChat(m_bob, chatId);
+        QCOMPARE(chatsOf(m_bob).first().toObject().value(QStringLiteral("id")).toString(), chatId);
+        QCOMPARE(listed.value(QStringLiteral("title")).toString(), QStringLiteral("Live"));
+        QCOMPARE(listed.value(QStringLiteral("unread_count")).toInt(), 1);
+        QCOMPARE(listed.value(QStringLiteral("last_message_preview")).toString(),
+            QStringLiteral("Hello team"));
+        QCOMPARE(listed.value(QStringLiteral("last_message_at")).toString(),
+            message.value(QStringLiteral("created_at")).toString());
+        QCOMPARE(listed.value(QStringLiteral("muted")), QJsonValue(false));
+
+        const Reply unread = m_api.get(
+            QStringLiteral("/notifications?unread_only=true&limit=20"), m_bob.accessToken);
+        QCOMPARE(unread.status, 200);
+        QCOMPARE(unread.array().size(), 1);
+        const QJsonObject notification = unread.array().first().toObject();
+        QCOMPARE(
+            notification.value(QStringLiteral("kind")).toString(), QStringLiteral("chat.message"));
+        QCOMPARE(notification.value(QStringLiteral("title")).toString(), QStringLiteral("Live"));
+        QCOMPARE(
+            notification.value(QStringLiteral("body")).toString(), QStringLiteral("Hello team"));
+        QVERIFY(notification.value(QStringLiteral("read_at")).isNull());
+        QCOMPARE(notification.value(QStringLiteral("payload"))
+                     .toObject()
+                     .value(QStringLiteral("chat_id"))
+                     .toString(),
+            chatId);
+        const QJsonObject latest
+            = m_api.get(QStringLiteral("/notifications/summary"), m_bob.accessToken).object();
+        QCOMPARE(latest.value(QStringLiteral("unread_count")).toInt(), 1);
+        QCOMPARE(latest.value(QStringLiteral("latest")).toObject(), notification);
+
+        // A long text is cut to 120 characters in every preview.
+        const QString longText = QString(100, QLatin1Char('a')) + QString(50, QLatin1Char('b'));
+        const QString lastId = sendText(m_alice, chatId, longText);
+        QCOMPARE(listedChat(m_bob, chatId).value(QStringLiteral("unread_count")).toInt(), 2);
+        QCOMPARE(listedChat(m_bob, chatId).value(QStringLiteral("last_message_preview")).toString(),
+            longText.left(120));
+
+        QVERIFY(bobUser.settle());
+        bobUser.clear();
+        const Reply read = m_api.post(
+            QStringLiteral("/chats/%1/read").arg(chatId), QJsonObject(), m_bob.accessToken);
+        QCOMPARE(read.status, 200);
+        QCOMPARE(read.object(), QJsonObject({ { QStringLiteral("ok"), true } }));
+        QVERIFY(bobUser.settle());
+        QCOMPARE(bobUser.events(),
+            QList<QJsonObject>({ summary(longText.left(120), 0), notificationSummary(0) }));
+        for (int look = 0; look < 2; ++look) {
+            listed = listedChat(m_bob, chatId);
+            QCOMPARE(listed.value(QStringLiteral("unread_count")).toInt(), 0);
+            QCOMPARE(listed.value(QStringLiteral("last_read_message_id")).toString(), lastId);
+        }
+        QCOMPARE(m_api.get(QStringLiteral("/notifications/summary"), m_bob.accessToken)
+                     .object()
+                     .value(QStringLiteral("unread_count"))
+                     .toInt(),
+            0);
+
+        // Only what came after the read mark counts again.
+        const QString thirdId = sendText(m_alice, chatId, QStringLiteral("third"));
+        QCOMPARE(listedChat(m_bob, chatId).value(QStringLiteral("unread_count")).toInt(), 1);
+        QStringList ids;
+        for (const QJsonValue &stored : messagesOf(m_bob, chatId))
+            ids.append(stored.toObject().value(QStringLiteral("id")).toString());
+        QCOMPARE(ids, QStringList({ messageId, lastId, thirdId }));
+    }
+
+    void outsidersCannotReachAChat_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("detail");
+        // {chat} is Alice and Bob's chat, {message} a message there, {own} Carol's
+        // chat and {ownMessage} a message in it.
+        const QString notFound = QStringLiteral("chat_not_found");
+        QTest::newRow("list messages")
+            << QByteArray("GET") << QStringLiteral("/chats/{chat}/messages") << QJsonObject() << 404
+            << notFound;
+        QTest::newRow("unknown chat")
+            << QByteArray("GET") << QStringLiteral("/chats/no-such-chat/messages") << QJsonObject()
+            << 404 << notFound;
+        QTest::newRow("send") << QByteArray("POST") << QStringLiteral("/chats/{chat}/messages")
+                              << textMessage(QStringLiteral("let me in")) << 404 << notFound;
+        QTest::newRow("mark read") << QByteArray("POST") << QStringLiteral("/chats/{chat}/read")
+                                   << QJsonObject() << 404 << notFound;
+        QTest::newRow("forward out of the chat")
+            << QByteArray("POST") << QStringLiteral("/chats/forward")
+            << QJsonObject { { QStringLiteral("message_id"), QStringLiteral("{message}") },
+                   { QStringLiteral("target_chat_ids"), QJsonArray { QStringLiteral("{own}") } } }
+            << 404 << QStringLiteral("message_not_found");
+        QTest::newRow("forward into the chat")
+            << QByteArray("POST") << QStringLiteral("/chats/forward")
+            << QJsonObject { { QStringLiteral("message_id"), QStringLiteral("{ownMessage}") },
+                   { QStringLiteral("target_chat_ids"),
+                       QJsonArray { QStringLiteral("{own}"), QStringLiteral("{chat}") } } }
+            << 403 << QStringLiteral("not_a_member");
+    }
+
+    void outsidersCannotReachAChat()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, body);
+        QFETCH(int, status);
+        QFETCH(QString, detail);
+        const QString chatId = testChat(QStringLiteral("Private"), { m_alice, m_bob });
+        const QString ownChat = testChat(QStringLiteral("Carol's"), { m_carol });
+        const QMap<QString, QString> values {
+            { QStringLiteral("{chat}"), chatId },
+            { QStringLiteral("{message}"), sendText(m_alice, chatId, QStringLiteral("secret")) },
+            { QStringLiteral("{own}"), ownChat },
+            { QStringLiteral("{ownMessage}"), sendText(m_carol, ownChat, QStringLiteral("mine")) },
+        };
+        QByteArray json = QJsonDocument(body).toJson();
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            path.replace(it.key(), it.value());
+            json.replace(it.key().toUtf8(), it.value().toUtf8());
+        }
+        const Reply reply = m_api.send(
+            method, path, method == "GET" ? QByteArray() : json, bearer(m_carol.accessToken));
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.detail().toString(), detail);
+        // Nothing was stored anywhere, and the chat is not in Carol's list.
+        QCOMPARE(messagesOf(m_alice, chatId).size(), 1);
+        QCOMPARE(messagesOf(m_carol, ownChat).size(), 1);
+        QVERIFY(listedChat(m_carol, chatId).isEmpty());
+        QCOMPARE(listedChat(m_bob, chatId).value(QStringLiteral("unread_count")).toInt(), 1);
+    }
+
+    void chatChannelIsOpenToMembersOnly()
+    {
+        const QString chatId = testChat(QStringLiteral("Channel"), { m_alice, m_bob });
+        const QByteArray path = eventsPath(QStringLiteral("chat:") + chatId);
+        QCOMPARE(rawUpgrade(m_server->port(), path, m_alice.accessToken).status, 101);
+        for (const QByteArray &refused :
+            { path, eventsPath(QStringLiteral("chat:no-such-chat")) }) {
+            const RawAnswer answer = rawUpgrade(m_server->port(), refused, m_carol.accessToken);
+            QCOMPARE(answer.status, 404);
+            QCOMPARE(answer.body.value(QStringLiteral("detail")).toString(),
+                QStringLiteral("chat_not_found"));
+        }
+    }
+
+    void forwardCopiesIntoEveryTargetOrIntoNone()
+    {
+        const QString team = testChat(QStringLiteral("Team"), { m_alice, m_bob });
+        const QString side = testChat(QStringLiteral("Side"), { m_alice, m_carol });
+        const QString others = testChat(QStringLiteral("Others"), { m_bob, m_carol });
+        QJsonObject original = textMessage(QStringLiteral("forward me"));
+        original.insert(QStringLiteral("rich_ranges"),
+            QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("spoiler") },
+                { QStringLiteral("start"), 0 }, { QStringLiteral("end"), 7 } } });
+        const Reply source = send(m_alice, team, original);
+        QCOMPARE(source.status, 200);
+        EventChannel carolSide;
+        QVERIFY(openChannel(carolSide, QStringLiteral("chat:") + side, m_carol));
+
+        const Reply copies = forward(m_alice, idOf(source), { side, team });
+        QCOMPARE(copies.status, 200);
+        QCOMPARE(copies.array().size(), 2);
+        const QStringList targets { side, team };
+        for (qsizetype i = 0; i < 2; ++i) {
+            const QJsonObject copy = copies.array().at(i).toObject();
+            QCOMPARE(copy.value(QStringLiteral("chat_id")).toString(), targets[i]);
+            QCOMPARE(
+                copy.value(QStringLiteral("forwarded_from_message_id")).toString(), idOf(source));
+            QCOMPARE(copy.value(QStringLiteral("sender_id")).toString(), m_alice.id);
+            for (const QString &key : { QStringLiteral("plain_text"), QStringLiteral("blocks"),
+                     QStringLiteral("rich_ranges") })
+                QCOMPARE(copy.value(key), original.value(key));
+            QCOMPARE(messagesOf(m_alice, targets[i]).last().toObject(), copy);
+        }
+        QVERIFY(carolSide.settle());
+        QCOMPARE(carolSide.ofType(QStringLiteral("chat.message.created")).size(), 1);
+        QCOMPARE(carolSide.ofType(QStringLiteral("chat.message.created"))
+                     .first()
+                     .value(QStringLiteral("message_id"))
+                     .toString(),
+            copies.array().first().toObject().value(QStringLiteral("id")).toString());
+        QCOMPARE(listedChat(m_carol, side).value(QStringLiteral("unread_count")).toInt(), 1);
+
+        // One target Alice is not in refuses the whole forward.
+        const Reply refused = forward(m_alice, idOf(source), { side, others });
+        QCOMPARE(refused.status, 403);
+        QCOMPARE(refused.detail().toString(), QStringLiteral("not_a_member"));
+        QCOMPARE(messagesOf(m_alice, side).size(), 1);
+        QVERIFY(messagesOf(m_bob, others).isEmpty());
+
+        const Reply malformed = m_api.post(QStringLiteral("/chats/forward"),
+            QJsonObject { { QStringLiteral("message_id"), idOf(source) },
+                { QStringLiteral("target_chat_ids"), side } },
+            m_alice.accessToken);
+        QCOMPARE(malformed.status, 422);
+        QCOMPARE(malformed.detail().toString(), QStringLiteral("invalid_target_chat_ids"));
+    }
+
+    void messageBodyRules_data()
+    {
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("detail"); // the refusal; empty when accepted
+        const QString text = QStringLiteral("text");
+        const auto with = [&text](const QString &key, const QJsonValue &value) {
+            QJsonObject body = textMessage(text);
+            body.insert(key, value);
+            return body;
+        };
+        QTest::newRow("text a number")
+            << with(QStringLiteral("plain_text"), 5) << 422 << QStringLiteral("invalid_plain_text");
+        QTest::newRow("blocks an object") << with(QStringLiteral("blocks"), QJsonObject()) << 422
+                                          << QStringLiteral("invalid_blocks");
+        QTest::newRow("ranges a text") << with(QStringLiteral("rich_ranges"), text) << 422
+                                       << QStringLiteral("invalid_rich_ranges");
+        QTest::newRow("attachments a bool") << with(QStringLiteral("attachments"), true) << 422
+                                            << QStringLiteral("invalid_attachments");
+        QTest::newRow("reply id a number") << with(QStringLiteral("reply_to_message_id"), 7) << 422
+                                           << QStringLiteral("invalid_reply_to_message_id");
+        QTest::newRow("reply into another chat") << with(QStringLiteral("reply_to_message_id"),
+            QStringLiteral("{elsewhere}")) << 422 << QStringLiteral("invalid_reply_to_message_id");
+        QTest::newRow("reply to an unknown message") << with(QStringLiteral("reply_to_message_id"),
+            QStringLiteral("nothing")) << 422 << QStringLiteral("invalid_reply_to_message_id");
+        QTest::newRow("blank text")
+            << textMessage(QStringLiteral(" \n\t ")) << 422 << QStringLiteral("empty_message");
+        QTest::newRow("no members at all")
+            << QJsonObject() << 422 << QStringLiteral("empty_message");
+        QTest::newRow("10,001 characters") << textMessage(QString(10001, QLatin1Char('x'))) << 422
+                                           << QStringLiteral("message_too_long");
+        QTest::newRow("10,000 characters")
+            << textMessage(QString(10000, QLatin1Char('x'))) << 200 << QString();
+        QTest::newRow("attachment without text") << QJsonObject {
+            { QStringLiteral("plain_text"), QString() },
+            { QStringLiteral("attachments"),
+                QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("f1") } } } }
+        } << 200 << QString();
+        QTest::newRow("reply in the same chat") << with(QStringLiteral("reply_to_message_id"),
+            QStringLiteral("{here}")) << 200 << QString();
+    }
+
+    void messageBodyRules()
+    {
+        QFETCH(QJsonObject, body);
+        QFETCH(int, status);
+        QFETCH(QString, detail);
+        const QString chatId = testChat(QStringLiteral("Rules"), { m_alice, m_bob });
+        const QString elsewhere = testChat(QStringLiteral("Elsewhere"), { m_alice, m_bob });
+        const QString reply = body.value(QStringLiteral("reply_to_message_id")).toString();
+        if (reply == QLatin1String("{here}") || reply == QLatin1String("{elsewhere}"))
+            body.insert(QStringLiteral("reply_to_message_id"),
+                sendText(m_alice, reply == QLatin1String("{here}") ? chatId : elsewhere,
+                    QStringLiteral("first")));
+        const qsizetype before = messagesOf(m_alice, chatId).size();
+
+        const Reply answer = send(m_alice, chatId, body);
+        QCOMPARE(answer.status, status);
+        const QJsonArray stored = messagesOf(m_alice, chatId);
+        if (status == 200) {
+            QCOMPARE(stored.size(), before + 1);
+            QCOMPARE(stored.last().toObject(), answer.object());
+            QCOMPARE(answer.object().value(QStringLiteral("plain_text")),
+                body.value(QStringLiteral("plain_text")));
+            QCOMPARE(answer.object().value(QStringLiteral("reply_to_message_id")).toString(),
+                body.value(QStringLiteral("reply_to_message_id")).toString());
+        } else {
+            QCOMPARE(answer.detail().toString(), detail);
+            QCOMPARE(stored.size(), before);
+        }
+    }
+
+    void createdChatHasItsCreatorAsOnlyMember()
+    {
+        const auto create = [this](const QJsonObject &changes) {
+            QJsonObject body { { QStringLiteral("title"), QStringLiteral("Notes") },
+                { QStringLiteral("kind"), QStringLiteral("group") },
+                { QStringLiteral("member_ids"), QJsonArray { QStringLiteral("no-such-user") } },
+                { QStringLiteral("permissions"), QJsonObject() } };
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                body.insert(it.key(), it.value());
+            return m_api.post(QStringLiteral("/chats"), body, m_alice.accessToken);
+        };
+        const Reply created
+            = create({ { QStringLiteral("title"), QStringLiteral("  Velunt Notes ") } });
+        QCOMPARE(created.status, 200);
+        QCOMPARE(created.object(),
+            QJsonObject({ { QStringLiteral("id"), idOf(created) },
+                { QStringLiteral("kind"), QStringLiteral("group") },
+                { QStringLiteral("title"), QStringLiteral("Velunt Notes") },
+                { QStringLiteral("unread_count"), 0 },
+                { QStringLiteral("last_message_preview"), QString() },
+                { QStringLiteral("last_message_at"), QJsonValue::Null },
+                { QStringLiteral("last_read_message_id"), QJsonValue::Null },
+                { QStringLiteral("muted"), false } }));
+        QCOMPARE(chatsOf(m_alice).first().toObject(), created.object());
+        QCOMPARE(
+            m_api.get(QStringLiteral("/chats/%1/messages").arg(idOf(created)), m_bob.accessToken)
+                .status,
+            404);
+        QCOMPARE(
+            create({ { QStringLiteral("title"), QString(80, QLatin1Char('t')) } }).status, 200);
+
+        const QList<std::pair<QJsonObject, QString>> refusals {
+            { { { QStringLiteral("title"), QStringLiteral("   ") } },
+                QStringLiteral("invalid_title") },
+            { { { QStringLiteral("title"), QString(81, QLatin1Char('t')) } },
+                QStringLiteral("invalid_title") },
+            { { { QStringLiteral("title"), 12 } }, QStringLiteral("invalid_title") },
+            { { { QStringLiteral("kind"), QStringLiteral("direct") } },
+                QStringLiteral("invalid_kind") },
+            { { { QStringLiteral("member_ids"), QStringLiteral("x") } },
+                QStringLiteral("invalid_member_ids") },
+        };
+        const qsizetype chats = chatsOf(m_alice).size();
+        for (const auto &[changes, detail] : refusals) {
+            const Reply refused = create(changes);
+            QCOMPARE(refused.status, 422);
+            QCOMPARE(refused.detail().toString(), detail);
+        }
+        QCOMPARE(chatsOf(m_alice).size(), chats);
+    }
+
+    void newAccountsJoinTheCommunityAndMeetTheDemoAccount()
+    {
+        const TestAccount dora = newAccount(QStringLiteral("dora"));
+        const Reply demoLogin = m_api.login(QStringLiteral("demo@velunt.local"), m_demoPassword);
+        QCOMPARE(demoLogin.status, 200);
+        const TestAccount demo { QStringLiteral("demo@velunt.local"), m_demoPassword,
+            demoLogin.object().value(QStringLiteral("access_token")).toString(), {} };
+
+        QStringList kinds, titles;
+        QString directId, communityId;
+        for (const QJsonValue &value : chatsOf(dora)) {
+            const QJsonObject chat = value.toObject();
+            kinds.append(chat.value(QStringLiteral("kind")).toString());
+            titles.append(chat.value(QStringLiteral("title")).toString());
+            (kinds.last() == QLatin1String("direct") ? directId : communityId)
+                = chat.value(QStringLiteral("id")).toString();
+            // History from before joining does not count as unread.
+            QCOMPARE(chat.value(QStringLiteral("unread_count")).toInt(), 0);
+        }
+        kinds.sort();
+        titles.sort();
+        QCOMPARE(kinds, QStringList({ QStringLiteral("direct"), QStringLiteral("group") }));
+        QCOMPARE(
+            titles, QStringList({ QStringLiteral("Velunt Community"), QStringLiteral("demo") }));
+
+        // The demo account sees Dora's best display name as the direct chat's title.
+        const QString localPart = dora.email.section(QLatin1Char('@'), 0, 0);
+        QCOMPARE(listedChat(demo, directId).value(QStringLiteral("title")).toString(), localPart);
+        m_api.send("PATCH", QStringLiteral("/profile"),
+            QJsonDocument(QJsonObject { { QStringLiteral("first_name"), QStringLiteral("Dora") } })
+                .toJson(),
+            bearer(dora.accessToken));
+        QCOMPARE(listedChat(demo, directId).value(QStringLiteral("title")).toString(),
+            QStringLiteral("Dora"));
+        m_api.send("PATCH", QStringLiteral("/profile"),
+            QJsonDocument(QJsonObject { { QStringLiteral("username"), QStringLiteral("dora_d") } })
+                .toJson(),
+            bearer(dora.accessToken));
+        QCOMPARE(listedChat(demo, directId).value(QStringLiteral("title")).toString(),
+            QStringLiteral("dora_d"));
+
+        // The demo account's welcome waits unread in the community chat.
+        const QJsonObject community = listedChat(demo, communityId);
+        QCOMPARE(community.value(QStringLiteral("unread_count")).toInt(), 1);
+        const QJsonArray welcome = messagesOf(demo, communityId);
+        QCOMPARE(welcome.size(), 1);
+        QCOMPARE(welcome.first().toObject().value(QStringLiteral("sender_id")).toString(),
+            QStringLiteral("velunt"));
+
+        // A restart neither repeats the welcome nor duplicates any chat.
+        const qsizetype demoChats = chatsOf(demo).size();
+        m_server->stop();
+        QVERIFY(m_server->start());
+        QCOMPARE(messagesOf(demo, communityId).size(), 1);
+        QCOMPARE(chatsOf(demo).size(), demoChats);
+        QCOMPARE(chatsOf(dora).size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(ChatsTest)
+#include "tst_chats.moc"

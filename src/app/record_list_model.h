@@ -84,6 +84,14 @@ public:
         Q_EMIT dataChanged(index(int(row)), index(int(row)));
     }
 
+    // Changes one record where it stands; views redraw only that row.
+    template<typename Mutator>
+    void update(qsizetype row, Mutator mutate)
+    {
+        mutate(m_items[row]);
+        Q_EMIT dataChanged(index(int(row)), index(int(row)));
+    }
+
     void removeAt(qsizetype row)
     {
         beginRemoveRows({}, int(row), int(row));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -30,14 +31,25 @@ public:
     virtual QCoro::Task<std::optional<QString>> chooseFolder(QString title) = 0;
 };
 
+// How the event channels keep alive: a ping every heartbeat, a channel silent
+// for longer than silence is dropped, reconnects wait reconnectUnit × attempts.
+struct RealtimeTimings
+{
+    std::chrono::milliseconds heartbeat{25000};
+    std::chrono::milliseconds silence{70000};
+    std::chrono::milliseconds reconnectUnit{2000};
+    std::chrono::milliseconds openTimeout{20000};
+};
+
 // The platform services the state depends on, bundled so tests can replace them.
-// Later features add the call engine and realtime timings here.
+// The call engine joins them when calls arrive.
 struct VeluntPlatform
 {
     QString serverBaseUrl;
     std::shared_ptr<SecureStore> secureStore;
     std::shared_ptr<HapticsSink> haptics;
     std::shared_ptr<FileDialogs> dialogs;
+    RealtimeTimings realtime;
 
     // The real services: the configured server, the OS secret store, native
     // dialogs and no haptics (desktops have none).

@@ -136,6 +136,10 @@ QCoro::Task<> VeluntState::_completeSignIn()
     user = signedInUser;
     _syncUserFlags();
     co_await refreshPrimaryData(true);
+    co_await refreshChats(true);
+    co_await refreshNotifications(true);
+    if (alive)
+        _connectUserRealtime();
 }
 
 QCoro::Task<> VeluntState::refreshPrimaryData(bool silent)
@@ -190,6 +194,8 @@ void VeluntState::dispose()
         return;
     m_disposed = true;
     m_viewNotifier.stop();
+    _closeChatRealtime();
+    _closeUserRealtime();
 }
 
 QString VeluntState::profileName() const

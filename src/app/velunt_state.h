@@ -33,6 +33,7 @@ using BookListModel = RecordListModel<BookItem>;
 using ForumCategoryListModel = RecordListModel<ForumCategoryItem>;
 using ForumTopicListModel = RecordListModel<ForumTopicItem>;
 using ChatListModel = RecordListModel<DemoChat>;
+using MessageListModel = RecordListModel<DemoMessage>;
 
 // The one observable model of the application: session, user, every list and
 // setting the screens show, and one asynchronous operation per user action.
@@ -71,6 +72,9 @@ class VeluntState : public QObject
     Q_PROPERTY(RecordListModelBase *forumCategories READ forumCategoriesModel CONSTANT)
     Q_PROPERTY(RecordListModelBase *forumTopics READ forumTopicsModel CONSTANT)
     Q_PROPERTY(RecordListModelBase *chats READ chatsModel CONSTANT)
+    Q_PROPERTY(RecordListModelBase *openChatMessages READ openChatMessagesModel CONSTANT)
+    Q_PROPERTY(QString openChatId MEMBER openChatId NOTIFY viewChanged)
+    Q_PROPERTY(qint64 chatUnreadCount READ chatUnreadCount NOTIFY viewChanged)
     Q_PROPERTY(bool primaryBusy MEMBER primaryBusy NOTIFY viewChanged)
     Q_PROPERTY(QString primaryNotice MEMBER primaryNotice NOTIFY viewChanged)
 
@@ -153,6 +157,9 @@ public:
     ForumCategoryListModel forumCategories;
     ForumTopicListModel forumTopics;
     ChatListModel chats;
+    // The messages of the chat the room shows, kept in step with that chat.
+    MessageListModel openChatMessages;
+    QString openChatId;
     bool primaryBusy = false;
     QString primaryNotice;
 
@@ -326,6 +333,45 @@ public:
     // Starts an operation from QML; the operation never lets an error escape.
     Q_INVOKABLE void startPrimaryRefresh() { refreshPrimaryData(); }
 
+    // Chats: work goes on without a server, under "local-" ids, with a notice.
+    QCoro::Task<> refreshChats(bool silent = false);
+    QCoro::Task<> refreshChatMessages(QString chatId);
+    QCoro::Task<> sendChatMessage(DemoChat chat, std::optional<QString> replyToId, QString text);
+    QCoro::Task<> forwardChatMessage(DemoMessage message, QList<DemoChat> targets);
+    QCoro::Task<DemoChat> createChat();
+    QCoro::Task<> markChatRead(QString chatId);
+    // The row of the chat with that id; a placeholder chat is appended when missing.
+    qsizetype _chatById(const QString &chatId);
+    void _addLocalForward(const QString &chatId, const DemoMessage &message);
+    qint64 chatUnreadCount() const;
+    // The chat the room shows: its messages fill openChatMessages.
+    Q_INVOKABLE void openChat(const QString &chatId);
+    Q_INVOKABLE void startRefreshChats() { refreshChats(); }
+    Q_INVOKABLE void startSendChatMessage(const QString &chatId, const QString &replyToId,
+                                          const QString &text);
+    Q_INVOKABLE void startForwardChatMessage(const QString &messageId,
+                                             const QStringList &targetChatIds);
+    Q_INVOKABLE void startCreateChat() { createChat(); }
+    Q_INVOKABLE QVariant chatById(const QString &chatId) const;
+
+    // Event channels: the user channel for the signed-in run, the chat channel
+    // bound to the chat opened last.
+    QCoro::Task<> _connectUserRealtime();
+    QCoro::Task<> _closeUserRealtime(bool keepReconnectState = false);
+    void _scheduleUserReconnect();
+    void _startUserHeartbeat(QWebSocket *socket);
+    QCoro::Task<> _resyncUserRealtime();
+    void _handleUserRealtimeEvent(const QString &message);
+    Q_INVOKABLE void listenToChat(const QString &chatId);
+    QCoro::Task<> _connectChatRealtime(QString chatId);
+    QCoro::Task<> _closeChatRealtime(bool keepChannel = false);
+    void _scheduleChatReconnect(const QString &chatId);
+    void _startChatHeartbeat(QWebSocket *socket, const QString &chatId);
+    QCoro::Task<> _resyncChatRealtime(QString chatId);
+    void _handleChatRealtimeEvent(const QString &message);
+    std::chrono::milliseconds _realtimeReconnectDelay(int attempt) const;
+    QCoro::Task<> refreshNotifications(bool silent = false);
+
     // Navigation
     Q_INVOKABLE void setTab(int index);
     // The badge of a destination: only "chats" has one.
@@ -370,6 +416,8 @@ public:
 Q_SIGNALS:
     void changed();
     void viewChanged();
+    // Every event whose type begins "call.", from either channel, for the calls feature.
+    void realtimeCallEvent(const QJsonObject &event);
 
 private:
     QVariant userValue() const { return user ? QVariant::fromValue(*user) : QVariant(); }
@@ -379,6 +427,12 @@ private:
     RecordListModelBase *forumCategoriesModel() { return &forumCategories; }
     RecordListModelBase *forumTopicsModel() { return &forumTopics; }
     RecordListModelBase *chatsModel() { return &chats; }
+    RecordListModelBase *openChatMessagesModel() { return &openChatMessages; }
+    // Appends to a chat and marks it read locally, with its new preview.
+    void appendChatMessage(qsizetype row, const DemoMessage &message, const QString &preview);
+    void replaceChatMessages(qsizetype row, QList<DemoMessage> messages);
+    void syncOpenChatMessages();
+    std::optional<QString> currentUserId() const;
 
     QCoro::Task<> restoreSteps();
     QCoro::Task<> _completeSignIn();

@@ -24,6 +24,10 @@ struct VeluntExchangePost;
 struct VeluntBook;
 struct VeluntForumCategory;
 struct VeluntForumTopic;
+struct VeluntChat;
+struct VeluntMessage;
+struct VeluntNotification;
+struct VeluntNotificationSummary;
 
 // The client of the Velunt server's HTTPS interface: JSON and list requests with
 // the shared headers, error decoding and a single-flight token refresh on 401.
@@ -91,6 +95,23 @@ public:
     QCoro::Task<QList<VeluntForumCategory>> forumCategories();
     QCoro::Task<QList<VeluntForumTopic>> forumTopics(const QString &category = {},
                                                      const QString &query = {});
+
+    // Chats
+    QCoro::Task<QList<VeluntChat>> listChats();
+    QCoro::Task<QList<VeluntMessage>> listMessages(QString chatId);
+    QCoro::Task<VeluntMessage> sendMessage(QString chatId, QString text,
+                                           std::optional<QString> replyToMessageId,
+                                           QJsonArray richRanges);
+    QCoro::Task<QList<VeluntMessage>> forwardMessage(QString messageId, QStringList targetChatIds);
+    QCoro::Task<VeluntChat> createChat(QString title);
+    QCoro::Task<> markChatRead(QString chatId);
+
+    // Notifications and the event channels
+    QCoro::Task<VeluntNotificationSummary> notificationSummary();
+    QCoro::Task<QList<VeluntNotification>> listNotifications();
+    // The server's "/ws/events/<key>" with ws or wss; the API path is not part of it.
+    QUrl eventsWebSocketUri(const QString &key) const;
+    QMap<QByteArray, QByteArray> webSocketHeaders() const;
 
 Q_SIGNALS:
     void refreshFinished(bool refreshed);

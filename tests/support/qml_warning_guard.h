@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-// Collects every warning Qt prints while it lives; QML views treat any warning
-// as a bug, so UI tests assert that none was seen.
+// Collects every QML warning printed while it lives; a QML warning is a bug,
+// so UI tests assert that none was seen.
 class QmlWarningGuard
 {
 public:

@@ -70,6 +70,7 @@ QCoro::Task<> VeluntState::saveProfileSetup(QString firstName, QString lastName,
         user = updated;
         _syncUserFlags();
         co_await refreshPrimaryData(true);
+        co_await refreshChats(true);
     } catch (...) {
         if (alive)
             _setAuthBusy(false);

@@ -1,0 +1,57 @@
+#include "features/chats/rich_text.h"
+
+#include <algorithm>
+
+PreparedMessageText prepareMessageText(const QString &text)
+{
+    const QString marker = QStringLiteral("||");
+    PreparedMessageText prepared;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.mid(i, 2) == marker) {
+            const qsizetype close = text.indexOf(marker, i + 2);
+            if (close > i + 2) {
+                DemoRichRange range;
+                range.type = QStringLiteral("spoiler");
+                range.start = prepared.text.size();
+                prepared.text += text.mid(i + 2, close - i - 2);
+                range.end = prepared.text.size();
+                prepared.ranges.append(range);
+                i = close + 2;
+                continue;
+            }
+        }
+        prepared.text += text.at(i);
+        ++i;
+    }
+    return prepared;
+}
+
+QList<RichTextRun> richTextRuns(const QString &text, const QList<DemoRichRange> &ranges)
+{
+    QList<DemoRichRange> spoilers;
+    for (const DemoRichRange &range : ranges) {
+        if (range.type == QLatin1String("spoiler") && range.start >= 0 && range.start < range.end
+            && range.end <= text.size())
+            spoilers.append(range);
+    }
+    std::stable_sort(spoilers.begin(), spoilers.end(),
+                     [](const auto &a, const auto &b) { return a.start < b.start; });
+
+    QList<RichTextRun> runs;
+    qsizetype cursor = 0;
+    for (int k = 0; k < spoilers.size(); ++k) {
+        const DemoRichRange &spoiler = spoilers.at(k);
+        if (spoiler.start < cursor)
+            continue;
+        if (cursor < spoiler.start)
+            runs.append({text.mid(cursor, spoiler.start - cursor), false, -1, false, QString()});
+        runs.append({text.mid(spoiler.start, spoiler.end - spoiler.start), true, k,
+                     spoiler.weight == QStringLiteral("bold"),
+                     spoiler.fontFamily.value_or(QStringLiteral("Comfortaa"))});
+        cursor = spoiler.end;
+    }
+    if (cursor < text.size() || runs.isEmpty())
+        runs.append({text.mid(cursor), false, -1, false, QString()});
+    return runs;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Pieces both event channels share.
+namespace RealtimeChannel {
+
+// Opens a socket with the handshake headers; nothing (and the error's text in
+// *error) when it cannot be opened in time.
+QCoro::Task<QWebSocket *> open(QUrl uri, QMap<QByteArray, QByteArray> headers,
+                               std::chrono::milliseconds timeout, QObject *owner, QString *error);
+
+// A message's JSON object; nothing for text that is not a JSON object.
+std::optional<QJsonObject> decode(const QString &message);
+
+// True when a last-seen time is set and more than silence has passed since.
+bool isSilent(const std::optional<QDateTime> &lastSeen, std::chrono::milliseconds silence);
+
+// Sends {"type":"ping"}; on failure calls onFailure with the reason.
+void sendPing(QWebSocket *socket, const std::function<void(const QString &)> &onFailure);
+
+// 2 × n seconds in production (n is capped at 6 by the callers).
+std::chrono::milliseconds reconnectDelay(int attempt, std::chrono::milliseconds unit);
+
+// Closes and releases a socket without telling its listeners.
+void discard(QWebSocket *socket);
+
+} // namespace RealtimeChannel

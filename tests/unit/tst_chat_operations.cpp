@@ -1,0 +1,278 @@
+// Chat operations against canned answers: what reaches the server, and how
+// work completes locally when it cannot.
+#include "app/velunt_state.h"
+#include "support/canned_server.h"
+#include "support/memory_secure_store.h"
+#include "support/test_support.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+CannedAnswer json(int status, const QByteArray &body)
+{
+    return {status, body, {{"content-type", "application/json"}}, 0};
+}
+
+QByteArray messageJson(const QString &id, const QString &chatId, const QString &text)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
+                                     {QStringLiteral("chat_id"), chatId},
+                                     {QStringLiteral("sender_id"), QStringLiteral("u1")},
+                                     {QStringLiteral("plain_text"), text}})
+        .toJson(QJsonDocument::Compact);
+}
+
+struct Fixture
+{
+    CannedServer server;
+    QMap<QString, CannedAnswer> answers;
+    std::unique_ptr<VeluntState> state;
+
+    explicit Fixture(bool signedIn = true)
+    {
+        server.handler = [this](const RecordedRequest &request) {
+            return answers.value(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path,
+                                 json(503, R"({"detail":"down"})"));
+        };
+        auto platform = std::make_shared<VeluntPlatform>();
+        platform->serverBaseUrl = server.baseUrl();
+        platform->secureStore = std::make_shared<MemorySecureStore>();
+        state = std::make_unique<VeluntState>(platform);
+        waitUntil([this] { return !state->restoringSession; });
+        if (signedIn) {
+            runTask(state->api->setTokenPair({QStringLiteral("a"), QStringLiteral("r")}));
+            state->tokens = TokenPair{QStringLiteral("a"), QStringLiteral("r")};
+            VeluntUser me;
+            me.id = QStringLiteral("u1");
+            me.email = QStringLiteral("me@example.com");
+            me.username = QStringLiteral("me");
+            state->user = me;
+        }
+        server.requests.clear();
+    }
+
+    DemoChat chat(const QString &id)
+    {
+        return state->chats.at(state->_chatById(id));
+    }
+
+    QJsonObject lastBody() const
+    {
+        return QJsonDocument::fromJson(server.requests.last().body).object();
+    }
+};
+
+DemoChat localChat(const QString &id)
+{
+    DemoChat chat;
+    chat.id = id;
+    chat.title = QStringLiteral("Notes");
+    chat.isGroup = true;
+    return chat;
+}
+
+} // namespace
+
+class ChatOperationsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signedOutSendStaysLocal();
+    void sendWithSpoilerAndReplyReachesTheServer();
+    void sendFailureKeepsTheMessageLocally();
+    void answerForUnknownChatAddsPlaceholder();
+    void forwardingRules();
+    void refreshReplacesEverythingOrNothing();
+    void refreshOfTheBoundChatMarksItRead();
+    void createChatAndUnreadSum();
+};
+
+void ChatOperationsTest::signedOutSendStaysLocal()
+{
+    Fixture fixture(false);
+    runTask(fixture.state->sendChatMessage(fixture.chat(QStringLiteral("c1")), std::nullopt,
+                                           QStringLiteral("   ")));
+    const DemoMessage sent = fixture.chat(QStringLiteral("c1")).messages.last();
+    QVERIFY(sent.id.startsWith(QStringLiteral("local-message-")));
+    QCOMPARE(sent.text, QStringLiteral("Voice message"));
+    QCOMPARE(sent.author, QStringLiteral("me"));
+    QVERIFY(fixture.state->chatsNotice.isNull());
+    QVERIFY(fixture.server.requests.isEmpty());
+}
+
+void ChatOperationsTest::sendWithSpoilerAndReplyReachesTheServer()
+{
+    Fixture fixture;
+    fixture.answers.insert(QStringLiteral("POST /api/chats/c1/messages"),
+                           json(200, messageJson(QStringLiteral("m9"), QStringLiteral("c1"), QStringLiteral("a b c"))));
+    fixture.state->openChat(QStringLiteral("c1"));
+    runTask(fixture.state->sendChatMessage(fixture.chat(QStringLiteral("c1")), std::nullopt,
+                                           QStringLiteral(" a ||b|| c ")));
+    QJsonObject body = fixture.lastBody();
+    QCOMPARE(body.keys().size(), 4);
+    QCOMPARE(body.value(QStringLiteral("plain_text")).toString(), QStringLiteral("a b c"));
+    QCOMPARE(body.value(QStringLiteral("blocks")).toArray().first().toObject().value(QStringLiteral("text")).toString(),
+             QStringLiteral("a b c"));
+    QCOMPARE(body.value(QStringLiteral("rich_ranges")).toArray(),
+             (QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("spoiler")},
+                                     {QStringLiteral("start"), 2}, {QStringLiteral("end"), 3}}}));
+    QCOMPARE(body.value(QStringLiteral("attachments")).toArray(), QJsonArray());
+    const DemoChat chat = fixture.chat(QStringLiteral("c1"));
+    QCOMPARE(chat.messages.last().id, QStringLiteral("m9"));
+    QCOMPARE(chat.messages.last().author, QStringLiteral("me"));
+    QCOMPARE(chat.lastMessagePreview, QStringLiteral("a b c"));
+    QCOMPARE(fixture.state->openChatMessages.size(), chat.messages.size()); // the room follows
+
+    runTask(fixture.state->sendChatMessage(chat, QStringLiteral("m1"), QStringLiteral("yes")));
+    body = fixture.lastBody();
+    QCOMPARE(body.keys().size(), 5);
+    QCOMPARE(body.value(QStringLiteral("reply_to_message_id")).toString(), QStringLiteral("m1"));
+}
+
+void ChatOperationsTest::sendFailureKeepsTheMessageLocally()
+{
+    Fixture fixture;
+    runTask(fixture.state->sendChatMessage(fixture.chat(QStringLiteral("c2")), QStringLiteral("m3"),
+                                           QStringLiteral("hi ||there||")));
+    const DemoMessage kept = fixture.chat(QStringLiteral("c2")).messages.last();
+    QVERIFY(kept.id.startsWith(QStringLiteral("local-message-")));
+    QCOMPARE(kept.text, QStringLiteral("hi there"));
+    QCOMPARE(kept.replyToIdText(), QStringLiteral("m3"));
+    QCOMPARE(kept.ranges.size(), 1);
+    QCOMPARE(fixture.state->chatsNotice,
+             QStringLiteral("Message kept locally: VeluntApiException(503, down)"));
+}
+
+void ChatOperationsTest::answerForUnknownChatAddsPlaceholder()
+{
+    Fixture fixture;
+    fixture.answers.insert(QStringLiteral("POST /api/chats/c1/messages"),
+                           json(200, messageJson(QStringLiteral("m5"), QStringLiteral("elsewhere"), QStringLiteral("x"))));
+    runTask(fixture.state->sendChatMessage(fixture.chat(QStringLiteral("c1")), std::nullopt, QStringLiteral("x")));
+    QCOMPARE(fixture.state->chats.size(), 3);
+    const DemoChat placeholder = fixture.state->chats.at(2);
+    QCOMPARE(placeholder.title, QStringLiteral("Chat"));
+    QVERIFY(placeholder.isGroup);
+    QCOMPARE(placeholder.messages.size(), 1);
+}
+
+void ChatOperationsTest::forwardingRules()
+{
+    Fixture fixture;
+    VeluntState &state = *fixture.state;
+    state.chats.append(localChat(QStringLiteral("local-1")));
+    const DemoMessage source = fixture.chat(QStringLiteral("c1")).messages.first();
+
+    QSignalSpy changes(&state, &VeluntState::changed);
+    runTask(state.forwardChatMessage(source, {}));
+    QCOMPARE(changes.count(), 0);
+
+    // A server target and a local one: one call naming one chat, then a local copy.
+    fixture.answers.insert(QStringLiteral("POST /api/chats/forward"),
+                           json(200, "[" + messageJson(QStringLiteral("f1"), QStringLiteral("c2"), source.text) + ", \"x\"]"));
+    runTask(state.forwardChatMessage(source, {fixture.chat(QStringLiteral("c2")), fixture.chat(QStringLiteral("local-1"))}));
+    QCOMPARE(fixture.server.requests.size(), 1);
+    QCOMPARE(fixture.lastBody().value(QStringLiteral("target_chat_ids")).toArray(), QJsonArray{QStringLiteral("c2")});
+    QCOMPARE(fixture.lastBody().value(QStringLiteral("message_id")).toString(), source.id);
+    QCOMPARE(fixture.chat(QStringLiteral("c2")).messages.last().id, QStringLiteral("f1"));
+    const DemoMessage localCopy = fixture.chat(QStringLiteral("local-1")).messages.last();
+    QVERIFY(localCopy.id.startsWith(QStringLiteral("local-forward-local-1-")));
+    QCOMPARE(localCopy.forwardedFromIdText(), source.id);
+    QCOMPARE(localCopy.replyToIdText(), source.id);
+
+    // A local source message never reaches the server.
+    runTask(state.forwardChatMessage(localCopy, {fixture.chat(QStringLiteral("c1")), fixture.chat(QStringLiteral("c2"))}));
+    QCOMPARE(fixture.server.requests.size(), 1);
+    QVERIFY(fixture.chat(QStringLiteral("c1")).messages.last().id.startsWith(QStringLiteral("local-forward-c1-")));
+
+    // A failed call leaves local copies in every target.
+    fixture.answers.clear();
+    const qsizetype before = fixture.chat(QStringLiteral("local-1")).messages.size();
+    runTask(state.forwardChatMessage(source, {fixture.chat(QStringLiteral("c2")), fixture.chat(QStringLiteral("local-1"))}));
+    QVERIFY(state.chatsNotice.startsWith(QStringLiteral("Forwarded locally, backend unavailable: ")));
+    QVERIFY(fixture.chat(QStringLiteral("c2")).messages.last().id.startsWith(QStringLiteral("local-forward-c2-")));
+    QCOMPARE(fixture.chat(QStringLiteral("local-1")).messages.size(), before + 1);
+}
+
+void ChatOperationsTest::refreshReplacesEverythingOrNothing()
+{
+    Fixture fixture;
+    VeluntState &state = *fixture.state;
+    state.chats.append(localChat(QStringLiteral("local-9")));
+    fixture.answers.insert(QStringLiteral("GET /api/chats"), json(200, R"([{"id":"s1","title":"Team"},{"id":"s2","kind":"direct","title":"Ann"}])"));
+    fixture.answers.insert(QStringLiteral("GET /api/chats/s1/messages"), json(200, "[" + messageJson(QStringLiteral("a"), QStringLiteral("s1"), QStringLiteral("hi")) + "]"));
+    fixture.answers.insert(QStringLiteral("GET /api/chats/s2/messages"), json(500, "oops"));
+    runTask(state.refreshChats());
+    QCOMPARE(state.chats.size(), 3); // untouched: samples and the local chat remain
+    QCOMPARE(state.chatsNotice, QStringLiteral("Using local chat fallback: VeluntApiException(500, oops)"));
+    QVERIFY(!state.chatsBusy);
+
+    fixture.answers.insert(QStringLiteral("GET /api/chats/s2/messages"), json(200, "[]"));
+    runTask(state.refreshChats());
+    QCOMPARE(state.chats.size(), 2);
+    QCOMPARE(state.chats.at(0).messages.first().author, QStringLiteral("me")); // sender u1 is the user
+    QVERIFY(!state.chats.at(1).isGroup);
+    QVERIFY(state.chatsNotice.isNull());
+
+    fixture.answers.insert(QStringLiteral("GET /api/chats"), json(200, R"([{"id":"s1","unread_count":"3"}])"));
+    runTask(state.refreshChats(true));
+    QVERIFY(state.chatsNotice.startsWith(QStringLiteral("Using local chat fallback: ")));
+    QCOMPARE(state.chats.size(), 2);
+}
+
+void ChatOperationsTest::refreshOfTheBoundChatMarksItRead()
+{
+    Fixture fixture;
+    VeluntState &state = *fixture.state;
+    fixture.answers.insert(QStringLiteral("GET /api/chats/c1/messages"), json(200, "[]"));
+    fixture.answers.insert(QStringLiteral("GET /api/chats/c2/messages"), json(200, "[" + messageJson(QStringLiteral("n"), QStringLiteral("c2"), QStringLiteral("new")) + "]"));
+    fixture.answers.insert(QStringLiteral("POST /api/chats/c1/read"), json(200, "{}"));
+    state.chats.update(0, [](DemoChat &chat) { chat.unreadCount = 4; });
+    state.chats.update(1, [](DemoChat &chat) { chat.unreadCount = 2; });
+    state.chatRealtimeChatId = QStringLiteral("c1");
+
+    runTask(state.refreshChatMessages(QStringLiteral("c1")));
+    QCOMPARE(state.chats.at(0).unreadCount, 0);
+    QVERIFY(waitUntil([&] { return fixture.server.count(QStringLiteral("/api/chats/c1/read")) == 1; }));
+    QCOMPARE(state.chats.at(0).lastMessagePreview, QString());
+
+    runTask(state.refreshChatMessages(QStringLiteral("c2")));
+    QCOMPARE(state.chats.at(1).unreadCount, 2);
+    QCOMPARE(state.chats.at(1).lastMessagePreview, QStringLiteral("new"));
+    QCOMPARE(fixture.server.count(QStringLiteral("/api/chats/c2/read")), 0);
+
+    runTask(state.refreshChatMessages(QStringLiteral("local-5")));
+    QCOMPARE(fixture.server.count(QStringLiteral("/api/chats/local-5/messages")), 0);
+    fixture.answers.clear();
+    runTask(state.refreshChatMessages(QStringLiteral("c2")));
+    QVERIFY(state.chatsNotice.startsWith(QStringLiteral("Chat refresh failed: ")));
+    QCOMPARE(state.chats.at(1).messages.size(), 1);
+}
+
+void ChatOperationsTest::createChatAndUnreadSum()
+{
+    Fixture fixture;
+    fixture.answers.insert(QStringLiteral("POST /api/chats"), json(200, R"({"id":"new1","title":"Velunt Notes","kind":"group"})"));
+    const DemoChat created = runTask(fixture.state->createChat());
+    QCOMPARE(created.id, QStringLiteral("new1"));
+    QCOMPARE(fixture.lastBody(), (QJsonObject{{QStringLiteral("title"), QStringLiteral("Velunt Notes")},
+                                               {QStringLiteral("kind"), QStringLiteral("group")},
+                                               {QStringLiteral("member_ids"), QJsonArray()},
+                                               {QStringLiteral("permissions"), QJsonObject()}}));
+    fixture.answers.clear();
+    const DemoChat local = runTask(fixture.state->createChat());
+    QVERIFY(local.id.startsWith(QStringLiteral("local-")));
+    QVERIFY(fixture.state->chatsNotice.startsWith(QStringLiteral("Created locally, backend unavailable: ")));
+    QCOMPARE(fixture.state->chats.size(), 4);
+
+    fixture.state->chats.update(0, [](DemoChat &chat) { chat.unreadCount = 3; });
+    fixture.state->chats.update(1, [](DemoChat &chat) { chat.unreadCount = -1; });
+    QCOMPARE(fixture.state->chatUnreadCount(), 3);
+}
+
+QTEST_GUILESS_MAIN(ChatOperationsTest)
+#include "tst_chat_operations.moc"

@@ -9,6 +9,11 @@
 #include "support/memory_secure_store.h"
 #include "support/test_support.h"
 
+#include "totp.h"
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -41,10 +46,11 @@ private Q_SLOTS:
     void registerChooseUsernameAndRecover();
     void formsRefuseBadInputWithoutSending();
     void serverDownKeepsTheScreenWithConnectionFailed();
+    void signInWithTotpRevealsTheSecondFactor();
 
 private:
     DevServerProcess m_server{{QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"),
-                               QStringLiteral("demo-password-1")}};
+                               QStringLiteral("demo-password-1"), QStringLiteral("--test-mode")}};
 };
 
 void EntryRoadTest::initTestCase()
@@ -152,6 +158,44 @@ void EntryRoadTest::serverDownKeepsTheScreenWithConnectionFailed()
     QVERIFY(auth.message().startsWith(QStringLiteral("Connection failed: ")));
     QVERIFY(!state->authBusy);
     QCOMPARE(state->route(), QStringLiteral("auth"));
+}
+
+void EntryRoadTest::signInWithTotpRevealsTheSecondFactor()
+{
+    const QString email = QStringLiteral("totp@example.com");
+    const QString password = QStringLiteral("totp-pass-1");
+    auto registering = startState(m_server.baseUrl());
+    AuthFlowForm signUp;
+    signUp.setAppState(registering.get());
+    runTask(signUp.sendCodeTask(email));
+    runTask(signUp.submitTask(email, password, password, devCodeOf(signUp.message()), QString()));
+    QCOMPARE(registering->route(), QStringLiteral("profileSetup"));
+
+    // The second factor is switched on through the server's test route.
+    QNetworkAccessManager http;
+    QNetworkRequest request(QUrl(m_server.baseUrl() + QStringLiteral("/test/totp")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(http.post(request, QJsonDocument(QJsonObject{{QStringLiteral("email"), email}}).toJson()));
+    QVERIFY(waitUntil([&] { return reply->isFinished(); }));
+    const auto secret = Totp::fromBase32(QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("secret")).toString());
+    QVERIFY(secret);
+
+    auto fresh = startState(m_server.baseUrl());
+    AuthFlowForm login;
+    login.setAppState(fresh.get());
+    login.setMode(QStringLiteral("login"));
+    QVERIFY(!login.showCodeRow());
+    runTask(login.submitTask(email, password, QString(), QString(), QString()));
+    QCOMPARE(login.message(), QStringLiteral("Two-factor confirmation is required. Send an email code or enter TOTP."));
+    QVERIFY(login.twoFactorRequired());
+    QVERIFY(login.showCodeRow());
+    QCOMPARE(fresh->route(), QStringLiteral("auth"));
+
+    runTask(login.submitTask(email, password, QString(), QString(), QStringLiteral("000000")));
+    QCOMPARE(login.message(), QStringLiteral("Invalid email or password."));
+    const QString code = Totp::codeAt(*secret, QDateTime::currentSecsSinceEpoch());
+    runTask(login.submitTask(email, password, QString(), QString(), QStringLiteral(" ") + code + QStringLiteral(" ")));
+    QCOMPARE(fresh->route(), QStringLiteral("profileSetup"));
 }
 
 QTEST_GUILESS_MAIN(EntryRoadTest)

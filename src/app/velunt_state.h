@@ -325,6 +325,7 @@ public:
     void _setAuthBusy(bool value);
     // Ends onboarding once both legal documents are accepted.
     Q_INVOKABLE void finishOnboarding();
+    Q_INVOKABLE bool legalAccepted() const { return acceptedTerms && acceptedPrivacy; }
     Q_INVOKABLE void setAcceptedTerms(bool value);
     Q_INVOKABLE void setAcceptedPrivacy(bool value);
     Q_INVOKABLE QString termsText() const { return termsPreview(language); }
@@ -399,6 +400,8 @@ public:
     Q_INVOKABLE void setReplySwipe(const QString &direction);
     Q_INVOKABLE void setInputMode(const QString &mode);
     Q_INVOKABLE void moveTab(int from, int to);
+    // A dragged row dropped into the gap before row `gap` (gap = count: the end).
+    Q_INVOKABLE void dropTab(int from, int gap) { moveTab(from, from < gap ? gap - 1 : gap); }
     Q_INVOKABLE void startPickCustomWallpaper() { pickCustomWallpaper(); }
     Q_INVOKABLE void startPickCustomChatWallpaper() { pickCustomChatWallpaper(); }
     // The preset catalogues, for pickers.

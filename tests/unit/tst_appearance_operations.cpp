@@ -51,6 +51,7 @@ private Q_SLOTS:
     void scaledDurations();
     void moveTab_data();
     void moveTab();
+    void droppingARowMovesItIntoTheGap();
     void setTabKeepsIndexAndClicks();
     void wallpaperChoices();
     void chatsBadge();
@@ -132,6 +133,17 @@ void AppearanceOperationsTest::moveTab()
     Fixture fixture;
     fixture.state->moveTab(from, to);
     QCOMPARE(fixture.tabIds().join(QLatin1Char(' ')), order);
+}
+
+void AppearanceOperationsTest::droppingARowMovesItIntoTheGap()
+{
+    Fixture fixture;
+    fixture.state->dropTab(0, 5); // the first row dragged to the end
+    QCOMPARE(fixture.tabIds().join(QLatin1Char(' ')), QStringLiteral("exchange cloud chats profile books"));
+    fixture.state->dropTab(4, 0);
+    QCOMPARE(fixture.tabIds().join(QLatin1Char(' ')), QStringLiteral("books exchange cloud chats profile"));
+    fixture.state->dropTab(1, 3);
+    QCOMPARE(fixture.tabIds().join(QLatin1Char(' ')), QStringLiteral("books cloud exchange chats profile"));
 }
 
 void AppearanceOperationsTest::setTabKeepsIndexAndClicks()

@@ -1,24 +1,11 @@
-#include <QApplication>
-#include <QFont>
-#include <QFontDatabase>
+#include "app/views/fonts.h"
 
+#include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(VeluntPlugin)
-
-namespace {
-
-// The app carries its own fonts, so it looks the same on every machine.
-void loadEmbeddedFonts()
-{
-    for (const char *file : {"Comfortaa-Regular.ttf", "Comfortaa-Bold.ttf", "Comfortaa-Light.ttf",
-                             "MaterialIcons-Regular.ttf"})
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + QLatin1String(file));
-    QApplication::setFont(QFont(QStringLiteral("Comfortaa")));
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -26,7 +13,10 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Velunt"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velunt"));
     QApplication::setOrganizationName(QStringLiteral("Velunt"));
-    loadEmbeddedFonts();
+    loadVeluntFonts();
+    // The soft views are drawn by hand; Material gives the remaining controls a
+    // matching base (its colours follow the palette, see VeluntApp.qml).
+    QQuickStyle::setStyle(QStringLiteral("Material"));
 
     QQmlApplicationEngine engine;
     QObject::connect(

@@ -9,22 +9,17 @@ Item {
     objectName: "bootSplash"
 
     required property VeluntState appState
-    readonly property var palette: appState.palette
-    readonly property var wallpaperColors: appState.wallpaperPreset.colors
+    readonly property var colorScheme: appState.palette
 
     Accessible.role: Accessible.Pane
     Accessible.name: "Velunt"
 
-    Rectangle {
+    VeluntWallpaper {
         anchors.fill: parent
-        opacity: splash.palette.dark ? 0.36 : 0.18
-        gradient: Gradient {
-            orientation: Gradient.Vertical
-            GradientStop { position: 0.0; color: splash.wallpaperColors[0] }
-            GradientStop { position: 0.35; color: splash.wallpaperColors[1] }
-            GradientStop { position: 0.7; color: splash.wallpaperColors[2] }
-            GradientStop { position: 1.0; color: splash.wallpaperColors[3] }
-        }
+        appState: splash.appState
+        preset: splash.appState.wallpaperPreset
+        imagePath: splash.appState.customWallpaperPath
+        overlayOpacity: splash.colorScheme.dark ? 0.36 : 0.18
     }
 
     Column {
@@ -42,16 +37,16 @@ Item {
                 radius: 24
                 samples: 33
                 verticalOffset: 10
-                color: Qt.rgba(splash.palette.primary.r, splash.palette.primary.g,
-                               splash.palette.primary.b, 0.32)
+                color: Qt.rgba(splash.colorScheme.primary.r, splash.colorScheme.primary.g,
+                               splash.colorScheme.primary.b, 0.32)
             }
 
             Rectangle {
                 id: badge
                 anchors.fill: parent
                 radius: width / 2
-                color: Qt.rgba(splash.palette.surface.r, splash.palette.surface.g,
-                               splash.palette.surface.b, 0.82)
+                color: Qt.rgba(splash.colorScheme.surface.r, splash.colorScheme.surface.g,
+                               splash.colorScheme.surface.b, 0.82)
 
                 Image {
                     objectName: "brandImage"
@@ -72,14 +67,14 @@ Item {
             height: 8
             radius: height / 2
             anchors.horizontalCenter: parent.horizontalCenter
-            color: Qt.rgba(splash.palette.surface.r, splash.palette.surface.g,
-                           splash.palette.surface.b, 0.42)
+            color: Qt.rgba(splash.colorScheme.surface.r, splash.colorScheme.surface.g,
+                           splash.colorScheme.surface.b, 0.42)
 
             Rectangle {
                 width: parent.width * 0.62
                 height: parent.height
                 radius: height / 2
-                color: splash.palette.primary
+                color: splash.colorScheme.primary
             }
         }
     }

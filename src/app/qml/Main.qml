@@ -1,6 +1,6 @@
 import QtQuick
-import Velunt
 import QtQuick.Controls
+import Velunt
 
 ApplicationWindow {
     id: window
@@ -10,6 +10,7 @@ ApplicationWindow {
     minimumHeight: 560
     visible: true
     title: "Velunt"
+    font.family: "Comfortaa"
 
     VeluntApp {
         anchors.fill: parent

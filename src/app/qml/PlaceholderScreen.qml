@@ -1,8 +1,8 @@
 import QtQuick
 import Velunt
 
-// Stands for a screen that is not built yet: shows its name so routing can be
-// seen and tested.
+// Stands for a screen that is not built yet: shows its name over the app
+// wallpaper so routing can be seen and tested.
 Item {
     id: placeholder
 
@@ -12,12 +12,16 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: title
 
+    VeluntWallpaper {
+        anchors.fill: parent
+        appState: placeholder.appState
+    }
+
     Text {
         objectName: "placeholderTitle"
         anchors.centerIn: parent
         text: placeholder.title
         color: placeholder.appState.palette.text
-        font.family: "Comfortaa"
         font.pixelSize: 28
         font.bold: true
     }

@@ -1,13 +1,29 @@
 import QtQuick
+import QtQuick.Controls.Material
 import Velunt
 
 // The root view: owns the one VeluntState of the run (tests may hand one in) and
 // shows the home screen its route names; a screen is rebuilt only when the
-// route changes, so its own input survives state updates.
+// route changes, so its own input survives state updates. It also applies the
+// theme: Material controls take their colours from the palette, and palette
+// changes glide over 200 ms.
 Item {
     id: app
 
     property VeluntState appState
+
+    property color themePrimary: appState ? appState.palette.primary : "#6677ff"
+    property color themeBackground: appState ? appState.palette.background : "#f5f8ff"
+    property color themeText: appState ? appState.palette.text : "#222a44"
+    Behavior on themePrimary { ColorAnimation { duration: 200 } }
+    Behavior on themeBackground { ColorAnimation { duration: 200 } }
+    Behavior on themeText { ColorAnimation { duration: 200 } }
+
+    Material.theme: appState && appState.palette.dark ? Material.Dark : Material.Light
+    Material.primary: themePrimary
+    Material.accent: themePrimary
+    Material.background: themeBackground
+    Material.foreground: themeText
 
     readonly property string route: appState ? appState.route : ""
     readonly property var screens: ({
@@ -35,8 +51,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: app.appState ? app.appState.palette.background : "transparent"
-        Behavior on color { ColorAnimation { duration: 200 } }
+        color: app.themeBackground
     }
 
     Loader {

@@ -1,0 +1,81 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Velunt
+
+// Stands in for a destination screen that is not built yet: its frame, title
+// and icon over a few quiet skeleton cards, so the shell can be seen and tested.
+ScreenFrame {
+    id: page
+
+    property string destinationId
+
+    // A C++ call is re-run only when an argument changes; the language is
+    // passed so the title follows it.
+    function translate(key, language) {
+        return appState.t(key)
+    }
+
+    title: translate(destinationId, appState.language)
+    icon: {
+        for (const entry of appState.tabOrder) {
+            if (entry.id === destinationId)
+                return entry.icon
+        }
+        return ""
+    }
+
+    AdaptiveCardGrid {
+        x: page.adaptive.gutter
+        y: 8
+        width: parent.width - 2 * page.adaptive.gutter
+        minTileWidth: 320
+        maxColumns: 3
+
+        Repeater {
+            model: 3
+
+            SoftPanel {
+                id: card
+
+                required property int index
+
+                appState: page.appState
+
+                Row {
+                    spacing: 14
+
+                    SoftIcon {
+                        appState: page.appState
+                        icon: page.icon
+                        opacity: 0.7
+                    }
+
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 9
+
+                        Rectangle {
+                            width: card.width * (0.46 - 0.06 * card.index)
+                            height: 10
+                            radius: 5
+                            color: Qt.alpha(page.appState.palette.text, 0.14)
+                        }
+                        Rectangle {
+                            width: card.width * 0.3
+                            height: 8
+                            radius: 4
+                            color: Qt.alpha(page.appState.palette.text, 0.08)
+                        }
+                    }
+                }
+
+                Rectangle {
+                    width: parent.width
+                    height: 8
+                    radius: 4
+                    color: Qt.alpha(page.appState.palette.primary, 0.10)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,49 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Velunt
+
+// The soft card look of bars, panels and sheets: a fill at an opacity, the app's
+// corner radius, a hairline primary border and one faint primary shadow that
+// falls 10 below. The shadow is a single glow quad (no offscreen copy of the
+// card), so many cards stay cheap to draw.
+Item {
+    id: decoration
+
+    required property VeluntState appState
+    property color color: appState.palette.surface
+    property real fillOpacity: 1.0
+    // Fixed duration of colour and radius changes; 0 changes at once.
+    property int animationDuration: 0
+
+    readonly property color primary: appState.palette.primary
+    readonly property real radius: Math.min(appState.cornerRadius, width / 2, height / 2)
+
+    RectangularGlow {
+        anchors.fill: fill
+        anchors.topMargin: 10
+        anchors.bottomMargin: -10
+        glowRadius: 12
+        spread: 0.1
+        cornerRadius: decoration.radius + glowRadius
+        color: Qt.alpha(decoration.primary, 0.08)
+    }
+
+    Rectangle {
+        id: fill
+
+        anchors.fill: parent
+        radius: decoration.radius
+        color: Qt.alpha(decoration.color, decoration.fillOpacity)
+        border.width: 1
+        border.color: Qt.alpha(decoration.primary, 0.08)
+
+        Behavior on color {
+            enabled: decoration.animationDuration > 0
+            ColorAnimation { duration: decoration.animationDuration }
+        }
+        Behavior on radius {
+            enabled: decoration.animationDuration > 0
+            NumberAnimation { duration: decoration.animationDuration }
+        }
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import Velunt
+
+// A card on the surface colour: its content stacks top to bottom, 16 from the edges.
+Item {
+    id: panel
+
+    required property VeluntState appState
+    default property alias content: body.data
+
+    implicitWidth: body.implicitWidth + 32
+    implicitHeight: body.height + 32
+
+    SoftDecoration {
+        anchors.fill: parent
+        appState: panel.appState
+        animationDuration: 260
+    }
+
+    Column {
+        id: body
+
+        x: 16
+        y: 16
+        width: panel.width - 32
+        spacing: 12
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import Velunt
+
+// The caption the chat room shows about who sees its wallpaper.
+Item {
+    id: policy
+
+    required property VeluntState appState
+
+    implicitWidth: label.implicitWidth + 24
+    implicitHeight: pill.height
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label.text
+
+    Rectangle {
+        id: pill
+
+        anchors.centerIn: parent
+        width: Math.min(policy.implicitWidth, policy.width)
+        height: label.implicitHeight + 14
+        radius: 99
+        color: Qt.alpha(policy.appState.palette.surface, 0.72)
+
+        Text {
+            id: label
+
+            objectName: "chatWallpaperPolicy"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, pill.width - 24)
+            text: VeluntWallpaperRules.policyPillText(policy.appState.chatWallpaperScope,
+                                                      policy.appState.keepPersonalChatWallpaper)
+            elide: Text.ElideRight
+            color: Qt.alpha(policy.appState.palette.text, 0.68)
+            font.pixelSize: 12
+            font.weight: Font.Bold
+        }
+    }
+}

@@ -435,6 +435,8 @@ private:
     void appendChatMessage(qsizetype row, const DemoMessage &message, const QString &preview);
     void replaceChatMessages(qsizetype row, QList<DemoMessage> messages);
     void syncOpenChatMessages();
+    // A chat's id, title and counts without its messages.
+    std::optional<DemoChat> chatWithoutHistory(const QString &chatId) const;
     std::optional<QString> currentUserId() const;
 
     QCoro::Task<> restoreSteps();

@@ -58,6 +58,18 @@ QVariant VeluntState::chatById(const QString &chatId) const
     return {};
 }
 
+std::optional<DemoChat> VeluntState::chatWithoutHistory(const QString &chatId) const
+{
+    for (const DemoChat &chat : chats.items()) {
+        if (chat.id == chatId) {
+            DemoChat copy = chat;
+            copy.messages.clear(); // shares nothing, so appends stay cheap
+            return copy;
+        }
+    }
+    return std::nullopt;
+}
+
 qint64 VeluntState::chatUnreadCount() const
 {
     qint64 sum = 0;
@@ -166,6 +178,9 @@ QCoro::Task<> VeluntState::refreshChatMessages(QString chatId)
 QCoro::Task<> VeluntState::sendChatMessage(DemoChat chat, std::optional<QString> replyToId,
                                            QString text)
 {
+    // Only the id is needed; holding the copy's messages would make the append
+    // below copy the chat's whole history.
+    chat.messages.clear();
     const QString trimmed = text.trimmed();
     const PreparedMessageText prepared =
         prepareMessageText(trimmed.isEmpty() ? QStringLiteral("Voice message") : trimmed);
@@ -213,6 +228,8 @@ QCoro::Task<> VeluntState::forwardChatMessage(DemoMessage message, QList<DemoCha
 {
     if (targets.isEmpty())
         co_return;
+    for (DemoChat &target : targets)
+        target.messages.clear(); // see sendChatMessage
     QStringList serverTargets;
     for (const DemoChat &target : targets) {
         if (!isLocal(target.id))
@@ -293,11 +310,11 @@ QCoro::Task<> VeluntState::markChatRead(QString chatId)
 void VeluntState::startSendChatMessage(const QString &chatId, const QString &replyToId,
                                        const QString &text)
 {
-    const QVariant chat = chatById(chatId);
-    if (!chat.isValid())
+    const std::optional<DemoChat> chat = chatWithoutHistory(chatId);
+    if (!chat)
         return;
-    sendChatMessage(chat.value<DemoChat>(),
-                    replyToId.isEmpty() ? std::nullopt : std::optional<QString>(replyToId), text);
+    sendChatMessage(*chat, replyToId.isEmpty() ? std::nullopt : std::optional<QString>(replyToId),
+                    text);
 }
 
 void VeluntState::startForwardChatMessage(const QString &messageId, const QStringList &targetChatIds)
@@ -313,9 +330,8 @@ void VeluntState::startForwardChatMessage(const QString &messageId, const QStrin
         return;
     QList<DemoChat> targets;
     for (const QString &id : targetChatIds) {
-        const QVariant chat = chatById(id);
-        if (chat.isValid())
-            targets.append(chat.value<DemoChat>());
+        if (const std::optional<DemoChat> chat = chatWithoutHistory(id))
+            targets.append(*chat);
     }
     forwardChatMessage(*source, targets);
 }

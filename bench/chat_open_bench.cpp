@@ -1,0 +1,206 @@
+// What opening a long chat costs on the client: the message list answer of a
+// 10,000-message chat is parsed, decoded into records, turned into view
+// records and shown in the room; then one more message arrives in the open
+// room. Each step is the median of several runs, next to the cost of parsing
+// the JSON alone.
+#include "app/velunt_state.h"
+#include "features/chats/chat_records.h"
+#include "services/json_decode.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString chatId = QStringLiteral("bench-chat");
+const QString me = QStringLiteral("u-me");
+
+// Nothing stored: the state starts signed out and stays so.
+class EmptyStore : public SecureStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<> write(QString, QString) override { co_return; }
+    QCoro::Task<> remove(QString) override { co_return; }
+};
+
+const QStringList words = QStringLiteral(
+    "the book is in my cloud tonight release build review call later spoiler chapter ending "
+    "thanks see you tomorrow at nine привет книга облако сборка сегодня вечером спасибо глава "
+    "финал 👍 ok 😂")
+                              .split(QLatin1Char(' '));
+
+QString hexId(QRandomGenerator &random)
+{
+    return QString::number(random.generate64(), 16).rightJustified(16, QLatin1Char('0'))
+        + QString::number(random.generate64(), 16).rightJustified(16, QLatin1Char('0'));
+}
+
+// One message as the server lists it: a sentence of 1 to 40 words, every 8th
+// with a spoiler over some of its words, every 10th answering an earlier one.
+QJsonObject message(
+    QRandomGenerator &random, int index, const QStringList &earlierIds, const QString &id)
+{
+    const int count = 1 + int(random.bounded(40));
+    QStringList sentence;
+    for (int i = 0; i < count; ++i)
+        sentence.append(words.at(int(random.bounded(qsizetype(words.size())))));
+    QString text = sentence.join(QLatin1Char(' '));
+    QJsonArray ranges;
+    if (index % 8 == 3 && count > 2) {
+        const qsizetype start = text.indexOf(QLatin1Char(' ')) + 1;
+        const qsizetype end = text.lastIndexOf(QLatin1Char(' '));
+        ranges.append(QJsonObject { { QStringLiteral("type"), QStringLiteral("spoiler") },
+            { QStringLiteral("start"), start }, { QStringLiteral("end"), end } });
+    }
+    const QJsonValue replyTo = index % 10 == 7 && !earlierIds.isEmpty()
+        ? QJsonValue(earlierIds.at(int(random.bounded(qsizetype(earlierIds.size())))))
+        : QJsonValue(QJsonValue::Null);
+    const QString sender = index % 3 == 0 ? me : QStringLiteral("u-%1").arg(index % 5);
+    return {
+        { QStringLiteral("id"), id },
+        { QStringLiteral("chat_id"), chatId },
+        { QStringLiteral("sender_id"), sender },
+        { QStringLiteral("plain_text"), text },
+        { QStringLiteral("blocks"),
+            QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
+                { QStringLiteral("text"), text } } } },
+        { QStringLiteral("rich_ranges"), ranges },
+        { QStringLiteral("attachments"), QJsonArray() },
+        { QStringLiteral("reply_to_message_id"), replyTo },
+        { QStringLiteral("forwarded_from_message_id"), QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("created_at"),
+            QStringLiteral("2024-05-%1T%2:%3:00Z")
+                .arg(1 + index / 1440 % 28, 2, 10, QLatin1Char('0'))
+                .arg(index / 60 % 24, 2, 10, QLatin1Char('0'))
+                .arg(index % 60, 2, 10, QLatin1Char('0')) },
+    };
+}
+
+QByteArray chatAnswer(int count)
+{
+    QRandomGenerator random(20240501); // the same chat on every run
+    QJsonArray list;
+    QStringList ids;
+    for (int i = 0; i < count; ++i) {
+        const QString id = hexId(random);
+        list.append(message(random, i, ids, id));
+        ids.append(id);
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+double medianMs(int runs, const std::function<void()> &step)
+{
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        step();
+        times.append(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+std::unique_ptr<VeluntState> signedOutState()
+{
+    auto platform = std::make_shared<VeluntPlatform>();
+    platform->serverBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
+    platform->secureStore = std::make_shared<EmptyStore>();
+    auto state = std::make_unique<VeluntState>(platform);
+    while (state->restoringSession)
+        QCoreApplication::processEvents();
+    return state;
+}
+
+// Decodes the answer as the client does and shows it as the open room.
+void openFromAnswer(VeluntState &state, const QByteArray &answer)
+{
+    const QJsonArray array = QJsonDocument::fromJson(answer).array();
+    const QList<VeluntMessage> records = VeluntJson::decodeList<VeluntMessage>(array);
+    QList<DemoMessage> messages;
+    messages.reserve(records.size());
+    const std::optional<QString> userId = me;
+    for (const VeluntMessage &record : records)
+        messages.append(DemoMessage::fromApi(record, userId));
+    state.chats.update(
+        state._chatById(chatId), [&](DemoChat &chat) { chat.messages = std::move(messages); });
+    state.openChat(chatId);
+}
+
+struct Row
+{
+    QString label;
+    double ms;
+};
+
+// One more message in the open room, through the entry point the room uses
+// (signed out, so it stays local and nothing waits on a server).
+Row appendRow(const QString &label, int size, int runs)
+{
+    auto state = signedOutState();
+    openFromAnswer(*state, chatAnswer(size));
+    int inserted = 0;
+    int resets = 0;
+    QObject::connect(
+        &state->openChatMessages, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&state->openChatMessages, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const QString text = QStringLiteral("one more ||thing|| to say");
+    const double ms = medianMs(runs, [&] { state->startSendChatMessage(chatId, QString(), text); });
+    if (inserted != runs || resets != 0 || state->openChatMessages.size() != size + runs)
+        std::fprintf(
+            stderr, "room changed unexpectedly: %d inserts, %d resets\n", inserted, resets);
+    return { label, ms };
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const int size = arguments.size() > 1 ? arguments.at(1).toInt() : 10000;
+    const int runs = arguments.size() > 2 ? arguments.at(2).toInt() : 7;
+    if (size < 10 || runs < 1) {
+        std::fprintf(stderr, "usage: velunt-bench-chat [messages>=10] [runs>=1]\n");
+        return 2;
+    }
+
+    const QByteArray answer = chatAnswer(size);
+    auto state = signedOutState();
+    openFromAnswer(*state, answer); // warm-up
+    if (state->openChatMessages.size() != size) {
+        std::fprintf(stderr, "the room shows %lld of %d messages\n",
+            static_cast<long long>(state->openChatMessages.size()), size);
+        return 1;
+    }
+
+    qsizetype parsedCount = 0;
+    QList<Row> rows;
+    rows.append({ QStringLiteral("(a) QJsonDocument::fromJson of the answer"),
+        medianMs(runs, [&] { parsedCount += QJsonDocument::fromJson(answer).array().size(); }) });
+    rows.append({ QStringLiteral("(b) parse, decode, view records, open the room"),
+        medianMs(runs, [&] { openFromAnswer(*state, answer); }) });
+    state.reset();
+    const int appendRuns = std::max(runs, 31);
+    rows.append(appendRow(
+        QStringLiteral("(c) one more message, %1-message room open").arg(size), size, appendRuns));
+    rows.append(appendRow(QStringLiteral("    same, %1-message room, for scale").arg(size / 10),
+        size / 10, appendRuns));
+
+    std::printf("Chat of %d messages, answer %.1f MB; median of %d runs (%d for appends)\n", size,
+        double(answer.size()) / (1024.0 * 1024.0), runs, appendRuns);
+    std::printf("%-52s %10s %10s\n", "step", "ms", "x (a)");
+    const double parse = rows.first().ms;
+    for (const Row &row : rows)
+        std::printf("%-52s %10.3f %10.3f\n", qPrintable(row.label), row.ms, row.ms / parse);
+    return parsedCount > 0 ? 0 : 1;
+}

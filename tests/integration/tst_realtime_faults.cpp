@@ -1,0 +1,389 @@
+// The event channels when things go wrong, with timings shrunk to milliseconds:
+// the server vanishes and comes back (local message, growing reconnect delays,
+// resync), a connection that goes quiet is dropped at the heartbeat after the
+// silence limit while frames that are not JSON objects still keep it alive, and
+// a chat channel rebound before it connected leaves exactly one socket.
+#include "app/velunt_state.h"
+#include "support/devserver_process.h"
+#include "support/memory_secure_store.h"
+#include "support/test_support.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QWebSocketServer>
+#include <QtTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+RealtimeTimings shrunkTimings()
+{
+    RealtimeTimings timings;
+    timings.heartbeat = 200ms;
+    timings.silence = 700ms;
+    timings.reconnectUnit = 100ms;
+    timings.openTimeout = 2s;
+    return timings;
+}
+
+bool channelOpen(const QPointer<QWebSocket> &socket)
+{
+    return socket && socket->state() == QAbstractSocket::ConnectedState;
+}
+
+std::unique_ptr<VeluntState> newState(const QString &baseUrl)
+{
+    auto platform = std::make_shared<VeluntPlatform>();
+    platform->serverBaseUrl = baseUrl;
+    platform->secureStore = std::make_shared<MemorySecureStore>();
+    platform->realtime = shrunkTimings();
+    auto state = std::make_unique<VeluntState>(platform);
+    if (!waitUntil([&] { return !state->restoringSession; }))
+        qFatal("restore did not end");
+    state->onboardingDone = true;
+    return state;
+}
+
+// A state that believes it is signed in as "u 7", for servers that know no accounts.
+std::unique_ptr<VeluntState> presumedSignedIn(const QString &baseUrl)
+{
+    auto state = newState(baseUrl);
+    const TokenPair pair { QStringLiteral("access-1"), QStringLiteral("refresh-1") };
+    runTask(state->api->setTokenPair(pair));
+    state->tokens = pair;
+    VeluntUser me;
+    me.id = QStringLiteral("u 7");
+    me.email = QStringLiteral("u7@example.com");
+    me.username = QStringLiteral("u7");
+    state->user = me;
+    return state;
+}
+
+// Every distinct chatsNotice, in order.
+std::shared_ptr<QStringList> recordNotices(VeluntState &state)
+{
+    auto notices = std::make_shared<QStringList>();
+    QObject::connect(&state, &VeluntState::changed, &state, [&state, notices] {
+        if (notices->isEmpty() || notices->last() != state.chatsNotice)
+            notices->append(state.chatsNotice);
+    });
+    return notices;
+}
+
+bool anyStartsWith(const QStringList &texts, const QString &prefix)
+{
+    return std::any_of(
+        texts.cbegin(), texts.cend(), [&](const QString &text) { return text.startsWith(prefix); });
+}
+
+// A loopback events endpoint that accepts every upgrade and then says nothing:
+// no pong, no event, unless the test sends frames itself.
+class QuietEventServer : public QObject
+{
+public:
+    struct Connection
+    {
+        QPointer<QWebSocket> socket;
+        QString key; // the channel key of the path, decoded: "user:u 7"
+        QByteArray authorization;
+        qint64 openedAt = 0;
+        qint64 closedAt = -1;
+        QStringList received;
+    };
+
+    QuietEventServer()
+    {
+        // The client's plain HTTP requests land here too; refuse them quickly.
+        m_server.setHandshakeTimeout(300ms);
+        if (!m_server.listen(QHostAddress::LocalHost, 0))
+            qFatal("cannot listen");
+        clock.start();
+        connect(&m_server, &QWebSocketServer::newConnection, this, [this] { accept(); });
+    }
+
+    QString baseUrl() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/api").arg(m_server.serverPort());
+    }
+
+    int openCount() const
+    {
+        return int(std::count_if(connections.cbegin(), connections.cend(),
+            [](const Connection &c) { return c.closedAt < 0; }));
+    }
+
+    QList<Connection> connections;
+    QElapsedTimer clock;
+
+private:
+    void accept()
+    {
+        while (QWebSocket *socket = m_server.nextPendingConnection()) {
+            socket->setParent(this);
+            const qsizetype index = connections.size();
+            Connection connection;
+            connection.socket = socket;
+            const QString path
+                = QUrl::fromPercentEncoding(socket->requestUrl().path(QUrl::FullyEncoded).toUtf8());
+            connection.key = path.mid(QStringLiteral("/ws/events/").size());
+            connection.authorization = socket->request().rawHeader("authorization");
+            connection.openedAt = clock.elapsed();
+            connections.append(connection);
+            connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, index](const QString &text) { connections[index].received.append(text); });
+            connect(socket, &QWebSocket::disconnected, this,
+                [this, index] { connections[index].closedAt = clock.elapsed(); });
+        }
+    }
+
+    QWebSocketServer m_server { QStringLiteral("quiet"), QWebSocketServer::NonSecureMode };
+};
+
+} // namespace
+
+class RealtimeFaultsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void serverOutageKeepsMessageLocallyAndChannelsReturn();
+    void quietChannelIsDroppedAndNonObjectsCountAsLife_data();
+    void quietChannelIsDroppedAndNonObjectsCountAsLife();
+    void rebindingBeforeConnectLeavesOneChannel();
+};
+
+void RealtimeFaultsTest::serverOutageKeepsMessageLocallyAndChannelsReturn()
+{
+    DevServerProcess server;
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    auto state = newState(server.baseUrl());
+    const QString email = QStringLiteral("dora@example.com");
+    const QString password = QStringLiteral("correct horse battery");
+    const EmailCodeResult code
+        = runTask(state->api->requestEmailCode(email, QStringLiteral("register")));
+    runTask(state->registerWithEmail(code.devCodeText(), password, email, password));
+    runTask(state->saveProfileSetup(QString(), QString(), QStringLiteral("dora")));
+    QVERIFY(waitUntil([&] { return channelOpen(state->userSocket) && !state->userResyncing; }));
+
+    const DemoChat notes = runTask(state->createChat());
+    QVERIFY2(!notes.id.startsWith(QLatin1String("local-")), qPrintable(state->chatsNotice));
+    runTask(state->sendChatMessage(notes, std::nullopt, QStringLiteral("before the outage")));
+    const QString serverMessageId = state->chatById(notes.id).value<DemoChat>().messages.last().id;
+    QVERIFY(!serverMessageId.startsWith(QLatin1String("local-")));
+    QString roomId;
+    for (const DemoChat &chat : state->chats.items()) {
+        if (chat.id != notes.id)
+            roomId = chat.id; // the community chat every account joins
+    }
+    QVERIFY(!roomId.isEmpty());
+    state->openChat(roomId);
+    state->listenToChat(roomId);
+    QVERIFY(waitUntil([&] { return channelOpen(state->chatSocket) && !state->chatResyncingId; }));
+
+    // The server answers every ping, so both channels outlive the silence limit.
+    const auto notices = recordNotices(*state);
+    const QWebSocket *userBefore = state->userSocket.data();
+    const QWebSocket *chatBefore = state->chatSocket.data();
+    int pongs = 0;
+    connect(state->userSocket.data(), &QWebSocket::textMessageReceived, this,
+        [&](const QString &frame) {
+            if (frame == QLatin1String(R"({"type":"pong"})"))
+                ++pongs;
+        });
+    QVERIFY(waitUntil([&] { return pongs >= 6; })); // 6 heartbeats: longer than the silence limit
+    QCOMPARE(state->userSocket.data(), userBefore);
+    QCOMPARE(state->chatSocket.data(), chatBefore);
+    QCOMPARE(state->userReconnectAttempts, 0);
+    QVERIFY(!anyStartsWith(*notices, QStringLiteral("Realtime")));
+
+    // The server goes away: the user channel retries after 1, 2, 3 ... units,
+    // the attempt count stops growing at 6.
+    server.stop();
+    QElapsedTimer clock;
+    clock.start();
+    QList<int> attempts { state->userReconnectAttempts };
+    QList<qint64> seenAt { 0 };
+    int failuresAtCap = 0;
+    const QMetaObject::Connection capWatch = connect(state.get(), &VeluntState::changed, this, [&] {
+        if (state->chatsNotice.startsWith(QLatin1String("Realtime summary unavailable: "))
+            && state->userReconnectAttempts == 6)
+            ++failuresAtCap;
+    });
+    QVERIFY(waitUntil(
+        [&] {
+            if (state->userReconnectAttempts != attempts.last()) {
+                attempts.append(state->userReconnectAttempts);
+                seenAt.append(clock.elapsed());
+            }
+            return failuresAtCap >= 2;
+        },
+        15s));
+    disconnect(capWatch);
+    QCOMPARE(attempts, (QList<int> { 0, 1, 2, 3, 4, 5, 6 }));
+    // seenAt[k + 1] - seenAt[k] is the wait before attempt k: about k units.
+    QList<qint64> gaps;
+    for (int k = 1; k < 6; ++k) {
+        gaps.append(seenAt[k + 1] - seenAt[k]);
+        // Coarse timers may fire a little early; polling blurs both ends a little.
+        QVERIFY2(gaps.last() >= k * 90 - 20,
+            qPrintable(QStringLiteral("wait %1 took %2 ms").arg(k).arg(gaps.last())));
+    }
+    QVERIFY2(gaps.last() > gaps.first() && gaps[3] > gaps[1],
+        qPrintable(QStringLiteral("waits did not grow: %1 %2 %3 %4 %5")
+                       .arg(gaps[0])
+                       .arg(gaps[1])
+                       .arg(gaps[2])
+                       .arg(gaps[3])
+                       .arg(gaps[4])));
+    QVERIFY(anyStartsWith(*notices, QStringLiteral("Realtime summary unavailable: ")));
+    QVERIFY(anyStartsWith(*notices, QStringLiteral("Realtime unavailable: ")));
+    QVERIFY(state->chatReconnectAttempts >= 2);
+
+    // A message written now stays on this device, and the status line says so.
+    runTask(state->sendChatMessage(state->chatById(notes.id).value<DemoChat>(), std::nullopt,
+        QStringLiteral("while ||offline||")));
+    QVERIFY2(state->chatsNotice.startsWith(QLatin1String("Message kept locally: ")),
+        qPrintable(state->chatsNotice));
+    const DemoMessage kept = state->chatById(notes.id).value<DemoChat>().messages.last();
+    QVERIFY(kept.id.startsWith(QLatin1String("local-message-")));
+    QCOMPARE(kept.text, QStringLiteral("while offline"));
+    QCOMPARE(kept.ranges.size(), 1);
+    QCOMPARE(kept.ranges.first().start, 6);
+    QCOMPARE(kept.ranges.first().end, 13);
+
+    // Back on the same port and data: both channels return by themselves, the
+    // resync refreshes the chats (the local message goes with it) and clears the notice.
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    const auto messageIds = [&] {
+        QStringList ids;
+        for (const DemoMessage &message : state->chatById(notes.id).value<DemoChat>().messages)
+            ids.append(message.id);
+        return ids;
+    };
+    QVERIFY2(waitUntil(
+                 [&] {
+                     return channelOpen(state->userSocket) && state->userReconnectAttempts == 0
+                         && channelOpen(state->chatSocket) && state->chatReconnectAttempts == 0
+                         && state->chatsNotice.isNull()
+                         && messageIds() == QStringList { serverMessageId };
+                 },
+                 15s),
+        qPrintable(state->chatsNotice + QLatin1Char(' ') + messageIds().join(QLatin1Char(','))));
+    QVERIFY(state->userSocket.data() != userBefore);
+    QCOMPARE(state->chatRealtimeChatId.value_or(QString()), roomId);
+
+    runTask(state->sendChatMessage(state->chatById(notes.id).value<DemoChat>(), std::nullopt,
+        QStringLiteral("after the outage")));
+    QVERIFY2(state->chatsNotice.isNull(), qPrintable(state->chatsNotice));
+    QVERIFY(!state->chatById(notes.id).value<DemoChat>().messages.last().id.startsWith(
+        QLatin1String("local-")));
+}
+
+void RealtimeFaultsTest::quietChannelIsDroppedAndNonObjectsCountAsLife_data()
+{
+    QTest::addColumn<bool>("userChannel");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("quietNotice");
+    QTest::newRow("user channel") << true << QStringLiteral("user:u 7")
+                                  << QStringLiteral(
+                                         "Realtime summary reconnecting after quiet connection");
+    QTest::newRow("chat channel") << false << QStringLiteral("chat:room 1")
+                                  << QStringLiteral("Realtime reconnecting after quiet connection");
+}
+
+void RealtimeFaultsTest::quietChannelIsDroppedAndNonObjectsCountAsLife()
+{
+    QFETCH(bool, userChannel);
+    QFETCH(QString, key);
+    QFETCH(QString, quietNotice);
+    const RealtimeTimings timings = shrunkTimings();
+
+    QuietEventServer fake;
+    auto state = presumedSignedIn(fake.baseUrl());
+    const auto notices = recordNotices(*state);
+    const auto socket = [&] { return userChannel ? state->userSocket : state->chatSocket; };
+    const auto attempts
+        = [&] { return userChannel ? state->userReconnectAttempts : state->chatReconnectAttempts; };
+    if (userChannel)
+        runTask(state->_connectUserRealtime());
+    else
+        state->listenToChat(QStringLiteral("room 1"));
+    QVERIFY(waitUntil([&] { return channelOpen(socket()) && fake.connections.size() == 1; }));
+    QCOMPARE(fake.connections[0].key, key);
+    QCOMPARE(fake.connections[0].authorization, QByteArray("Bearer access-1"));
+    const QWebSocket *first = socket().data();
+
+    // Frames that are not JSON objects, more often than the silence limit: the
+    // channel ignores them but stays up for three silence periods.
+    const QStringList junk { QStringLiteral("hello"), QStringLiteral("[1,2,3]"),
+        QStringLiteral("42"), QStringLiteral(R"({"type":)"), QStringLiteral(R"("pong")") };
+    int sent = 0;
+    qint64 lastFrameAt = 0;
+    QTimer chatter;
+    connect(&chatter, &QTimer::timeout, this, [&] {
+        if (QWebSocket *server = fake.connections[0].socket) {
+            server->sendTextMessage(junk[sent++ % junk.size()]);
+            lastFrameAt = fake.clock.elapsed();
+        }
+    });
+    chatter.start(timings.silence / 3);
+    const qint64 chatterStart = fake.clock.elapsed();
+    waitUntil([&] {
+        return fake.connections[0].closedAt >= 0
+            || fake.clock.elapsed() - chatterStart > 3 * timings.silence.count();
+    });
+    chatter.stop();
+    QCOMPARE(fake.connections[0].closedAt, -1);
+    QCOMPARE(socket().data(), first);
+    QVERIFY(sent >= 8);
+    QVERIFY(!notices->contains(quietNotice));
+    // The heartbeat kept pinging all along, with the exact frame.
+    const QStringList pings = fake.connections[0].received;
+    QVERIFY2(pings.size() >= 8, qPrintable(QString::number(pings.size())));
+    QCOMPARE(pings.count(QStringLiteral(R"({"type":"ping"})")), pings.size());
+
+    // Now silence: the first heartbeat tick past the limit closes the channel
+    // with the quiet notice, and a reconnect follows.
+    QVERIFY(waitUntil([&] { return fake.connections[0].closedAt >= 0; }, 5s));
+    const qint64 quietFor = fake.connections[0].closedAt - lastFrameAt;
+    QVERIFY2(quietFor >= timings.silence.count(), qPrintable(QString::number(quietFor)));
+    // Loose upper bound: silence + one heartbeat, plus room for a busy machine.
+    QVERIFY2(quietFor < (timings.silence + timings.heartbeat + 1500ms).count(),
+        qPrintable(QString::number(quietFor)));
+    QVERIFY2(notices->contains(quietNotice), qPrintable(notices->join(QLatin1String(" | "))));
+    QVERIFY(waitUntil(
+        [&] { return fake.connections.size() == 2 && channelOpen(socket()) && attempts() == 0; }));
+    QVERIFY(fake.connections[1].openedAt > fake.connections[0].closedAt);
+    QCOMPARE(fake.connections[1].key, key);
+}
+
+void RealtimeFaultsTest::rebindingBeforeConnectLeavesOneChannel()
+{
+    QuietEventServer fake;
+    auto state = presumedSignedIn(fake.baseUrl());
+    const auto keyCount = [&](const QString &key, bool open) {
+        return std::count_if(fake.connections.cbegin(), fake.connections.cend(),
+            [&](const auto &c) { return c.key == key && (c.closedAt < 0) == open; });
+    };
+    state->listenToChat(QStringLiteral("first"));
+    state->listenToChat(QStringLiteral("second"));
+    QCOMPARE(state->chatRealtimeChatId.value_or(QString()), QStringLiteral("second"));
+    // The late connection to "first" is closed as soon as it completes.
+    QVERIFY(waitUntil([&] {
+        return channelOpen(state->chatSocket) && keyCount(QStringLiteral("chat:first"), true) == 0
+            && keyCount(QStringLiteral("chat:first"), false) == 1
+            && keyCount(QStringLiteral("chat:second"), true) == 1;
+    }));
+    QCOMPARE(fake.openCount(), 1);
+    QCOMPARE(state->chatRealtimeChatId.value_or(QString()), QStringLiteral("second"));
+
+    // A chat that exists only here opens no channel and keeps the binding.
+    state->listenToChat(QStringLiteral("local-42"));
+    QCOMPARE(state->chatRealtimeChatId.value_or(QString()), QStringLiteral("second"));
+    QVERIFY(channelOpen(state->chatSocket));
+    QCOMPARE(fake.connections.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(RealtimeFaultsTest)
+#include "tst_realtime_faults.moc"

@@ -23,8 +23,7 @@ MessageBubbleTheme bubbleThemeNamed(const QString &name)
     return presets.first();
 }
 
-template<typename Item, typename Record>
-QList<Item> convertAll(const QList<Record> &records)
+template <typename Item, typename Record> QList<Item> convertAll(const QList<Record> &records)
 {
     QList<Item> items;
     items.reserve(records.size());
@@ -37,8 +36,7 @@ QList<Item> convertAll(const QList<Record> &records)
 
 VeluntState::VeluntState(QObject *parent)
     : VeluntState(VeluntPlatform::production(), parent)
-{
-}
+{ }
 
 VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *parent)
     : QObject(parent)
@@ -113,7 +111,7 @@ QCoro::Task<> VeluntState::restoreSteps()
     if (!alive || !stored)
         co_return;
     api->setDeviceId(stored->deviceId);
-    const TokenPair pair{stored->accessToken, stored->refreshToken};
+    const TokenPair pair { stored->accessToken, stored->refreshToken };
     co_await api->setTokenPair(pair);
     if (!alive)
         co_return;

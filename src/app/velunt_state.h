@@ -314,15 +314,16 @@ public:
     Q_INVOKABLE void setLanguage(const QString &code);
 
     // Account entry: errors reach the caller, so the entry screens can show them.
-    QCoro::Task<> loginWithEmail(QString email, QString emailCode, QString password,
-                                 QString totpCode);
-    QCoro::Task<> registerWithEmail(QString code, QString confirmPassword, QString email,
-                                    QString password);
+    QCoro::Task<> loginWithEmail(
+        QString email, QString emailCode, QString password, QString totpCode);
+    QCoro::Task<> registerWithEmail(
+        QString code, QString confirmPassword, QString email, QString password);
     QCoro::Task<EmailCodeResult> requestEmailCode(QString email, QString purpose);
     QCoro::Task<> saveProfileSetup(QString firstName, QString lastName, QString username);
-    QCoro::Task<> resetPassword(QString code, QString confirmNewPassword, QString email,
-                                QString newPassword);
+    QCoro::Task<> resetPassword(
+        QString code, QString confirmNewPassword, QString email, QString newPassword);
     void _setAuthBusy(bool value);
+    template <typename Step> QCoro::Task<> _runAuthStep(Step step);
     // Ends onboarding once both legal documents are accepted.
     Q_INVOKABLE void finishOnboarding();
     Q_INVOKABLE bool legalAccepted() const { return acceptedTerms && acceptedPrivacy; }
@@ -348,10 +349,10 @@ public:
     // The chat the room shows: its messages fill openChatMessages.
     Q_INVOKABLE void openChat(const QString &chatId);
     Q_INVOKABLE void startRefreshChats() { refreshChats(); }
-    Q_INVOKABLE void startSendChatMessage(const QString &chatId, const QString &replyToId,
-                                          const QString &text);
-    Q_INVOKABLE void startForwardChatMessage(const QString &messageId,
-                                             const QStringList &targetChatIds);
+    Q_INVOKABLE void startSendChatMessage(
+        const QString &chatId, const QString &replyToId, const QString &text);
+    Q_INVOKABLE void startForwardChatMessage(
+        const QString &messageId, const QStringList &targetChatIds);
     Q_INVOKABLE void startCreateChat() { createChat(); }
     Q_INVOKABLE QVariant chatById(const QString &chatId) const;
 
@@ -406,7 +407,10 @@ public:
     Q_INVOKABLE void startPickCustomChatWallpaper() { pickCustomChatWallpaper(); }
     // The preset catalogues, for pickers.
     Q_INVOKABLE QList<Palette> palettePresets() const { return Palette::presets(); }
-    Q_INVOKABLE QList<WallpaperPreset> wallpaperPresets() const { return WallpaperPreset::presets(); }
+    Q_INVOKABLE QList<WallpaperPreset> wallpaperPresets() const
+    {
+        return WallpaperPreset::presets();
+    }
     Q_INVOKABLE QList<MessageBubbleTheme> bubbleThemePresets() const
     {
         return MessageBubbleTheme::presets();

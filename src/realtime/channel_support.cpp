@@ -7,7 +7,7 @@
 namespace RealtimeChannel {
 
 QCoro::Task<QWebSocket *> open(QUrl uri, QMap<QByteArray, QByteArray> headers,
-                               std::chrono::milliseconds timeout, QObject *owner, QString *error)
+    std::chrono::milliseconds timeout, QObject *owner, QString *error)
 {
     QNetworkRequest request(uri);
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
@@ -27,7 +27,7 @@ QCoro::Task<QWebSocket *> open(QUrl uri, QMap<QByteArray, QByteArray> headers,
 
 std::optional<QJsonObject> decode(const QString &message)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
@@ -53,6 +53,24 @@ void sendPing(QWebSocket *socket, const std::function<void(const QString &)> &on
 std::chrono::milliseconds reconnectDelay(int attempt, std::chrono::milliseconds unit)
 {
     return unit * attempt;
+}
+
+QTimer *startHeartbeat(QObject *owner, QWebSocket *socket, std::chrono::milliseconds interval,
+    std::chrono::milliseconds silence, Heartbeat heartbeat)
+{
+    auto *timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, owner, [socket, silence, heartbeat] {
+        if (!heartbeat.isCurrent())
+            return;
+        if (isSilent(heartbeat.lastSeen(), silence)) {
+            heartbeat.drop(heartbeat.quietNotice);
+            return;
+        }
+        sendPing(socket,
+            [&](const QString &reason) { heartbeat.drop(heartbeat.pingFailedPrefix + reason); });
+    });
+    timer->start(interval);
+    return timer;
 }
 
 void discard(QWebSocket *socket)

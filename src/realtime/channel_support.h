@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -18,7 +19,7 @@ namespace RealtimeChannel {
 // Opens a socket with the handshake headers; nothing (and the error's text in
 // *error) when it cannot be opened in time.
 QCoro::Task<QWebSocket *> open(QUrl uri, QMap<QByteArray, QByteArray> headers,
-                               std::chrono::milliseconds timeout, QObject *owner, QString *error);
+    std::chrono::milliseconds timeout, QObject *owner, QString *error);
 
 // A message's JSON object; nothing for text that is not a JSON object.
 std::optional<QJsonObject> decode(const QString &message);
@@ -31,6 +32,20 @@ void sendPing(QWebSocket *socket, const std::function<void(const QString &)> &on
 
 // 2 × n seconds in production (n is capped at 6 by the callers).
 std::chrono::milliseconds reconnectDelay(int attempt, std::chrono::milliseconds unit);
+
+// What a heartbeat tick needs to know about its channel and do when it fails.
+struct Heartbeat
+{
+    QString quietNotice; // shown when the channel has been silent too long
+    QString pingFailedPrefix; // shown before the reason a ping failed
+    std::function<bool()> isCurrent; // the channel still uses the socket
+    std::function<std::optional<QDateTime>()> lastSeen; // when it last heard anything
+    std::function<void(const QString &notice)> drop; // show, reconnect later, close
+};
+
+// A timer that every interval drops a silent channel or sends it a ping.
+QTimer *startHeartbeat(QObject *owner, QWebSocket *socket, std::chrono::milliseconds interval,
+    std::chrono::milliseconds silence, Heartbeat heartbeat);
 
 // Closes and releases a socket without telling its listeners.
 void discard(QWebSocket *socket);

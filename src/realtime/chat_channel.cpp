@@ -33,9 +33,9 @@ QCoro::Task<> VeluntState::_connectChatRealtime(QString chatId)
     if (!alive || !signedIn() || chatRealtimeChatId != chatId)
         co_return;
     QString error;
-    QWebSocket *socket = co_await RealtimeChannel::open(
-        api->eventsWebSocketUri(QStringLiteral("chat:") + chatId), api->webSocketHeaders(),
-        m_platform->realtime.openTimeout, this, &error);
+    QWebSocket *socket
+        = co_await RealtimeChannel::open(api->eventsWebSocketUri(QStringLiteral("chat:") + chatId),
+            api->webSocketHeaders(), m_platform->realtime.openTimeout, this, &error);
     if (!alive)
         co_return;
     if (chatRealtimeChatId != chatId) {
@@ -51,19 +51,20 @@ QCoro::Task<> VeluntState::_connectChatRealtime(QString chatId)
     chatSocket = socket;
     chatReconnectAttempts = 0;
     chatsNotice = QString();
-    chatSubscription = connect(socket, &QWebSocket::textMessageReceived, this,
-                               &VeluntState::_handleChatRealtimeEvent);
+    chatSubscription = connect(
+        socket, &QWebSocket::textMessageReceived, this, &VeluntState::_handleChatRealtimeEvent);
     connect(socket, &QWebSocket::disconnected, this, [this, socket, chatId] {
         if (chatSocket == socket)
             _scheduleChatReconnect(chatId);
     });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket, chatId](QAbstractSocket::SocketError) {
-        if (chatSocket != socket)
-            return;
-        chatsNotice = QStringLiteral("Realtime paused: ") + socket->errorString();
-        notifyListeners();
-        _scheduleChatReconnect(chatId);
-    });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this, socket, chatId](QAbstractSocket::SocketError) {
+            if (chatSocket != socket)
+                return;
+            chatsNotice = QStringLiteral("Realtime paused: ") + socket->errorString();
+            notifyListeners();
+            _scheduleChatReconnect(chatId);
+        });
     _startChatHeartbeat(socket, chatId);
     _resyncChatRealtime(chatId);
     notifyListeners();
@@ -103,25 +104,20 @@ void VeluntState::_startChatHeartbeat(QWebSocket *socket, const QString &chatId)
 {
     delete chatHeartbeatTimer.data();
     chatLastSeenAt = QDateTime::currentDateTimeUtc();
-    chatHeartbeatTimer = new QTimer(this);
-    connect(chatHeartbeatTimer, &QTimer::timeout, this, [this, socket, chatId] {
-        if (chatSocket != socket || chatRealtimeChatId != chatId)
-            return;
-        const auto drop = [this, socket, chatId](const QString &notice) {
-            chatsNotice = notice;
-            notifyListeners();
-            _scheduleChatReconnect(chatId);
-            RealtimeChannel::discard(socket);
-        };
-        if (RealtimeChannel::isSilent(chatLastSeenAt, m_platform->realtime.silence)) {
-            drop(QStringLiteral("Realtime reconnecting after quiet connection"));
-            return;
-        }
-        RealtimeChannel::sendPing(socket, [&](const QString &reason) {
-            drop(QStringLiteral("Realtime ping failed: ") + reason);
-        });
-    });
-    chatHeartbeatTimer->start(m_platform->realtime.heartbeat);
+    RealtimeChannel::Heartbeat heartbeat;
+    heartbeat.quietNotice = QStringLiteral("Realtime reconnecting after quiet connection");
+    heartbeat.pingFailedPrefix = QStringLiteral("Realtime ping failed: ");
+    heartbeat.isCurrent
+        = [this, socket, chatId] { return chatSocket == socket && chatRealtimeChatId == chatId; };
+    heartbeat.lastSeen = [this] { return chatLastSeenAt; };
+    heartbeat.drop = [this, socket, chatId](const QString &notice) {
+        chatsNotice = notice;
+        notifyListeners();
+        _scheduleChatReconnect(chatId);
+        RealtimeChannel::discard(socket);
+    };
+    chatHeartbeatTimer = RealtimeChannel::startHeartbeat(
+        this, socket, m_platform->realtime.heartbeat, m_platform->realtime.silence, heartbeat);
 }
 
 QCoro::Task<> VeluntState::_resyncChatRealtime(QString chatId)

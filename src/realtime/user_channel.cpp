@@ -36,19 +36,20 @@ QCoro::Task<> VeluntState::_connectUserRealtime()
     }
     userSocket = socket;
     userReconnectAttempts = 0;
-    userSubscription = connect(socket, &QWebSocket::textMessageReceived, this,
-                               &VeluntState::_handleUserRealtimeEvent);
+    userSubscription = connect(
+        socket, &QWebSocket::textMessageReceived, this, &VeluntState::_handleUserRealtimeEvent);
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
         if (userSocket == socket)
             _scheduleUserReconnect();
     });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
-        if (userSocket != socket)
-            return;
-        chatsNotice = QStringLiteral("Realtime summary paused: ") + socket->errorString();
-        notifyListeners();
-        _scheduleUserReconnect();
-    });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this, socket](QAbstractSocket::SocketError) {
+            if (userSocket != socket)
+                return;
+            chatsNotice = QStringLiteral("Realtime summary paused: ") + socket->errorString();
+            notifyListeners();
+            _scheduleUserReconnect();
+        });
     _startUserHeartbeat(socket);
     _resyncUserRealtime();
 }
@@ -86,25 +87,19 @@ void VeluntState::_startUserHeartbeat(QWebSocket *socket)
 {
     delete userHeartbeatTimer.data();
     userLastSeenAt = QDateTime::currentDateTimeUtc();
-    userHeartbeatTimer = new QTimer(this);
-    connect(userHeartbeatTimer, &QTimer::timeout, this, [this, socket] {
-        if (userSocket != socket)
-            return;
-        const auto drop = [this, socket](const QString &notice) {
-            chatsNotice = notice;
-            notifyListeners();
-            _scheduleUserReconnect();
-            RealtimeChannel::discard(socket);
-        };
-        if (RealtimeChannel::isSilent(userLastSeenAt, m_platform->realtime.silence)) {
-            drop(QStringLiteral("Realtime summary reconnecting after quiet connection"));
-            return;
-        }
-        RealtimeChannel::sendPing(socket, [&](const QString &reason) {
-            drop(QStringLiteral("Realtime summary ping failed: ") + reason);
-        });
-    });
-    userHeartbeatTimer->start(m_platform->realtime.heartbeat);
+    RealtimeChannel::Heartbeat heartbeat;
+    heartbeat.quietNotice = QStringLiteral("Realtime summary reconnecting after quiet connection");
+    heartbeat.pingFailedPrefix = QStringLiteral("Realtime summary ping failed: ");
+    heartbeat.isCurrent = [this, socket] { return userSocket == socket; };
+    heartbeat.lastSeen = [this] { return userLastSeenAt; };
+    heartbeat.drop = [this, socket](const QString &notice) {
+        chatsNotice = notice;
+        notifyListeners();
+        _scheduleUserReconnect();
+        RealtimeChannel::discard(socket);
+    };
+    userHeartbeatTimer = RealtimeChannel::startHeartbeat(
+        this, socket, m_platform->realtime.heartbeat, m_platform->realtime.silence, heartbeat);
 }
 
 QCoro::Task<> VeluntState::_resyncUserRealtime()
@@ -140,7 +135,9 @@ void VeluntState::_handleUserRealtimeEvent(const QString &message)
             return;
         const QJsonValue preview = event->value(QStringLiteral("last_message_preview"));
         const bool open = chatRealtimeChatId == chatId;
-        const qint64 unread = open ? 0 : VeluntJson::truncate(event->value(QStringLiteral("unread_count")).toDouble(0));
+        const qint64 unread = open
+            ? 0
+            : VeluntJson::truncate(event->value(QStringLiteral("unread_count")).toDouble(0));
         chats.update(_chatById(chatId), [&](DemoChat &chat) {
             if (preview.isString())
                 chat.lastMessagePreview = preview.toString();

@@ -8,29 +8,24 @@
 VeluntError::VeluntError(QString text)
     : m_text(std::move(text))
     , m_utf8(m_text.toUtf8())
-{
-}
+{ }
 
-VeluntApiException::VeluntApiException(int statusCode, QJsonValue detail,
-                                       std::optional<std::chrono::seconds> retryAfter)
-    : VeluntError(QStringLiteral("VeluntApiException(%1, %2)")
-                      .arg(statusCode)
-                      .arg(jsonTextForm(detail)))
+VeluntApiException::VeluntApiException(
+    int statusCode, QJsonValue detail, std::optional<std::chrono::seconds> retryAfter)
+    : VeluntError(
+        QStringLiteral("VeluntApiException(%1, %2)").arg(statusCode).arg(jsonTextForm(detail)))
     , statusCode(statusCode)
     , detail(detail.isUndefined() ? QJsonValue() : detail)
     , retryAfter(retryAfter)
-{
-}
+{ }
 
 VeluntStateError::VeluntStateError(const QString &message)
     : VeluntError(QStringLiteral("Bad state: ") + message)
-{
-}
+{ }
 
 VeluntFormatError::VeluntFormatError(const QString &message)
     : VeluntError(QStringLiteral("FormatException: ") + message)
-{
-}
+{ }
 
 QString errorText(const std::exception &error)
 {
@@ -43,12 +38,9 @@ QString jsonTextForm(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return QStringLiteral("null");
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Undefined: return QStringLiteral("null");
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double:
         return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QJsonValue::Array:

@@ -18,8 +18,8 @@ bool isAbsent(const QJsonValue &value)
     throw VeluntFormatError(QStringLiteral("\"%1\" must be %2").arg(key, QLatin1String(expected)));
 }
 
-QJsonValue expect(const QJsonObject &object, const QString &key, QJsonValue::Type type,
-                  const char *expected)
+QJsonValue expect(
+    const QJsonObject &object, const QString &key, QJsonValue::Type type, const char *expected)
 {
     const QJsonValue value = object.value(key);
     if (!isAbsent(value) && value.type() != type)

@@ -14,7 +14,7 @@ struct JobDeleter
     void operator()(QKeychain::Job *job) const { job->deleteLater(); }
 };
 
-template<typename JobType>
+template <typename JobType>
 std::unique_ptr<JobType, JobDeleter> makeJob(const QString &service, const QString &key)
 {
     std::unique_ptr<JobType, JobDeleter> job(new JobType(service));
@@ -43,8 +43,7 @@ QCoro::Task<bool> finish(QKeychain::Job *job, std::chrono::milliseconds timeout)
 KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)
     : m_service(std::move(service))
     , m_timeout(timeout)
-{
-}
+{ }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {

@@ -2,8 +2,7 @@
 
 VeluntSessionStore::VeluntSessionStore(std::shared_ptr<SecureStore> store)
     : m_store(std::move(store))
-{
-}
+{ }
 
 QCoro::Task<std::optional<StoredVeluntSession>> VeluntSessionStore::readSession()
 {
@@ -17,7 +16,7 @@ QCoro::Task<std::optional<StoredVeluntSession>> VeluntSessionStore::readSession(
     if (!deviceId || deviceId->isEmpty() || !access || access->isEmpty() || !refresh
         || refresh->isEmpty())
         co_return std::nullopt;
-    co_return StoredVeluntSession{*deviceId, *access, *refresh};
+    co_return StoredVeluntSession { *deviceId, *access, *refresh };
 }
 
 QCoro::Task<> VeluntSessionStore::saveSession(QString deviceId, TokenPair pair)

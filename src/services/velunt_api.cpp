@@ -40,7 +40,7 @@ QString decodeUtf8(const QByteArray &bytes)
 std::optional<QJsonValue> parseJson(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error == QJsonParseError::NoError)
         return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
@@ -60,10 +60,10 @@ QJsonValue detailOf(const QJsonValue &decoded)
 } // namespace
 
 VeluntApi::VeluntApi(const QString &serverBaseUrl, TokensChanged onTokensChanged,
-                     SessionCleared onSessionCleared, QObject *parent)
+    SessionCleared onSessionCleared, QObject *parent)
     : QObject(parent)
     , m_baseUri(serverBaseUrl.endsWith(QLatin1Char('/')) ? serverBaseUrl
-                                                          : serverBaseUrl + QLatin1Char('/'))
+                                                         : serverBaseUrl + QLatin1Char('/'))
     , m_deviceId(_newDeviceId())
     , m_onTokensChanged(std::move(onTokensChanged))
     , m_onSessionCleared(std::move(onSessionCleared))
@@ -74,8 +74,8 @@ VeluntApi::VeluntApi(const QString &serverBaseUrl, TokensChanged onTokensChanged
 QString VeluntApi::_newDeviceId()
 {
     QByteArray bytes(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
-                                          bytes.size() / int(sizeof(quint32)));
+    QRandomGenerator::system()->fillRange(
+        reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / int(sizeof(quint32)));
     return QString::fromLatin1(
         bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
@@ -179,8 +179,8 @@ QCoro::Task<QJsonArray> VeluntApi::postList(const QString &path, const QJsonObje
     co_return (co_await send("POST", path, body, Answer::List)).toArray();
 }
 
-QCoro::Task<QJsonValue> VeluntApi::send(QByteArray method, QString path,
-                                        std::optional<QJsonObject> body, Answer answer)
+QCoro::Task<QJsonValue> VeluntApi::send(
+    QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer)
 {
     const QString tokenSent = m_accessToken.value_or(QString());
     std::optional<VeluntApiException> unauthorized;
@@ -197,28 +197,29 @@ QCoro::Task<QJsonValue> VeluntApi::send(QByteArray method, QString path,
     co_return co_await sendOnce(method, path, body, answer);
 }
 
-QCoro::Task<QJsonValue> VeluntApi::sendOnce(QByteArray method, QString path,
-                                            std::optional<QJsonObject> body, Answer answer)
+QCoro::Task<QJsonValue> VeluntApi::sendOnce(
+    QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer)
 {
     QNetworkRequest request(resolve(path));
     _applyHeaders(request);
-    const QByteArray payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact)
-                                    : QByteArray();
+    const QByteArray payload
+        = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
     ReplyPtr reply(m_http.sendCustomRequest(request, method, payload));
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw VeluntIoError(reply->errorString());
-    const QJsonValue fallback = answer == Answer::List ? QJsonValue(QJsonArray())
-                                                       : QJsonValue(QJsonObject());
+    const QJsonValue fallback
+        = answer == Answer::List ? QJsonValue(QJsonArray()) : QJsonValue(QJsonObject());
     const QJsonValue decoded = _decodeResponseBody(decodeUtf8(reply->readAll()), fallback);
     const int statusCode = status.toInt();
     if (statusCode < 200 || statusCode > 299)
         throw VeluntApiException(statusCode, detailOf(decoded), _retryAfter(*reply));
     if (answer == Answer::List)
         co_return decoded.isArray() ? decoded : QJsonValue(QJsonArray());
-    co_return decoded.isObject() ? decoded : QJsonValue(QJsonObject{{QStringLiteral("data"), decoded}});
+    co_return decoded.isObject() ? decoded
+                                 : QJsonValue(QJsonObject { { QStringLiteral("data"), decoded } });
 }
 
 // Concurrent 401s share one refresh: a rotated refresh token must never be spent

@@ -51,7 +51,7 @@ void AuthFlowForm::setMessage(const QString &message)
 }
 
 void AuthFlowForm::submit(const QString &email, const QString &password, const QString &confirm,
-                          const QString &emailCode, const QString &secondFactor)
+    const QString &emailCode, const QString &secondFactor)
 {
     if (m_state && !m_state->authBusy)
         submitTask(email, password, confirm, emailCode, secondFactor);
@@ -63,8 +63,8 @@ void AuthFlowForm::sendCode(const QString &email)
         sendCodeTask(email);
 }
 
-QCoro::Task<> AuthFlowForm::submitTask(QString email, QString password, QString confirm,
-                                       QString emailCode, QString secondFactor)
+QCoro::Task<> AuthFlowForm::submitTask(
+    QString email, QString password, QString confirm, QString emailCode, QString secondFactor)
 {
     const QString trimmedEmail = email.trimmed();
     if (trimmedEmail.isEmpty() || password.isEmpty()) {
@@ -81,7 +81,8 @@ QCoro::Task<> AuthFlowForm::submitTask(QString email, QString password, QString 
     bool needsSecondFactor = false;
     try {
         if (registering) {
-            co_await m_state->registerWithEmail(emailCode.trimmed(), confirm, trimmedEmail, password);
+            co_await m_state->registerWithEmail(
+                emailCode.trimmed(), confirm, trimmedEmail, password);
         } else {
             // One field serves both second factors: it is sent as either.
             const QString factor = secondFactor.trimmed();
@@ -89,9 +90,9 @@ QCoro::Task<> AuthFlowForm::submitTask(QString email, QString password, QString 
         }
     } catch (const VeluntApiException &error) {
         needsSecondFactor = error.detail == QJsonValue(QStringLiteral("two_factor_required"));
-        failure = needsSecondFactor
-            ? QStringLiteral("Two-factor confirmation is required. Send an email code or enter TOTP.")
-            : authErrorMessage(error);
+        failure = needsSecondFactor ? QStringLiteral(
+                      "Two-factor confirmation is required. Send an email code or enter TOTP.")
+                                    : authErrorMessage(error);
     } catch (const std::exception &error) {
         failure = QStringLiteral("Connection failed: ") + errorText(error);
     }
@@ -109,8 +110,8 @@ QCoro::Task<> AuthFlowForm::sendCodeTask(QString email)
         setMessage(QStringLiteral("Enter email first."));
         co_return;
     }
-    const QString purpose = m_mode == QLatin1String("login") ? QStringLiteral("login")
-                                                               : QStringLiteral("register");
+    const QString purpose
+        = m_mode == QLatin1String("login") ? QStringLiteral("login") : QStringLiteral("register");
     const QPointer<AuthFlowForm> alive(this);
     std::optional<EmailCodeResult> result;
     std::optional<qint64> refusedWait;

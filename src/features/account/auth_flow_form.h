@@ -43,11 +43,11 @@ public:
 
     // Both return at once; the outcome shows in message (or in the route).
     Q_INVOKABLE void submit(const QString &email, const QString &password, const QString &confirm,
-                            const QString &emailCode, const QString &secondFactor);
+        const QString &emailCode, const QString &secondFactor);
     Q_INVOKABLE void sendCode(const QString &email);
 
-    QCoro::Task<> submitTask(QString email, QString password, QString confirm, QString emailCode,
-                             QString secondFactor);
+    QCoro::Task<> submitTask(
+        QString email, QString password, QString confirm, QString emailCode, QString secondFactor);
     QCoro::Task<> sendCodeTask(QString email);
 
 Q_SIGNALS:

@@ -9,14 +9,14 @@ void VeluntState::_setAuthBusy(bool value)
     notifyListeners();
 }
 
-QCoro::Task<> VeluntState::loginWithEmail(QString email, QString emailCode, QString password,
-                                          QString totpCode)
+// Runs one account-entry step with authBusy set. On success the sign-in
+// message clears; on failure the busy flag drops and the error reaches the caller.
+template <typename Step> QCoro::Task<> VeluntState::_runAuthStep(Step step)
 {
     _setAuthBusy(true);
     const QPointer<VeluntState> alive(this);
     try {
-        tokens = co_await api->login(email, emailCode, password, totpCode);
-        co_await _completeSignIn();
+        co_await step();
     } catch (...) {
         if (alive)
             _setAuthBusy(false);
@@ -28,23 +28,22 @@ QCoro::Task<> VeluntState::loginWithEmail(QString email, QString emailCode, QStr
     _setAuthBusy(false);
 }
 
-QCoro::Task<> VeluntState::registerWithEmail(QString code, QString confirmPassword, QString email,
-                                             QString password)
+QCoro::Task<> VeluntState::loginWithEmail(
+    QString email, QString emailCode, QString password, QString totpCode)
 {
-    _setAuthBusy(true);
-    const QPointer<VeluntState> alive(this);
-    try {
+    co_await _runAuthStep([&]() -> QCoro::Task<> {
+        tokens = co_await api->login(email, emailCode, password, totpCode);
+        co_await _completeSignIn();
+    });
+}
+
+QCoro::Task<> VeluntState::registerWithEmail(
+    QString code, QString confirmPassword, QString email, QString password)
+{
+    co_await _runAuthStep([&]() -> QCoro::Task<> {
         tokens = co_await api->registerAccount(code, confirmPassword, email, language, password);
         co_await _completeSignIn();
-    } catch (...) {
-        if (alive)
-            _setAuthBusy(false);
-        throw;
-    }
-    if (!alive)
-        co_return;
-    authMessage = QString();
-    _setAuthBusy(false);
+    });
 }
 
 QCoro::Task<EmailCodeResult> VeluntState::requestEmailCode(QString email, QString purpose)
@@ -61,29 +60,21 @@ QCoro::Task<EmailCodeResult> VeluntState::requestEmailCode(QString email, QStrin
 
 QCoro::Task<> VeluntState::saveProfileSetup(QString firstName, QString lastName, QString username)
 {
-    _setAuthBusy(true);
-    const QPointer<VeluntState> alive(this);
-    try {
-        const VeluntUser updated = co_await api->updateProfile(firstName, language, lastName, username);
+    co_await _runAuthStep([&]() -> QCoro::Task<> {
+        const QPointer<VeluntState> alive(this);
+        const VeluntUser updated
+            = co_await api->updateProfile(firstName, language, lastName, username);
         if (!alive)
             co_return;
         user = updated;
         _syncUserFlags();
         co_await refreshPrimaryData(true);
         co_await refreshChats(true);
-    } catch (...) {
-        if (alive)
-            _setAuthBusy(false);
-        throw;
-    }
-    if (!alive)
-        co_return;
-    authMessage = QString();
-    _setAuthBusy(false);
+    });
 }
 
-QCoro::Task<> VeluntState::resetPassword(QString code, QString confirmNewPassword, QString email,
-                                         QString newPassword)
+QCoro::Task<> VeluntState::resetPassword(
+    QString code, QString confirmNewPassword, QString email, QString newPassword)
 {
     const QPointer<VeluntState> alive(this);
     co_await api->resetPassword(code, confirmNewPassword, email, newPassword);

@@ -17,7 +17,8 @@ QString waitSuffix(const QJsonObject &detail)
 QString messageForCode(const QString &code, const QJsonObject &detail)
 {
     if (code == QLatin1String("invalid_credentials")) {
-        const bool resetRecommended = detail.value(QStringLiteral("reset_recommended")).toBool(false);
+        const bool resetRecommended
+            = detail.value(QStringLiteral("reset_recommended")).toBool(false);
         return QStringLiteral("Invalid email or password.")
             + (resetRecommended ? QStringLiteral(" Password reset is recommended.") : QString());
     }
@@ -32,7 +33,8 @@ QString messageForCode(const QString &code, const QJsonObject &detail)
         return QStringLiteral("Too many code requests. Velunt paused new codes for this email.")
             + waitSuffix(detail);
     if (code == QLatin1String("email_code_attempts_locked"))
-        return QStringLiteral("Too many wrong codes. Request a fresh code later.") + waitSuffix(detail);
+        return QStringLiteral("Too many wrong codes. Request a fresh code later.")
+            + waitSuffix(detail);
     if (code == QLatin1String("password_attempts_locked"))
         return QStringLiteral("Too many password attempts. Try again later or reset password.")
             + waitSuffix(detail);
@@ -51,14 +53,15 @@ QString messageForObject(const QJsonObject &detail)
 
 QString messageForText(const QString &detail)
 {
-    static const QHash<QString, QString> texts{
-        {QStringLiteral("email_taken"), QStringLiteral("This email is already registered.")},
-        {QStringLiteral("invalid_code"), QStringLiteral("The email code is invalid or expired.")},
-        {QStringLiteral("password_mismatch"), QStringLiteral("Passwords do not match.")},
-        {QStringLiteral("cooldown_active"), QStringLiteral("Please wait before requesting another code.")},
-        {QStringLiteral("username_taken"), QStringLiteral("This username is already taken.")},
-        {QStringLiteral("root_username_reserved"),
-         QStringLiteral("@Dormaven is reserved for the owner email.")},
+    static const QHash<QString, QString> texts {
+        { QStringLiteral("email_taken"), QStringLiteral("This email is already registered.") },
+        { QStringLiteral("invalid_code"), QStringLiteral("The email code is invalid or expired.") },
+        { QStringLiteral("password_mismatch"), QStringLiteral("Passwords do not match.") },
+        { QStringLiteral("cooldown_active"),
+            QStringLiteral("Please wait before requesting another code.") },
+        { QStringLiteral("username_taken"), QStringLiteral("This username is already taken.") },
+        { QStringLiteral("root_username_reserved"),
+            QStringLiteral("@Dormaven is reserved for the owner email.") },
     };
     return texts.value(detail, detail);
 }
@@ -70,8 +73,8 @@ EmailCodeResult EmailCodeResult::fromJson(const QJsonObject &json)
     EmailCodeResult result;
     result.retryAfter = std::chrono::seconds(
         VeluntJson::integer(json, QStringLiteral("retry_after_seconds"), 30));
-    result.attemptsLeftBeforeLockout =
-        VeluntJson::integer(json, QStringLiteral("attempts_left_before_lockout"), 0);
+    result.attemptsLeftBeforeLockout
+        = VeluntJson::integer(json, QStringLiteral("attempts_left_before_lockout"), 0);
     result.devCode = VeluntJson::optionalText(json, QStringLiteral("dev_code"));
     return result;
 }
@@ -92,7 +95,8 @@ QString termsPreview(const QString &language)
 {
     if (language == QLatin1String("en"))
         return QStringLiteral(
-            "Velunt is a public service for cloud files, chats, books, exchange, forum and support. "
+            "Velunt is a public service for cloud files, chats, books, exchange, forum and "
+            "support. "
             "Users must follow the Acceptable Use Policy, respect copyrights and avoid illegal "
             "content. Paid plans add limits and features without changing moderation and safety "
             "rules.");

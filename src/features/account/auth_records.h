@@ -19,7 +19,7 @@ struct EmailCodeResult
     Q_PROPERTY(bool hasDevCode READ hasDevCode)
 
 public:
-    std::chrono::seconds retryAfter{30};
+    std::chrono::seconds retryAfter { 30 };
     qint64 attemptsLeftBeforeLockout = 0;
     std::optional<QString> devCode;
 

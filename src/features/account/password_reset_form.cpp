@@ -30,8 +30,8 @@ void PasswordResetForm::sendCode(const QString &email)
         sendCodeTask(email);
 }
 
-void PasswordResetForm::reset(const QString &email, const QString &code,
-                              const QString &newPassword, const QString &confirm)
+void PasswordResetForm::reset(
+    const QString &email, const QString &code, const QString &newPassword, const QString &confirm)
 {
     if (m_state && !m_busy)
         resetTask(email, code, newPassword, confirm);
@@ -75,8 +75,8 @@ QCoro::Task<> PasswordResetForm::sendCodeTask(QString email)
     Q_EMIT notice(failure);
 }
 
-QCoro::Task<> PasswordResetForm::resetTask(QString email, QString code, QString newPassword,
-                                           QString confirm)
+QCoro::Task<> PasswordResetForm::resetTask(
+    QString email, QString code, QString newPassword, QString confirm)
 {
     if (email.trimmed().isEmpty() || code.trimmed().isEmpty() || newPassword.isEmpty()
         || confirm.isEmpty()) {

@@ -32,7 +32,7 @@ public:
 
     Q_INVOKABLE void sendCode(const QString &email);
     Q_INVOKABLE void reset(const QString &email, const QString &code, const QString &newPassword,
-                           const QString &confirm);
+        const QString &confirm);
     QCoro::Task<> sendCodeTask(QString email);
     QCoro::Task<> resetTask(QString email, QString code, QString newPassword, QString confirm);
 

@@ -11,8 +11,8 @@ void ProfileSetupForm::setAppState(VeluntState *state)
     Q_EMIT appStateChanged();
 }
 
-void ProfileSetupForm::save(const QString &username, const QString &firstName,
-                            const QString &lastName)
+void ProfileSetupForm::save(
+    const QString &username, const QString &firstName, const QString &lastName)
 {
     if (m_state && !m_state->authBusy)
         saveTask(username, firstName, lastName);
@@ -30,7 +30,8 @@ QCoro::Task<> ProfileSetupForm::saveTask(QString username, QString firstName, QS
     std::optional<QString> failure;
     try {
         // A leading "@" is left for the server, which ignores it.
-        co_await m_state->saveProfileSetup(firstName.trimmed(), lastName.trimmed(), trimmedUsername);
+        co_await m_state->saveProfileSetup(
+            firstName.trimmed(), lastName.trimmed(), trimmedUsername);
     } catch (const VeluntApiException &error) {
         failure = authErrorMessage(error);
     } catch (const std::exception &error) {

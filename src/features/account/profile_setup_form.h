@@ -21,7 +21,8 @@ public:
     void setAppState(VeluntState *state);
     QString message() const { return m_message; }
 
-    Q_INVOKABLE void save(const QString &username, const QString &firstName, const QString &lastName);
+    Q_INVOKABLE void save(
+        const QString &username, const QString &firstName, const QString &lastName);
     QCoro::Task<> saveTask(QString username, QString firstName, QString lastName);
 
 Q_SIGNALS:

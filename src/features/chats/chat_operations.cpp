@@ -78,8 +78,8 @@ qint64 VeluntState::chatUnreadCount() const
     return sum;
 }
 
-void VeluntState::appendChatMessage(qsizetype row, const DemoMessage &message,
-                                    const QString &preview)
+void VeluntState::appendChatMessage(
+    qsizetype row, const DemoMessage &message, const QString &preview)
 {
     chats.update(row, [&](DemoChat &chat) {
         chat.messages.append(message);
@@ -103,8 +103,8 @@ void VeluntState::replaceChatMessages(qsizetype row, QList<DemoMessage> messages
 void VeluntState::syncOpenChatMessages()
 {
     const QVariant chat = chatById(openChatId);
-    openChatMessages.replaceAll(chat.isValid() ? chat.value<DemoChat>().messages
-                                               : QList<DemoMessage>());
+    openChatMessages.replaceAll(
+        chat.isValid() ? chat.value<DemoChat>().messages : QList<DemoMessage>());
 }
 
 void VeluntState::openChat(const QString &chatId)
@@ -175,24 +175,24 @@ QCoro::Task<> VeluntState::refreshChatMessages(QString chatId)
     notifyListeners();
 }
 
-QCoro::Task<> VeluntState::sendChatMessage(DemoChat chat, std::optional<QString> replyToId,
-                                           QString text)
+QCoro::Task<> VeluntState::sendChatMessage(
+    DemoChat chat, std::optional<QString> replyToId, QString text)
 {
     // Only the id is needed; holding the copy's messages would make the append
     // below copy the chat's whole history.
     chat.messages.clear();
     const QString trimmed = text.trimmed();
-    const PreparedMessageText prepared =
-        prepareMessageText(trimmed.isEmpty() ? QStringLiteral("Voice message") : trimmed);
+    const PreparedMessageText prepared
+        = prepareMessageText(trimmed.isEmpty() ? QStringLiteral("Voice message") : trimmed);
     const QPointer<VeluntState> alive(this);
     if (signedIn() && !isLocal(chat.id)) {
         try {
-            const VeluntMessage answer = co_await api->sendMessage(chat.id, prepared.text, replyToId,
-                                                                   rangesJson(prepared.ranges));
+            const VeluntMessage answer = co_await api->sendMessage(
+                chat.id, prepared.text, replyToId, rangesJson(prepared.ranges));
             if (!alive)
                 co_return;
-            appendChatMessage(_chatById(answer.chatId), DemoMessage::fromApi(answer, currentUserId()),
-                              answer.plainText);
+            appendChatMessage(_chatById(answer.chatId),
+                DemoMessage::fromApi(answer, currentUserId()), answer.plainText);
             chatsNotice = QString();
             notifyListeners();
             co_return;
@@ -238,12 +238,13 @@ QCoro::Task<> VeluntState::forwardChatMessage(DemoMessage message, QList<DemoCha
     const QPointer<VeluntState> alive(this);
     if (signedIn() && !serverTargets.isEmpty() && !isLocal(message.id)) {
         try {
-            const QList<VeluntMessage> copies = co_await api->forwardMessage(message.id, serverTargets);
+            const QList<VeluntMessage> copies
+                = co_await api->forwardMessage(message.id, serverTargets);
             if (!alive)
                 co_return;
             for (const VeluntMessage &copy : copies)
-                appendChatMessage(_chatById(copy.chatId), DemoMessage::fromApi(copy, currentUserId()),
-                                  copy.plainText);
+                appendChatMessage(_chatById(copy.chatId),
+                    DemoMessage::fromApi(copy, currentUserId()), copy.plainText);
             for (const DemoChat &target : targets) {
                 if (isLocal(target.id))
                     _addLocalForward(target.id, message);
@@ -254,7 +255,8 @@ QCoro::Task<> VeluntState::forwardChatMessage(DemoMessage message, QList<DemoCha
         } catch (const std::exception &error) {
             if (!alive)
                 co_return;
-            chatsNotice = QStringLiteral("Forwarded locally, backend unavailable: ") + errorText(error);
+            chatsNotice
+                = QStringLiteral("Forwarded locally, backend unavailable: ") + errorText(error);
         }
     }
     for (const DemoChat &target : targets)
@@ -278,8 +280,9 @@ QCoro::Task<DemoChat> VeluntState::createChat()
             co_return created;
         } catch (const std::exception &error) {
             if (!alive)
-                co_return DemoChat{};
-            chatsNotice = QStringLiteral("Created locally, backend unavailable: ") + errorText(error);
+                co_return DemoChat {};
+            chatsNotice
+                = QStringLiteral("Created locally, backend unavailable: ") + errorText(error);
         }
     }
     DemoChat local;
@@ -307,17 +310,18 @@ QCoro::Task<> VeluntState::markChatRead(QString chatId)
     notifyListeners();
 }
 
-void VeluntState::startSendChatMessage(const QString &chatId, const QString &replyToId,
-                                       const QString &text)
+void VeluntState::startSendChatMessage(
+    const QString &chatId, const QString &replyToId, const QString &text)
 {
     const std::optional<DemoChat> chat = chatWithoutHistory(chatId);
     if (!chat)
         return;
-    sendChatMessage(*chat, replyToId.isEmpty() ? std::nullopt : std::optional<QString>(replyToId),
-                    text);
+    sendChatMessage(
+        *chat, replyToId.isEmpty() ? std::nullopt : std::optional<QString>(replyToId), text);
 }
 
-void VeluntState::startForwardChatMessage(const QString &messageId, const QStringList &targetChatIds)
+void VeluntState::startForwardChatMessage(
+    const QString &messageId, const QStringList &targetChatIds)
 {
     std::optional<DemoMessage> source;
     for (const DemoChat &chat : chats.items()) {

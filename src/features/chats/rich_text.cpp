@@ -36,7 +36,7 @@ QList<RichTextRun> richTextRuns(const QString &text, const QList<DemoRichRange> 
             spoilers.append(range);
     }
     std::stable_sort(spoilers.begin(), spoilers.end(),
-                     [](const auto &a, const auto &b) { return a.start < b.start; });
+        [](const auto &a, const auto &b) { return a.start < b.start; });
 
     QList<RichTextRun> runs;
     qsizetype cursor = 0;
@@ -45,13 +45,13 @@ QList<RichTextRun> richTextRuns(const QString &text, const QList<DemoRichRange> 
         if (spoiler.start < cursor)
             continue;
         if (cursor < spoiler.start)
-            runs.append({text.mid(cursor, spoiler.start - cursor), false, -1, false, QString()});
-        runs.append({text.mid(spoiler.start, spoiler.end - spoiler.start), true, k,
-                     spoiler.weight == QStringLiteral("bold"),
-                     spoiler.fontFamily.value_or(QStringLiteral("Comfortaa"))});
+            runs.append({ text.mid(cursor, spoiler.start - cursor), false, -1, false, QString() });
+        runs.append({ text.mid(spoiler.start, spoiler.end - spoiler.start), true, k,
+            spoiler.weight == QStringLiteral("bold"),
+            spoiler.fontFamily.value_or(QStringLiteral("Comfortaa")) });
         cursor = spoiler.end;
     }
     if (cursor < text.size() || runs.isEmpty())
-        runs.append({text.mid(cursor), false, -1, false, QString()});
+        runs.append({ text.mid(cursor), false, -1, false, QString() });
     return runs;
 }

@@ -8,44 +8,46 @@ QCoro::Task<VeluntUser> VeluntApi::me()
     co_return VeluntUser::fromJson(co_await getJson(QStringLiteral("/auth/me")));
 }
 
-QCoro::Task<TokenPair> VeluntApi::login(QString email, QString emailCode, QString password,
-                                        QString totpCode)
+QCoro::Task<TokenPair> VeluntApi::login(
+    QString email, QString emailCode, QString password, QString totpCode)
 {
-    QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+    QJsonObject body { { QStringLiteral("email"), email },
+        { QStringLiteral("password"), password } };
     if (!emailCode.isEmpty())
         body.insert(QStringLiteral("email_code"), emailCode);
     if (!totpCode.isEmpty())
         body.insert(QStringLiteral("totp_code"), totpCode);
-    const TokenPair pair = TokenPair::fromJson(co_await postJson(QStringLiteral("/auth/login"), body));
+    const TokenPair pair
+        = TokenPair::fromJson(co_await postJson(QStringLiteral("/auth/login"), body));
     co_await setTokenPair(pair);
     co_return pair;
 }
 
-QCoro::Task<TokenPair> VeluntApi::registerAccount(QString code, QString confirmPassword,
-                                                  QString email, QString language,
-                                                  QString password)
+QCoro::Task<TokenPair> VeluntApi::registerAccount(
+    QString code, QString confirmPassword, QString email, QString language, QString password)
 {
-    const QJsonObject body{{QStringLiteral("email"), email},
-                           {QStringLiteral("code"), code},
-                           {QStringLiteral("password"), password},
-                           {QStringLiteral("confirm_password"), confirmPassword},
-                           {QStringLiteral("language"), language}};
-    const TokenPair pair =
-        TokenPair::fromJson(co_await postJson(QStringLiteral("/auth/register"), body));
+    const QJsonObject body { { QStringLiteral("email"), email }, { QStringLiteral("code"), code },
+        { QStringLiteral("password"), password },
+        { QStringLiteral("confirm_password"), confirmPassword },
+        { QStringLiteral("language"), language } };
+    const TokenPair pair
+        = TokenPair::fromJson(co_await postJson(QStringLiteral("/auth/register"), body));
     co_await setTokenPair(pair);
     co_return pair;
 }
 
 QCoro::Task<EmailCodeResult> VeluntApi::requestEmailCode(QString email, QString purpose)
 {
-    const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("purpose"), purpose}};
-    co_return EmailCodeResult::fromJson(co_await postJson(QStringLiteral("/auth/email-code"), body));
+    const QJsonObject body { { QStringLiteral("email"), email },
+        { QStringLiteral("purpose"), purpose } };
+    co_return EmailCodeResult::fromJson(
+        co_await postJson(QStringLiteral("/auth/email-code"), body));
 }
 
 QCoro::Task<VeluntUser> VeluntApi::updateProfile(std::optional<QString> firstName, QString language,
-                                                 std::optional<QString> lastName, QString username)
+    std::optional<QString> lastName, QString username)
 {
-    QJsonObject body{{QStringLiteral("username"), username}};
+    QJsonObject body { { QStringLiteral("username"), username } };
     if (firstName)
         body.insert(QStringLiteral("first_name"), *firstName);
     if (lastName)
@@ -54,12 +56,11 @@ QCoro::Task<VeluntUser> VeluntApi::updateProfile(std::optional<QString> firstNam
     co_return VeluntUser::fromJson(co_await patchJson(QStringLiteral("/profile"), body));
 }
 
-QCoro::Task<> VeluntApi::resetPassword(QString code, QString confirmNewPassword, QString email,
-                                       QString newPassword)
+QCoro::Task<> VeluntApi::resetPassword(
+    QString code, QString confirmNewPassword, QString email, QString newPassword)
 {
-    const QJsonObject body{{QStringLiteral("email"), email},
-                           {QStringLiteral("code"), code},
-                           {QStringLiteral("new_password"), newPassword},
-                           {QStringLiteral("confirm_new_password"), confirmNewPassword}};
+    const QJsonObject body { { QStringLiteral("email"), email }, { QStringLiteral("code"), code },
+        { QStringLiteral("new_password"), newPassword },
+        { QStringLiteral("confirm_new_password"), confirmNewPassword } };
     co_await postJson(QStringLiteral("/auth/password/reset"), body);
 }

@@ -28,18 +28,18 @@ QCoro::Task<QList<VeluntChat>> VeluntApi::listChats()
 
 QCoro::Task<QList<VeluntMessage>> VeluntApi::listMessages(QString chatId)
 {
-    co_return VeluntJson::decodeList<VeluntMessage>(co_await getList(chatPath(chatId, "/messages")));
+    co_return VeluntJson::decodeList<VeluntMessage>(
+        co_await getList(chatPath(chatId, "/messages")));
 }
 
-QCoro::Task<VeluntMessage> VeluntApi::sendMessage(QString chatId, QString text,
-                                                  std::optional<QString> replyToMessageId,
-                                                  QJsonArray richRanges)
+QCoro::Task<VeluntMessage> VeluntApi::sendMessage(
+    QString chatId, QString text, std::optional<QString> replyToMessageId, QJsonArray richRanges)
 {
     QJsonObject body;
     body.insert(QStringLiteral("plain_text"), text);
     body.insert(QStringLiteral("blocks"),
-                QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("paragraph")},
-                                       {QStringLiteral("text"), text}}});
+        QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
+            { QStringLiteral("text"), text } } });
     body.insert(QStringLiteral("rich_ranges"), richRanges);
     body.insert(QStringLiteral("attachments"), QJsonArray());
     if (replyToMessageId)
@@ -47,8 +47,8 @@ QCoro::Task<VeluntMessage> VeluntApi::sendMessage(QString chatId, QString text,
     co_return VeluntMessage::fromJson(co_await postJson(chatPath(chatId, "/messages"), body));
 }
 
-QCoro::Task<QList<VeluntMessage>> VeluntApi::forwardMessage(QString messageId,
-                                                            QStringList targetChatIds)
+QCoro::Task<QList<VeluntMessage>> VeluntApi::forwardMessage(
+    QString messageId, QStringList targetChatIds)
 {
     QJsonObject body;
     body.insert(QStringLiteral("message_id"), messageId);
@@ -88,7 +88,7 @@ QUrl VeluntApi::eventsWebSocketUri(const QString &key) const
 {
     QUrl uri = m_baseUri;
     uri.setScheme(m_baseUri.scheme() == QLatin1String("https") ? QStringLiteral("wss")
-                                                                : QStringLiteral("ws"));
+                                                               : QStringLiteral("ws"));
     uri.setPath(QStringLiteral("/ws/events/") + pathSegment(key), QUrl::StrictMode);
     uri.setQuery(QString());
     uri.setFragment(QString());
@@ -97,8 +97,8 @@ QUrl VeluntApi::eventsWebSocketUri(const QString &key) const
 
 QMap<QByteArray, QByteArray> VeluntApi::webSocketHeaders() const
 {
-    QMap<QByteArray, QByteArray> headers{{"user-agent", userAgent().toUtf8()},
-                                         {"X-Velunt-Device-Id", m_deviceId.toUtf8()}};
+    QMap<QByteArray, QByteArray> headers { { "user-agent", userAgent().toUtf8() },
+        { "X-Velunt-Device-Id", m_deviceId.toUtf8() } };
     if (m_accessToken)
         headers.insert("authorization", "Bearer " + m_accessToken->toUtf8());
     return headers;

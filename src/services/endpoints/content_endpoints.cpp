@@ -20,12 +20,14 @@ QString formEncoded(const QString &value)
 
 QCoro::Task<QList<VeluntFileAsset>> VeluntApi::listCloudFiles()
 {
-    co_return VeluntJson::decodeList<VeluntFileAsset>(co_await getList(QStringLiteral("/cloud/files")));
+    co_return VeluntJson::decodeList<VeluntFileAsset>(
+        co_await getList(QStringLiteral("/cloud/files")));
 }
 
 QCoro::Task<QList<VeluntExchangePost>> VeluntApi::exchangeFeed()
 {
-    co_return VeluntJson::decodeList<VeluntExchangePost>(co_await getList(QStringLiteral("/exchange")));
+    co_return VeluntJson::decodeList<VeluntExchangePost>(
+        co_await getList(QStringLiteral("/exchange")));
 }
 
 QCoro::Task<QList<VeluntBook>> VeluntApi::bookLibrary()
@@ -39,8 +41,8 @@ QCoro::Task<QList<VeluntForumCategory>> VeluntApi::forumCategories()
         co_await getList(QStringLiteral("/forum/categories")));
 }
 
-QCoro::Task<QList<VeluntForumTopic>> VeluntApi::forumTopics(const QString &category,
-                                                           const QString &query)
+QCoro::Task<QList<VeluntForumTopic>> VeluntApi::forumTopics(
+    const QString &category, const QString &query)
 {
     QStringList filters;
     if (!category.isEmpty())

@@ -1,14 +1,31 @@
 #include "app/views/fonts.h"
 
 #include <QApplication>
+#include <QtGlobal>
+
+#include <cstdio>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
+namespace {
+
+// The client writes no log: routine notices of the toolkit (a refused WebSocket
+// while the server is away, say) are dropped; only failures that stop the app
+// reach standard error.
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv); // widgets for the native file dialogs
     QApplication::setApplicationName(QStringLiteral("Velunt"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velunt"));

@@ -29,7 +29,7 @@ Item {
         "books": ["DestinationPlaceholder.qml", { "destinationId": "books" }],
         "exchange": ["DestinationPlaceholder.qml", { "destinationId": "exchange" }],
         "cloud": ["DestinationPlaceholder.qml", { "destinationId": "cloud" }],
-        "chats": ["DestinationPlaceholder.qml", { "destinationId": "chats" }],
+        "chats": ["ChatsScreen.qml", {}],
         "profile": ["DestinationPlaceholder.qml", { "destinationId": "profile" }]
     })
 

@@ -1,0 +1,148 @@
+import QtQuick
+import Velunt
+
+// One chat card: group or person icon, title, preview of the last message and
+// the unread count ("99+" from 100 on). The open chat is tinted with the
+// primary colour.
+Item {
+    id: entry
+
+    objectName: "chatEntry_" + modelData.id
+
+    required property VeluntState appState
+    required property int index
+    // The whole chat is read only for its id; rows are shared, not copied.
+    required property demoChat modelData
+    required property string title
+    required property bool isGroup
+    required property int unreadCount
+    required property string lastMessagePreview
+    property bool vertical: true
+    property bool phone: false
+    property bool open: false
+    // Drawn while the keyboard moves through the list.
+    property bool keyboardCursor: false
+
+    signal activated()
+
+    readonly property real inset: phone ? 12 : 14
+    readonly property color textColor: appState.palette.text
+    readonly property string preview: ChatViewRules.entryPreview(
+        lastMessagePreview, appState.chats, index, translate("emptyChatPreview", appState.language))
+
+    // A C++ call is re-run only when an argument changes; the language is
+    // passed so the text follows it.
+    function translate(key, language) {
+        return appState.t(key)
+    }
+
+    implicitWidth: vertical ? 260 : ChatViewRules.stripCardWidth(phone)
+    implicitHeight: Math.max(icon.height, texts.implicitHeight) + 2 * inset
+    Accessible.role: Accessible.Button
+    Accessible.name: unreadCount > 0 ? title + ", " + appState.navBadgeText(unreadCount) : title
+    Accessible.description: preview
+    Accessible.onPressAction: activated()
+
+    SoftDecoration {
+        anchors.fill: parent
+        appState: entry.appState
+        animationDuration: 240
+    }
+
+    // The open chat is tinted with the primary colour, over the surface so
+    // its text stays readable on any wallpaper.
+    Rectangle {
+        objectName: "openTint"
+        anchors.fill: parent
+        radius: Math.min(entry.appState.cornerRadius, width / 2, height / 2)
+        color: Qt.alpha(entry.appState.palette.primary, entry.open ? 0.16 : 0)
+
+        Behavior on color { ColorAnimation { duration: 240 } }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: Math.min(entry.appState.cornerRadius + 3, height / 2)
+        color: "transparent"
+        border.width: 2
+        border.color: entry.appState.palette.primary
+        visible: entry.keyboardCursor
+    }
+
+    SoftIcon {
+        id: icon
+
+        x: entry.inset
+        anchors.verticalCenter: parent.verticalCenter
+        appState: entry.appState
+        icon: entry.isGroup ? "groups" : "person"
+    }
+
+    Column {
+        id: texts
+
+        anchors.left: icon.right
+        anchors.leftMargin: 12
+        anchors.right: badge.visible ? badge.left : parent.right
+        anchors.rightMargin: entry.inset
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 3
+
+        Text {
+            width: parent.width
+            text: entry.title
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: entry.textColor
+            font.pixelSize: 15
+            font.weight: Font.ExtraBold
+        }
+
+        Text {
+            objectName: "chatPreview"
+            width: parent.width
+            text: entry.preview
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: Qt.alpha(entry.textColor, 0.62)
+            font.pixelSize: 13
+        }
+    }
+
+    Rectangle {
+        id: badge
+
+        objectName: "chatUnread"
+        visible: entry.unreadCount > 0
+        anchors.right: parent.right
+        anchors.rightMargin: entry.inset
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(height, count.implicitWidth + 16)
+        height: count.implicitHeight + 8
+        radius: height / 2
+        color: entry.appState.palette.tertiary
+
+        Behavior on color { ColorAnimation { duration: 220 } }
+
+        Text {
+            id: count
+
+            anchors.centerIn: parent
+            text: entry.appState.navBadgeText(entry.unreadCount)
+            color: entry.appState.palette.surface
+            font.pixelSize: 11
+            font.weight: Font.Black
+
+            Behavior on color { ColorAnimation { duration: 220 } }
+        }
+    }
+
+    TapHandler {
+        onTapped: entry.activated()
+    }
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+}

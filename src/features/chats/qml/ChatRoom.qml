@@ -1,0 +1,199 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+import Velunt
+
+// The open conversation over the chat wallpaper: the sync line, the wallpaper
+// caption and the call area on top, the messages oldest first, and the
+// composer at the bottom. The list stays at the newest message while the
+// reader is there; the spoilers a reader revealed are kept here, per message,
+// because bubbles are created and destroyed as the list scrolls.
+Item {
+    id: room
+
+    objectName: "chatRoom"
+
+    required property VeluntState appState
+    required property ChatComposer composer
+    property string chatId
+    property bool phone: false
+    property real gutter: 16
+    property real windowWidth: 0
+
+    signal forwardRequested(string messageId)
+
+    onChatIdChanged: {
+        messages.pinned = true
+        toEnd.restart()
+    }
+
+    readonly property real radius: ChatViewRules.roomRadius(appState.cornerRadius)
+    readonly property real bubbleMaxWidth: ChatViewRules.bubbleMaxWidth(windowWidth, phone)
+
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Chat"
+
+    SpoilerReveals {
+        id: reveals
+    }
+
+    // The wallpaper is the only layer drawn into the room's rounded corners:
+    // bubbles and bars keep a gutter away from the edges.
+    Item {
+        id: backdrop
+
+        anchors.fill: parent
+        layer.enabled: true
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: backdrop.width
+                height: backdrop.height
+                radius: room.radius
+            }
+        }
+
+        VeluntWallpaper {
+            anchors.fill: parent
+            appState: room.appState
+            preset: room.appState.chatWallpaperPreset
+            imagePath: room.appState.customChatWallpaperPath
+            overlayOpacity: room.appState.palette.dark ? 0.34 : 0.24
+        }
+    }
+
+    Column {
+        id: top
+
+        x: room.gutter
+        y: 8
+        width: room.width - 2 * room.gutter
+        spacing: 8
+
+        ChatStatusStrip {
+            width: parent.width
+            appState: room.appState
+        }
+
+        ChatWallpaperPolicyPill {
+            width: parent.width
+            appState: room.appState
+        }
+
+        // The call strip and the call's media preview go here.
+        Item {
+            objectName: "callArea"
+            width: parent.width
+            height: childrenRect.height
+        }
+    }
+
+    ListView {
+        id: messages
+
+        objectName: "messageList"
+
+        // Follows new messages while the reader is at the newest one.
+        property bool pinned: true
+
+        function settle() {
+            pinned = atYEnd
+        }
+
+        anchors.top: top.bottom
+        anchors.bottom: composerArea.top
+        width: parent.width
+        model: room.appState.openChatMessages
+        clip: true
+        topMargin: 8
+        bottomMargin: 8
+        boundsBehavior: Flickable.StopAtBounds
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        highlightFollowsCurrentItem: false
+        Accessible.role: Accessible.List
+        Accessible.name: "Messages"
+
+        onMovementEnded: settle()
+        // The keyboard cursor starts at the newest message in view.
+        onActiveFocusChanged: {
+            if (activeFocus && !currentItem?.visible) {
+                const row = indexAt(width / 2, contentY + height - bottomMargin - 12)
+                currentIndex = row >= 0 ? row : count - 1
+            }
+        }
+        // While the reader is at the newest message the list stays there: as
+        // rows arrive and as bubbles replace the estimated heights of rows not
+        // yet seen. A new chat opens at its newest message.
+        onCountChanged: if (pinned) toEnd.restart()
+        onContentHeightChanged: if (pinned && !moving) toEnd.restart()
+        Component.onCompleted: toEnd.restart()
+        // Keyboard users act on the message under the cursor with the menu key.
+        Keys.onMenuPressed: if (currentItem) actions.openFor(currentItem)
+        Keys.onReturnPressed: if (currentItem) actions.openFor(currentItem)
+
+        Timer {
+            id: toEnd
+
+            interval: 0
+            // positionViewAtEnd leaves the bottom margin out; the end is past it.
+            onTriggered: {
+                messages.positionViewAtEnd()
+                const end = messages.originY + messages.contentHeight + messages.bottomMargin - messages.height
+                messages.contentY = Math.max(messages.contentY, end)
+            }
+        }
+
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: if (!pressed) messages.settle()
+        }
+
+        delegate: MessageBubble {
+            width: messages.width
+            appState: room.appState
+            reveals: reveals
+            gutter: room.gutter
+            maxWidth: room.bubbleMaxWidth
+            keyboardCursor: messages.activeFocus && ListView.isCurrentItem
+            onReplyRequested: room.composer.replyTo(messageId, text)
+            onActionsRequested: actions.openFor(this)
+        }
+    }
+
+    Column {
+        id: composerArea
+
+        x: room.gutter
+        anchors.bottom: parent.bottom
+        width: room.width - 2 * room.gutter
+        topPadding: 4
+        bottomPadding: room.phone ? 12 : 18
+
+        ReplyPreview {
+            width: parent.width
+            appState: room.appState
+            composer: room.composer
+        }
+
+        Composer {
+            width: parent.width
+            appState: room.appState
+            composer: room.composer
+            chatId: room.chatId
+        }
+
+        VoiceWave {
+            width: parent.width
+            appState: room.appState
+            visible: room.composer.voiceReady
+        }
+    }
+
+    MessageActionsSheet {
+        id: actions
+
+        appState: room.appState
+        onReply: (messageId, text) => room.composer.replyTo(messageId, text)
+        onForward: (messageId) => room.forwardRequested(messageId)
+    }
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// The chats' sync line: "syncing" while the chats load, else the last notice
+// (a local fallback, a paused channel), with a button to refresh. Nothing at
+// all when there is neither.
+Item {
+    id: strip
+
+    objectName: "chatStatusStrip"
+
+    required property VeluntState appState
+
+    readonly property bool busy: appState.chatsBusy
+    readonly property bool shown: busy || appState.chatsNotice !== ""
+
+    function translate(key, language) {
+        return appState.t(key)
+    }
+
+    visible: shown
+    implicitHeight: shown ? panel.implicitHeight : 0
+    implicitWidth: shown ? panel.implicitWidth : 0
+
+    SoftPanel {
+        id: panel
+
+        width: parent.width
+        appState: strip.appState
+
+        Item {
+            width: parent.width
+            height: Math.max(refresh.height, message.implicitHeight)
+
+            VeluntGlyph {
+                id: icon
+
+                anchors.verticalCenter: parent.verticalCenter
+                icon: strip.busy ? "sync" : "cloud_off"
+                color: strip.appState.palette.primary
+            }
+
+            Text {
+                id: message
+
+                objectName: "chatStatusText"
+                anchors.left: icon.right
+                anchors.leftMargin: 12
+                anchors.right: refresh.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: strip.busy ? strip.translate("syncingChats", strip.appState.language) : strip.appState.chatsNotice
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: Qt.alpha(strip.appState.palette.text, 0.72)
+                font.pixelSize: 14
+                font.weight: Font.Bold
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            ToolButton {
+                id: refresh
+
+                objectName: "chatsRefresh"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: "refresh"
+                font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 22
+                Accessible.name: "Refresh"
+                ToolTip.visible: hovered
+                ToolTip.text: "Refresh"
+                ToolTip.delay: 600
+                onClicked: strip.appState.startRefreshChats()
+            }
+        }
+    }
+}

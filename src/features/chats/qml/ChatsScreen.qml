@@ -1,0 +1,115 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Velunt
+
+// The chats destination: the chat list beside the open conversation on wide
+// windows and above it on narrow ones, or the empty-state panel when there are
+// no chats. The screen keeps what is being written (reply target, voice
+// message, glyph) while it is shown; the selection follows the list as it
+// changes, and the chat channel is bound each time a different chat opens.
+ScreenFrame {
+    id: screen
+
+    objectName: "chatsScreen"
+
+    readonly property string windowPlacement: adaptive.resolvePlacement(appState.navPlacement)
+    readonly property real windowWidth: Window.window ? Window.window.width : 0
+
+    // A C++ call is re-run only when an argument changes; the language is
+    // passed so the texts follow it.
+    function translate(key, language) {
+        return appState.t(key)
+    }
+
+    // The room and the channel show the chat the selection names now.
+    function bindOpenChat() {
+        appState.openChat(selection.openChatId)
+        if (selection.openChatId !== "")
+            appState.listenToChat(selection.openChatId)
+    }
+
+    function selectChat(row) {
+        draft.clearReply()
+        // Choosing the chat already open binds it again (a manual re-listen).
+        if (!selection.select(row))
+            bindOpenChat()
+    }
+
+    function createChat() {
+        selection.selectNextAdded()
+        appState.startCreateChat()
+    }
+
+    title: translate("chats", appState.language)
+    icon: "forum"
+
+    ChatSelection {
+        id: selection
+
+        model: screen.appState.chats
+        onOpenChatChanged: screen.bindOpenChat()
+    }
+
+    ChatComposer {
+        id: draft
+    }
+
+    Item {
+        id: area
+
+        readonly property bool beside: ChatViewRules.listBesideRoom(width)
+        readonly property real listExtent: ChatViewRules.listExtent(width, screen.adaptive.phone)
+        readonly property bool hasChats: selection.selectedIndex >= 0
+
+        anchors.fill: parent
+        anchors.bottomMargin: ChatViewRules.bottomBarClearance(screen.windowPlacement)
+
+        ChatList {
+            id: list
+
+            visible: area.hasChats
+            width: area.beside ? area.listExtent : area.width
+            height: area.beside ? area.height : area.listExtent
+            appState: screen.appState
+            selectedIndex: selection.selectedIndex
+            vertical: ChatViewRules.listVertical(area.width, area.height, screen.windowWidth)
+            phone: screen.adaptive.phone
+            gutter: screen.adaptive.gutter
+            onSelect: (row) => screen.selectChat(row)
+        }
+
+        // The room stays while chats come and go; without chats the empty
+        // panel takes the whole area.
+        ChatRoom {
+            readonly property real roomLeft: area.beside ? list.width : screen.adaptive.gutter
+            readonly property real roomTop: area.beside ? 8 : list.height
+
+            visible: area.hasChats
+            x: roomLeft
+            y: roomTop
+            width: area.width - roomLeft - screen.adaptive.gutter
+            height: area.height - roomTop - 8
+            appState: screen.appState
+            composer: draft
+            chatId: selection.openChatId
+            phone: screen.adaptive.phone
+            gutter: screen.adaptive.gutter
+            windowWidth: screen.windowWidth
+            onForwardRequested: (messageId) => forwardSheet.openFor(messageId)
+        }
+
+        EmptyChatsPanel {
+            anchors.fill: parent
+            visible: !area.hasChats
+            appState: screen.appState
+            adaptive: screen.adaptive
+            onCreate: screen.createChat()
+        }
+    }
+
+    ForwardSheet {
+        id: forwardSheet
+
+        appState: screen.appState
+    }
+}

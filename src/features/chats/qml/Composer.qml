@@ -1,0 +1,182 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velunt
+
+// The composer bar: attach, the input field and the round action button. The
+// button sends when there is text or a voice message; otherwise it shows the
+// microphone (or the camera: a tap switches) and a long press readies a voice
+// message. Ctrl+Enter always sends; Enter sends in the classic input mode and
+// starts a new line in the word mode.
+Item {
+    id: bar
+
+    objectName: "composerBar"
+
+    required property VeluntState appState
+    required property ChatComposer composer
+    property string chatId
+
+    readonly property color primary: appState.palette.primary
+    readonly property bool sendable: composer.canSend(field.text, composer.voiceReady)
+    readonly property int maxLines: ChatViewRules.composerMaxLines(appState.inputMode)
+
+    // A C++ call is re-run only when an argument changes; the language is
+    // passed so the text follows it.
+    function translate(key, language) {
+        return appState.t(key)
+    }
+
+    function send() {
+        if (composer.send(appState, chatId, field.text))
+            field.clear()
+    }
+
+    implicitHeight: Math.max(actions.height, scroller.height) + 16
+
+    SoftDecoration {
+        anchors.fill: parent
+        appState: bar.appState
+        fillOpacity: 0.92
+    }
+
+    ToolButton {
+        id: attach
+
+        objectName: "attachButton"
+        x: 8
+        anchors.verticalCenter: parent.verticalCenter
+        // Attachments are not sent yet: the button is there, without an action.
+        text: "attach_file"
+        font.family: "Material Icons"
+        font.capitalization: Font.MixedCase
+        font.pixelSize: 22
+        Accessible.name: "Attach"
+        ToolTip.visible: hovered
+        ToolTip.text: "Attach"
+        ToolTip.delay: 600
+    }
+
+    ScrollView {
+        id: scroller
+
+        readonly property real lineHeight: field.font.pixelSize * 1.4
+
+        anchors.left: attach.right
+        anchors.right: actions.left
+        anchors.margins: 4
+        anchors.verticalCenter: parent.verticalCenter
+        height: Math.min(field.implicitHeight, lineHeight * bar.maxLines + field.topPadding + field.bottomPadding)
+
+        TextArea {
+            id: field
+
+            objectName: "composerField"
+            placeholderText: bar.translate(ChatViewRules.composerHintKey(bar.appState.inputMode), bar.appState.language)
+            wrapMode: TextEdit.Wrap
+            textFormat: TextEdit.PlainText
+            background: null
+            topPadding: 10
+            bottomPadding: 10
+            leftPadding: 4
+            rightPadding: 4
+            font.pixelSize: 15
+            color: bar.appState.palette.text
+            placeholderTextColor: Qt.alpha(bar.appState.palette.text, 0.5)
+            selectByMouse: true
+            Accessible.name: placeholderText
+
+            // Tab moves on, as everywhere else, instead of typing a tab.
+            Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+            Keys.onPressed: (event) => {
+                const action = ChatViewRules.enterAction(bar.appState.inputMode, event.key, event.modifiers)
+                if (action === "send") {
+                    bar.send()
+                    event.accepted = true
+                } else if (action === "newline") {
+                    field.insert(field.cursorPosition, "\n")
+                    event.accepted = true
+                }
+            }
+        }
+    }
+
+    Item {
+        id: actions
+
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        width: 48
+        height: 48
+
+        ToolButton {
+            id: sendButton
+
+            objectName: "sendButton"
+            anchors.centerIn: parent
+            visible: scale > 0
+            enabled: bar.sendable
+            scale: bar.sendable ? 1 : 0
+            text: "send"
+            font.family: "Material Icons"
+            font.capitalization: Font.MixedCase
+            font.pixelSize: 24
+            Material.foreground: bar.primary
+            Accessible.name: "Send"
+            ToolTip.visible: hovered
+            ToolTip.text: "Send"
+            ToolTip.delay: 600
+            onClicked: bar.send()
+
+            Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutBack } }
+        }
+
+        // The idle glyph: a plain item, so a long press reaches its handler.
+        Item {
+            id: micButton
+
+            objectName: "micButton"
+            anchors.fill: parent
+            visible: scale > 0
+            enabled: !bar.sendable
+            scale: bar.sendable ? 0 : 1
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: bar.composer.micMode ? "Microphone" : "Camera"
+            Accessible.description: "Hold to record a voice message"
+            Accessible.onPressAction: bar.composer.toggleMic()
+            Keys.onSpacePressed: bar.composer.toggleMic()
+
+            Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutBack } }
+
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: Qt.alpha(bar.primary, micTap.pressed ? 0.18 : micHover.hovered ? 0.10 : 0)
+                border.width: micButton.activeFocus ? 2 : 0
+                border.color: bar.primary
+            }
+
+            VeluntGlyph {
+                anchors.centerIn: parent
+                icon: bar.composer.micMode ? "mic" : "photo_camera"
+                color: bar.primary
+            }
+
+            TapHandler {
+                id: micTap
+
+                onTapped: bar.composer.toggleMic()
+                onLongPressed: bar.composer.readyVoice(bar.appState)
+            }
+
+            HoverHandler {
+                id: micHover
+
+                cursorShape: Qt.PointingHandCursor
+            }
+        }
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import Velunt
+
+// What the chats destination shows without any chat: the sync line and an
+// invitation to create the first chat.
+Flickable {
+    id: panel
+
+    objectName: "emptyChatsPanel"
+
+    required property VeluntState appState
+    required property VeluntAdaptive adaptive
+
+    signal create()
+
+    function translate(key, language) {
+        return appState.t(key)
+    }
+
+    contentWidth: width
+    // The list spacing of the pages, less the room for a bottom bar: the chats
+    // screen already keeps clear of it.
+    contentHeight: column.height + 8 + panel.adaptive.gutter
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+
+    Column {
+        id: column
+
+        x: panel.adaptive.gutter
+        y: 8
+        width: panel.width - 2 * panel.adaptive.gutter
+        spacing: 12
+
+        ChatStatusStrip {
+            width: parent.width
+            appState: panel.appState
+        }
+
+        SoftPanel {
+            width: parent.width
+            appState: panel.appState
+
+            SoftIcon {
+                appState: panel.appState
+                icon: "forum"
+            }
+
+            Text {
+                objectName: "noChatsTitle"
+                width: parent.width
+                text: panel.translate("noChatsYet", panel.appState.language)
+                wrapMode: Text.Wrap
+                color: panel.appState.palette.text
+                font.pixelSize: 22
+                font.weight: Font.Black
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+
+            Text {
+                width: parent.width
+                text: panel.translate("noChatsHint", panel.appState.language)
+                wrapMode: Text.Wrap
+                color: Qt.alpha(panel.appState.palette.text, 0.68)
+                font.pixelSize: 15
+                font.weight: Font.Bold
+            }
+
+            SoftButton {
+                objectName: "createChatButton"
+                appState: panel.appState
+                label: panel.translate("createChat", panel.appState.language)
+                icon: "add_comment"
+                onPressed: panel.create()
+            }
+        }
+    }
+}

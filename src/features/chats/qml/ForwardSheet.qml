@@ -1,0 +1,215 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// Forwarding a message, as a bottom sheet: every chat as a row to tick (the
+// source chat too: forwarding to it repeats the message there), and a button
+// that forwards to the ticked chats in list order. Closing the sheet without
+// forwarding forgets the choice.
+Popup {
+    id: sheet
+
+    required property VeluntState appState
+
+    property string messageId
+    // The ticked chat ids.
+    property var chosen: []
+
+    // 1 while hidden below the window, 0 when fully raised.
+    property real slide: 0
+
+    // A C++ call is re-run only when an argument changes; the language and
+    // the motion scale are passed so the results follow them.
+    function scaled(baseMs, motionScale) {
+        return appState.scaledDuration(baseMs)
+    }
+
+    function translate(key, language) {
+        return appState.t(key)
+    }
+
+    function openFor(id) {
+        messageId = id
+        chosen = []
+        open()
+    }
+
+    function toggle(chatId) {
+        appState.playHaptic("select")
+        chosen = chosen.includes(chatId) ? chosen.filter(id => id !== chatId) : chosen.concat([chatId])
+    }
+
+    function toggleRow(row) {
+        if (row >= 0 && row < appState.chats.count)
+            toggle(appState.chats.get(row).id)
+    }
+
+    function forward() {
+        const targets = ChatViewRules.inListOrder(appState.chats, chosen)
+        close()
+        appState.startForwardChatMessage(messageId, targets)
+    }
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 0
+    width: parent ? Math.min(parent.width, 560) : 0
+    height: parent ? Math.min(implicitContentHeight, parent.height - 24) : 0
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height + slide * (height + 24) : 0
+
+    onOpened: rows.forceActiveFocus()
+    onClosed: chosen = []
+
+    enter: Transition {
+        NumberAnimation { property: "slide"; from: 1; to: 0; duration: sheet.scaled(260, sheet.appState.motionScale); easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "slide"; from: 0; to: 1; duration: sheet.scaled(200, sheet.appState.motionScale); easing.type: Easing.InCubic }
+    }
+
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, sheet.appState.palette.dark ? 0.5 : 0.28)
+    }
+
+    background: null
+
+    SoftSheet {
+        id: body
+
+        objectName: "forwardSheet"
+        width: sheet.availableWidth
+        appState: sheet.appState
+        Accessible.role: Accessible.Dialog
+        Accessible.name: sheet.translate("forward", sheet.appState.language)
+
+        Text {
+            text: sheet.translate("forward", sheet.appState.language)
+            color: sheet.appState.palette.text
+            font.pixelSize: 20
+            font.weight: Font.ExtraBold
+        }
+
+        ListView {
+            id: rows
+
+            objectName: "forwardChats"
+            width: parent.width
+            height: Math.min(320, contentHeight)
+            model: sheet.appState.chats
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            keyNavigationEnabled: true
+            activeFocusOnTab: true
+            Accessible.role: Accessible.List
+            Accessible.name: sheet.translate("chats", sheet.appState.language)
+            Keys.onSpacePressed: sheet.toggleRow(currentIndex)
+            Keys.onReturnPressed: sheet.toggleRow(currentIndex)
+
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: Item {
+                id: row
+
+                required property demoChat modelData
+                required property int index
+                required property string title
+                required property bool isGroup
+
+                readonly property string chatId: modelData.id
+                readonly property bool ticked: sheet.chosen.includes(chatId)
+
+                objectName: "forwardRow_" + chatId
+                width: rows.width
+                height: 60
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: title
+                Accessible.checkable: true
+                Accessible.checked: ticked
+                Accessible.onToggleAction: sheet.toggle(chatId)
+                Accessible.onPressAction: sheet.toggle(chatId)
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: Math.min(sheet.appState.cornerRadius, height / 2)
+                    color: Qt.alpha(sheet.appState.palette.primary, row.ticked ? 0.12 : hover.hovered ? 0.06 : 0)
+                    border.width: rows.activeFocus && rows.currentIndex === row.index ? 2 : 0
+                    border.color: sheet.appState.palette.primary
+                }
+
+                VeluntGlyph {
+                    id: box
+
+                    objectName: "forwardTick"
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: row.ticked ? "check_box" : "check_box_outline_blank"
+                    color: sheet.appState.palette.primary
+                }
+
+                Column {
+                    anchors.left: box.right
+                    anchors.leftMargin: 12
+                    anchors.right: kind.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+
+                    Text {
+                        width: parent.width
+                        text: row.title
+                        elide: Text.ElideRight
+                        color: sheet.appState.palette.text
+                        font.pixelSize: 15
+                        font.weight: Font.Bold
+                    }
+
+                    Text {
+                        width: parent.width
+                        text: ChatViewRules.lastMessageText(sheet.appState.chats, row.index,
+                                                            sheet.translate("emptyChatPreview", sheet.appState.language))
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: Qt.alpha(sheet.appState.palette.text, 0.62)
+                        font.pixelSize: 13
+                    }
+                }
+
+                VeluntGlyph {
+                    id: kind
+
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: row.isGroup ? "groups" : "person"
+                    color: sheet.appState.palette.primary
+                }
+
+                TapHandler {
+                    onTapped: sheet.toggle(row.chatId)
+                }
+
+                HoverHandler {
+                    id: hover
+
+                    cursorShape: Qt.PointingHandCursor
+                }
+            }
+        }
+
+        SoftButton {
+            objectName: "forwardConfirm"
+            width: parent.width
+            appState: sheet.appState
+            label: sheet.translate("forward", sheet.appState.language)
+            icon: "send"
+            enabled: sheet.chosen.length > 0
+            opacity: enabled ? 1 : 0.45
+            onPressed: sheet.forward()
+        }
+    }
+}

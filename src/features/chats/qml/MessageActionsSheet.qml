@@ -1,0 +1,119 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// The actions on one message, as a bottom sheet: reply or forward. Either
+// closes the sheet first.
+Popup {
+    id: sheet
+
+    required property VeluntState appState
+
+    property string messageId
+    property string messageText
+
+    signal reply(string messageId, string text)
+    signal forward(string messageId)
+
+    // 1 while hidden below the window, 0 when fully raised.
+    property real slide: 0
+
+    // A C++ call is re-run only when an argument changes; the language and
+    // the motion scale are passed so the results follow them.
+    function scaled(baseMs, motionScale) {
+        return appState.scaledDuration(baseMs)
+    }
+
+    function translate(key, language) {
+        return appState.t(key)
+    }
+
+    // bubble: the MessageBubble whose message the actions are for.
+    function openFor(bubble) {
+        messageId = bubble.messageId
+        messageText = bubble.text
+        open()
+    }
+
+    function choose(action) {
+        const id = messageId
+        const text = messageText
+        close()
+        if (action === "reply")
+            reply(id, text)
+        else
+            forward(id)
+    }
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 0
+    width: parent ? Math.min(parent.width, 560) : 0
+    height: implicitContentHeight
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height + slide * (height + 24) : 0
+
+    onOpened: replyButton.forceActiveFocus()
+
+    enter: Transition {
+        NumberAnimation { property: "slide"; from: 1; to: 0; duration: sheet.scaled(240, sheet.appState.motionScale); easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "slide"; from: 0; to: 1; duration: sheet.scaled(180, sheet.appState.motionScale); easing.type: Easing.InCubic }
+    }
+
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, sheet.appState.palette.dark ? 0.5 : 0.28)
+    }
+
+    background: null
+
+    SoftSheet {
+        id: body
+
+        objectName: "messageActionsSheet"
+        width: sheet.availableWidth
+        appState: sheet.appState
+        Accessible.role: Accessible.Dialog
+        Accessible.name: sheet.messageText
+
+        Row {
+            id: buttons
+
+            readonly property real buttonWidth: (width - spacing) / 2
+
+            width: parent.width
+            spacing: 12
+
+            SoftButton {
+                id: replyButton
+
+                objectName: "messageReply"
+                width: buttons.buttonWidth
+                appState: sheet.appState
+                label: sheet.translate("reply", sheet.appState.language)
+                icon: "reply"
+                KeyNavigation.right: forwardButton
+                KeyNavigation.tab: forwardButton
+                onPressed: sheet.choose("reply")
+            }
+
+            SoftButton {
+                id: forwardButton
+
+                objectName: "messageForward"
+                width: buttons.buttonWidth
+                appState: sheet.appState
+                label: sheet.translate("forward", sheet.appState.language)
+                icon: "send"
+                KeyNavigation.left: replyButton
+                KeyNavigation.tab: replyButton
+                onPressed: sheet.choose("forward")
+            }
+        }
+    }
+}

@@ -1,0 +1,209 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Velunt
+
+// One message: right for the user's own, left for others, in the colours of
+// the bubble preset. A forwarded marker sits above a reply marker, then the
+// text with its spoilers. A long press, a right click or the menu key asks for
+// the actions; a sideways drag in the user's reply direction answers the
+// message, and the bubble springs back to its place.
+Item {
+    id: bubble
+
+    objectName: "bubble_" + messageId
+
+    required property VeluntState appState
+    required property demoMessage modelData
+    required property string author
+    required property string text
+    required property var ranges
+    required property bool hasReplyTo
+    required property bool hasForwardedFrom
+    required property bool mine
+    property SpoilerReveals reveals: null
+    property real gutter: 16
+    property real maxWidth: 320
+    property bool keyboardCursor: false
+
+    readonly property string messageId: modelData.id
+    readonly property var theme: appState.bubbleTheme
+    readonly property color textColor: mine ? theme.outgoingText : theme.incomingText
+    readonly property bool swipesLeft: appState.replySwipe === "left"
+    // How far a drag must go to count as a reply, and how far it may go.
+    readonly property real swipeThreshold: 64
+    readonly property real swipeLimit: 96
+    // The drag's current shift of the bubble: negative to the left.
+    property real offset: 0
+
+    signal replyRequested()
+    signal actionsRequested()
+
+    // A C++ call is re-run only when an argument changes; the language and the
+    // motion scale are passed so the results follow them.
+    function translate(key, language) {
+        return appState.t(key)
+    }
+
+    function scaled(baseMs, motionScale) {
+        return appState.scaledDuration(baseMs)
+    }
+
+    function follow(dx) {
+        offset = swipesLeft ? Math.max(-swipeLimit, Math.min(0, dx)) : Math.min(swipeLimit, Math.max(0, dx))
+    }
+
+    function finishSwipe() {
+        const answered = Math.abs(offset) >= swipeThreshold
+        offset = 0
+        if (answered) {
+            appState.playHaptic("select")
+            replyRequested()
+        }
+    }
+
+    height: box.height + 10
+    Accessible.role: Accessible.ListItem
+    Accessible.name: text
+    Accessible.onPressAction: actionsRequested()
+
+    Behavior on offset {
+        enabled: !swipe.active
+        NumberAnimation { duration: bubble.scaled(240, bubble.appState.motionScale); easing.type: Easing.OutBack }
+    }
+
+    // Uncovered by the drag at the edge it leaves behind.
+    VeluntGlyph {
+        objectName: "swipeReplyIcon"
+        x: bubble.swipesLeft ? bubble.width - bubble.gutter - 22 - width : bubble.gutter + 22
+        y: (box.height - height) / 2
+        icon: "reply"
+        size: 22
+        color: bubble.appState.palette.primary
+        visible: bubble.offset !== 0
+        opacity: Math.min(1, Math.abs(bubble.offset) / bubble.swipeThreshold)
+    }
+
+    Item {
+        id: box
+
+        objectName: "bubbleBox"
+        x: (bubble.mine ? bubble.width - bubble.gutter - width : bubble.gutter) + bubble.offset
+        width: Math.min(bubble.maxWidth, content.implicitWidth + 28)
+        height: content.implicitHeight + 28
+
+        RectangularGlow {
+            anchors.fill: fill
+            anchors.topMargin: 8
+            anchors.bottomMargin: -8
+            glowRadius: 10
+            spread: 0.05
+            cornerRadius: fill.radius + glowRadius
+            color: Qt.alpha(bubble.theme.outgoingStart, bubble.mine ? 0.16 : 0.06)
+        }
+
+        MessageBubbleBackground {
+            id: fill
+
+            anchors.fill: parent
+            radius: bubble.appState.cornerRadius
+            startColor: Qt.alpha(bubble.mine ? bubble.theme.outgoingStart : bubble.theme.incomingStart, bubble.theme.opacity)
+            endColor: Qt.alpha(bubble.mine ? bubble.theme.outgoingEnd : bubble.theme.incomingEnd, bubble.theme.opacity)
+            borderColor: bubble.theme.borderColor
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: Math.min(fill.radius + 3, height / 2)
+            color: "transparent"
+            border.width: 2
+            border.color: bubble.appState.palette.primary
+            visible: bubble.keyboardCursor
+        }
+
+        Column {
+            id: content
+
+            x: 14
+            y: 14
+
+            Row {
+                objectName: "forwardedMarker"
+                visible: bubble.hasForwardedFrom
+                spacing: 4
+                bottomPadding: 6
+                opacity: 0.76
+
+                VeluntGlyph {
+                    anchors.verticalCenter: forwardedLabel.verticalCenter
+                    icon: "send"
+                    size: 14
+                    color: bubble.textColor
+                }
+
+                Text {
+                    id: forwardedLabel
+
+                    text: bubble.translate("forwarded", bubble.appState.language)
+                    color: bubble.textColor
+                    font.pixelSize: 12
+                    font.weight: Font.ExtraBold
+                }
+            }
+
+            Row {
+                objectName: "replyMarker"
+                visible: bubble.hasReplyTo
+                spacing: 4
+                bottomPadding: 6
+
+                VeluntGlyph {
+                    anchors.verticalCenter: replyLabel.verticalCenter
+                    icon: "reply"
+                    size: 14
+                    color: bubble.theme.replyColor
+                }
+
+                Text {
+                    id: replyLabel
+
+                    // The marker is the same word in every language.
+                    text: "reply"
+                    color: bubble.theme.replyColor
+                    font.pixelSize: 13
+                    font.weight: Font.ExtraBold
+                }
+            }
+
+            RichMessageText {
+                messageId: bubble.messageId
+                text: bubble.text
+                ranges: bubble.ranges
+                textColor: bubble.textColor
+                spoilerColor: bubble.theme.spoilerColor
+                reveals: bubble.reveals
+                maxWidth: bubble.maxWidth - 28
+            }
+        }
+
+        TapHandler {
+            acceptedButtons: Qt.LeftButton
+            onLongPressed: bubble.actionsRequested()
+        }
+
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: bubble.actionsRequested()
+        }
+
+        DragHandler {
+            id: swipe
+
+            target: null
+            yAxis.enabled: false
+            onTranslationChanged: if (active) bubble.follow(translation.x)
+            onActiveChanged: if (!active) bubble.finishSwipe()
+        }
+    }
+}

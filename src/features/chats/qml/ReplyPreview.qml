@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// The message the next send answers, above the field; it fades in and out, and
+// its close button drops the reply.
+Item {
+    id: preview
+
+    objectName: "replyPreview"
+
+    required property VeluntState appState
+    required property ChatComposer composer
+
+    readonly property bool shown: composer.replyToId !== ""
+    readonly property int fadeMs: scaled(220, appState.motionScale)
+    // The text stays while the box fades out.
+    property string shownText
+
+    // A C++ call is re-run only when an argument changes; motionScale is passed
+    // so the duration follows it.
+    function scaled(baseMs, motionScale) {
+        return appState.scaledDuration(baseMs)
+    }
+
+    function translate(key, language) {
+        return appState.t(key)
+    }
+
+    implicitHeight: shown ? box.height + 8 : 0
+    visible: opacity > 0
+    opacity: shown ? 1 : 0
+    clip: true
+    Accessible.role: Accessible.Pane
+    Accessible.name: translate("reply", appState.language) + ": " + shownText
+
+    Component.onCompleted: shownText = composer.replyToText
+
+    Behavior on opacity { NumberAnimation { duration: preview.fadeMs } }
+    Behavior on implicitHeight { NumberAnimation { duration: preview.fadeMs; easing.type: Easing.OutCubic } }
+
+    Connections {
+        target: preview.composer
+
+        function onReplyChanged() {
+            if (preview.composer.replyToId !== "")
+                preview.shownText = preview.composer.replyToText
+        }
+    }
+
+    Item {
+        id: box
+
+        width: parent.width
+        height: Math.max(close.height, label.implicitHeight) + 12
+
+        SoftDecoration {
+            anchors.fill: parent
+            appState: preview.appState
+            color: preview.appState.palette.primary
+            fillOpacity: 0.12
+        }
+
+        VeluntGlyph {
+            id: icon
+
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "reply"
+            size: 20
+            color: preview.appState.palette.primary
+        }
+
+        Text {
+            id: label
+
+            objectName: "replyPreviewText"
+            anchors.left: icon.right
+            anchors.leftMargin: 10
+            anchors.right: close.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: preview.shownText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: preview.appState.palette.text
+            font.pixelSize: 14
+        }
+
+        ToolButton {
+            id: close
+
+            objectName: "replyPreviewClose"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: "close"
+            font.family: "Material Icons"
+            font.capitalization: Font.MixedCase
+            font.pixelSize: 18
+            enabled: preview.shown
+            Accessible.name: "Cancel reply"
+            onClicked: preview.composer.clearReply()
+        }
+    }
+}

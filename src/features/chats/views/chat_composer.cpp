@@ -1,0 +1,56 @@
+#include "chat_composer.h"
+
+#include "app/velunt_state.h"
+
+bool ChatComposer::canSend(const QString &text, bool voiceReady)
+{
+    return voiceReady || !text.trimmed().isEmpty();
+}
+
+void ChatComposer::replyTo(const QString &messageId, const QString &text)
+{
+    m_replyToId = messageId;
+    m_replyToText = text;
+    Q_EMIT replyChanged();
+}
+
+void ChatComposer::clearReply()
+{
+    if (m_replyToId.isEmpty() && m_replyToText.isEmpty())
+        return;
+    m_replyToId.clear();
+    m_replyToText.clear();
+    Q_EMIT replyChanged();
+}
+
+void ChatComposer::toggleMic()
+{
+    m_micMode = !m_micMode;
+    Q_EMIT micModeChanged();
+}
+
+void ChatComposer::readyVoice(VeluntState *state)
+{
+    if (state)
+        state->playHaptic(QStringLiteral("strong"));
+    setVoiceReady(true);
+}
+
+bool ChatComposer::send(VeluntState *state, const QString &chatId, const QString &text)
+{
+    if (!state || !canSend(text, m_voiceReady))
+        return false;
+    const QString replyId = m_replyToId;
+    clearReply();
+    setVoiceReady(false);
+    state->startSendChatMessage(chatId, replyId, text.trimmed());
+    return true;
+}
+
+void ChatComposer::setVoiceReady(bool ready)
+{
+    if (m_voiceReady == ready)
+        return;
+    m_voiceReady = ready;
+    Q_EMIT voiceReadyChanged();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class VeluntState;
+
+// What the composer holds besides its text: the message a send answers, the
+// idle glyph (microphone or camera) and a voice message ready to go.
+class ChatComposer : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString replyToId READ replyToId NOTIFY replyChanged)
+    Q_PROPERTY(QString replyToText READ replyToText NOTIFY replyChanged)
+    Q_PROPERTY(bool micMode READ micMode NOTIFY micModeChanged)
+    Q_PROPERTY(bool voiceReady READ voiceReady NOTIFY voiceReadyChanged)
+
+public:
+    using QObject::QObject;
+
+    QString replyToId() const { return m_replyToId; }
+    QString replyToText() const { return m_replyToText; }
+    bool micMode() const { return m_micMode; }
+    bool voiceReady() const { return m_voiceReady; }
+
+    // Something to send: text beyond blanks, or a voice message.
+    Q_INVOKABLE static bool canSend(const QString &text, bool voiceReady);
+    Q_INVOKABLE void replyTo(const QString &messageId, const QString &text);
+    Q_INVOKABLE void clearReply();
+    Q_INVOKABLE void toggleMic();
+    // A long press on the idle glyph: strong feedback, then the voice message is ready.
+    Q_INVOKABLE void readyVoice(VeluntState *state);
+    // Sends the trimmed text (or the voice message) to the chat, answering the
+    // reply target, and clears the target and the voice message. False, and
+    // nothing changes, when there is nothing to send.
+    Q_INVOKABLE bool send(VeluntState *state, const QString &chatId, const QString &text);
+
+Q_SIGNALS:
+    void replyChanged();
+    void micModeChanged();
+    void voiceReadyChanged();
+
+private:
+    void setVoiceReady(bool ready);
+
+    QString m_replyToId;
+    QString m_replyToText;
+    bool m_micMode = true;
+    bool m_voiceReady = false;
+};

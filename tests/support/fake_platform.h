@@ -23,16 +23,19 @@ public:
     QCoro::Task<QStringList> openFiles(QString title) override
     {
         titles.append(title);
-        co_return nextFiles;
+        const QStringList answer = nextFiles;
+        co_return answer;
     }
     QCoro::Task<std::optional<QString>> openImage(QString title) override
     {
         titles.append(title);
-        co_return nextPath;
+        const std::optional<QString> answer = nextPath; // a copy: the next call answers the same
+        co_return answer;
     }
     QCoro::Task<std::optional<QString>> chooseFolder(QString title) override
     {
         titles.append(title);
-        co_return nextPath;
+        const std::optional<QString> answer = nextPath;
+        co_return answer;
     }
 };

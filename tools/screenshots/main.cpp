@@ -1,8 +1,10 @@
-// Renders the signed-in app for review: every scene at every navigation
-// placement, in a light and a dark palette, at phone, tablet and desktop window
-// sizes, saved as <scene>-<placement>-<palette>-<size>.png in the folder given
-// on the command line. Nothing talks to a server: the state is signed in by
-// hand and its session store is empty.
+// Renders the app for review: every scene at every navigation placement (once
+// where the placement does not matter), in a light and a dark palette, at
+// phone, tablet and desktop window sizes, saved as
+// <scene>-<placement>-<palette>-<size>.png in the folder given on the command
+// line. The state is signed in (or out) by hand and its session store is
+// empty; the only server is the tool's own, which asks sign-ins for a second
+// factor.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
 
@@ -10,8 +12,11 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -27,12 +32,100 @@ struct Scene
 {
     QString name;
     std::function<void(VeluntState &)> setUp;
+    // Runs once the window shows, e.g. to turn a page or open a sheet.
+    std::function<void(QQuickView &)> shown = {};
+    // The module file shown: the whole app, or one view on its own.
+    QString source = QStringLiteral("VeluntApp.qml");
+    // Entry screens and views on their own look the same at every bar placement.
+    bool placementFree = false;
 };
+
+// The item or object of that name in the window, made by a repeater or not.
+QObject *find(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    if (QObject *child = root->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return child;
+    for (QQuickItem *item : root->childItems())
+        if (QObject *found = find(item, name))
+            return found;
+    return nullptr;
+}
+QObject *find(QQuickView &view, const QString &name)
+{
+    return find(view.contentItem(), name);
+}
+void set(QQuickView &view, const QString &name, const char *property, const QVariant &value)
+{
+    if (QObject *object = find(view, name))
+        object->setProperty(property, value);
+}
+void call(QQuickView &view, const QString &name, const char *function)
+{
+    if (QObject *object = find(view, name))
+        QMetaObject::invokeMethod(object, function);
+}
+
+void signedOut(VeluntState &state, bool onboardingDone)
+{
+    state.tokens.reset();
+    state.user.reset();
+    state.onboardingDone = onboardingDone;
+}
+void fillSignIn(QQuickView &view)
+{
+    set(view, QStringLiteral("emailField"), "text", QStringLiteral("ann@velunt.app"));
+    set(view, QStringLiteral("passwordField"), "text", QStringLiteral("secret-pass"));
+}
+Scene onboarding(int page)
+{
+    return { QStringLiteral("onboarding-%1").arg(page),
+        [](VeluntState &state) { signedOut(state, false); },
+        [page](QQuickView &view) {
+            set(view, QStringLiteral("onboardingPages"), "currentIndex", page);
+        },
+        QStringLiteral("VeluntApp.qml"), true };
+}
+Scene hubTab(int index, const QString &name)
+{
+    return { QStringLiteral("customize-") + name, [](VeluntState &) {},
+        [index](QQuickView &view) { view.rootObject()->setProperty("currentIndex", index); },
+        QStringLiteral("CustomizationHub.qml"), true };
+}
 
 // Add a screen here, one line each.
 const QList<Scene> scenes = {
     // Unread chat messages, so the navigation badge shows.
     { QStringLiteral("shell"), [](VeluntState &state) { state.unreadNotifications = 12; } },
+    onboarding(0),
+    onboarding(1),
+    onboarding(2),
+    onboarding(3),
+    { QStringLiteral("signin-register"), [](VeluntState &state) { signedOut(state, true); },
+        fillSignIn, QStringLiteral("VeluntApp.qml"), true },
+    // Sent to the tool's server, which asks for a second factor.
+    { QStringLiteral("signin-second-factor"), [](VeluntState &state) { signedOut(state, true); },
+        [](QQuickView &view) {
+            set(view, QStringLiteral("authForm"), "mode", QStringLiteral("login"));
+            fillSignIn(view);
+            call(view, QStringLiteral("authFlow"), "submit");
+        },
+        QStringLiteral("VeluntApp.qml"), true },
+    // A blank username, so the screen shows its message.
+    { QStringLiteral("profile-setup"), [](VeluntState &state) { state.user->username.reset(); },
+        [](QQuickView &view) { call(view, QStringLiteral("profileSetupFlow"), "save"); },
+        QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("recovery-sheet"), [](VeluntState &state) { signedOut(state, true); },
+        [](QQuickView &view) { call(view, QStringLiteral("authFlow"), "openPasswordReset"); },
+        QStringLiteral("VeluntApp.qml"), true },
+    hubTab(0, QStringLiteral("look")),
+    hubTab(1, QStringLiteral("chat")),
+    hubTab(2, QStringLiteral("feel")),
+    hubTab(3, QStringLiteral("nav")),
+    hubTab(4, QStringLiteral("legal")),
 };
 
 struct WindowSize
@@ -59,6 +152,47 @@ public:
     QCoro::Task<> remove(QString) override { co_return; }
 };
 
+// The tool's only server: it asks every sign-in for a second factor, so that
+// scene can show the row; any other request finds the connection closed.
+class SecondFactorServer
+{
+public:
+    SecondFactorServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
+    }
+    QString baseUrl() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/api").arg(m_server.serverPort());
+    }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                const QByteArray head = socket->peek(socket->bytesAvailable());
+                if (!head.contains("\r\n\r\n"))
+                    return;
+                if (!head.startsWith("POST /api/auth/login ")) {
+                    socket->abort();
+                    return;
+                }
+                const QByteArray body = R"({"detail":"two_factor_required"})";
+                socket->readAll();
+                socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\n"
+                              "Connection: close\r\nContent-Length: "
+                    + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        }
+    }
+
+    QTcpServer m_server;
+};
+
 void wait(int ms)
 {
     QEventLoop loop;
@@ -66,10 +200,10 @@ void wait(int ms)
     loop.exec();
 }
 
-std::unique_ptr<VeluntState> signedInState()
+std::unique_ptr<VeluntState> signedInState(const QString &serverBaseUrl)
 {
     auto platform = std::make_shared<VeluntPlatform>();
-    platform->serverBaseUrl = QStringLiteral("http://127.0.0.1:9/api"); // never contacted
+    platform->serverBaseUrl = serverBaseUrl;
     platform->secureStore = std::make_shared<EmptySecureStore>();
     auto state = std::make_unique<VeluntState>(platform);
     state->onboardingDone = true;
@@ -89,22 +223,27 @@ QString slug(const QString &name)
 
 // Renders one picture; false when the window could not be shown or saved.
 bool shoot(const Scene &scene, const QString &placement, const Palette &palette,
-    const WindowSize &windowSize, const QDir &folder)
+    const WindowSize &windowSize, const QDir &folder, const QString &serverBaseUrl)
 {
-    std::unique_ptr<VeluntState> state = signedInState();
+    std::unique_ptr<VeluntState> state = signedInState(serverBaseUrl);
     state->navPlacement = placement;
     state->palette = palette;
     scene.setUp(*state);
     state->notifyListeners();
 
     QQuickView view;
+    view.setColor(palette.background);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setInitialProperties({ { QStringLiteral("appState"), QVariant::fromValue(state.get()) } });
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/VeluntApp.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/") + scene.source));
     if (view.status() != QQuickView::Ready)
         return false;
     view.resize(windowSize.size);
     view.show();
+    if (scene.shown) {
+        wait(300);
+        scene.shown(view);
+    }
     // Long enough for the page to load and every colour animation to finish.
     wait(900);
     const QImage image = view.grabWindow();
@@ -131,12 +270,16 @@ int main(int argc, char **argv)
     loadVeluntFonts();
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
+    SecondFactorServer server;
     int failures = 0;
     for (const Scene &scene : scenes)
-        for (const QString &placement : placements)
+        for (const QString &placement : scene.placementFree ? placements.mid(0, 1) : placements)
             for (const Palette &palette : { Palette::cloudDay(), Palette::moon() })
                 for (const WindowSize &windowSize : windowSizes)
-                    failures += shoot(scene, placement, palette, windowSize, folder) ? 0 : 1;
+                    failures
+                        += shoot(scene, placement, palette, windowSize, folder, server.baseUrl())
+                        ? 0
+                        : 1;
     if (failures > 0)
         std::fprintf(stderr, "%d screenshots failed\n", failures);
     return failures == 0 ? 0 : 1;

@@ -1,7 +1,262 @@
 import QtQuick
+import QtQuick.Controls
 import Velunt
 
-PlaceholderScreen {
+// The first-start walk through four swipeable pages: language, colours and
+// wallpaper, chat input, layout and legal consent. Every choice applies at
+// once through its setter; onboarding ends only when both legal documents are
+// accepted.
+Item {
+    id: root
+
     objectName: "onboardingFlow"
-    title: "OnboardingFlow"
+
+    required property VeluntState appState
+
+    readonly property int page: pages.currentIndex
+    readonly property bool lastPage: page === pages.count - 1
+    readonly property real margin: adaptive.gutter
+
+    // A call into C++ is re-run only when an argument changes: the language is
+    // passed so every text follows it.
+    function tr(key, language) {
+        return appState.t(key)
+    }
+
+    // Glides to a page over 360 ms (ease-out cubic), then makes it current.
+    function goTo(index) {
+        pageMove.stop()
+        pageMove.pageIndex = index
+        const list = pages.contentItem as ListView
+        pageMove.to = list.originX + index * (list.width + list.spacing)
+        pageMove.start()
+    }
+
+    function skip() {
+        if (appState.legalAccepted()) {
+            appState.finishOnboarding()
+            return
+        }
+        goTo(pages.count - 1)
+        snackBar.show(tr("legalRequired", appState.language))
+    }
+
+    function next() {
+        if (!lastPage)
+            goTo(page + 1)
+        else if (appState.legalAccepted())
+            appState.finishOnboarding()
+        else
+            snackBar.show(tr("legalRequired", appState.language))
+    }
+
+    VeluntAdaptive {
+        id: adaptive
+    }
+    // The size goes in through Binding elements (see ScreenFrame).
+    Binding {
+        target: adaptive
+        property: "width"
+        value: root.Window.window ? root.Window.window.width : 0
+    }
+    Binding {
+        target: adaptive
+        property: "height"
+        value: root.Window.window ? root.Window.window.height : 0
+    }
+
+    VeluntWallpaper {
+        anchors.fill: parent
+        appState: root.appState
+    }
+
+    Item {
+        id: topRow
+
+        x: root.margin
+        y: root.margin
+        width: root.width - 2 * root.margin
+        height: 48
+
+        Image {
+            anchors.verticalCenter: parent.verticalCenter
+            height: 48
+            width: 48
+            source: "qrc:/assets/branding/velunt-logo.svg"
+            sourceSize.width: 96
+            sourceSize.height: 96
+            fillMode: Image.PreserveAspectFit
+            Accessible.ignored: true
+        }
+
+        SoftButton {
+            objectName: "onboardingSkip"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            appState: root.appState
+            label: root.tr("skip", root.appState.language)
+            icon: "skip_next"
+            onPressed: root.skip()
+        }
+    }
+
+    SwipeView {
+        id: pages
+
+        objectName: "onboardingPages"
+        anchors.top: topRow.bottom
+        anchors.bottom: bottomRow.top
+        anchors.topMargin: 4
+        anchors.bottomMargin: 4
+        width: root.width
+        clip: true
+
+        // The stock view, so that a programmatic move can take its own curve.
+        contentItem: ListView {
+            model: pages.contentModel
+            interactive: pages.interactive
+            currentIndex: pages.currentIndex
+            focus: pages.focus
+            spacing: pages.spacing
+            orientation: ListView.Horizontal
+            snapMode: ListView.SnapOneItem
+            boundsBehavior: Flickable.StopAtBounds
+            highlightRangeMode: ListView.StrictlyEnforceRange
+            preferredHighlightBegin: 0
+            preferredHighlightEnd: 0
+            highlightMoveDuration: 250
+            maximumFlickVelocity: 4 * width
+        }
+
+        OnboardingPanel {
+            objectName: "onboardingPage0"
+            appState: root.appState
+            icon: "cloud"
+            title: root.tr("welcome", root.appState.language)
+
+            SegmentedChoice {
+                objectName: "language"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width, 260)
+                appState: root.appState
+                current: root.appState.language
+                options: [
+                    { "value": "ru", "label": "RU" },
+                    { "value": "en", "label": "EN" }
+                ]
+                onChosen: (value) => root.appState.setLanguage(value)
+            }
+
+            PreviewPhone {
+                anchors.horizontalCenter: parent.horizontalCenter
+                appState: root.appState
+            }
+        }
+
+        OnboardingPanel {
+            objectName: "onboardingPage1"
+            appState: root.appState
+            icon: "palette"
+            title: root.tr("colors", root.appState.language)
+
+            PalettePicker {
+                width: parent.width
+                appState: root.appState
+            }
+
+            WallpaperPicker {
+                width: parent.width
+                appState: root.appState
+            }
+        }
+
+        OnboardingPanel {
+            objectName: "onboardingPage2"
+            appState: root.appState
+            icon: "keyboard"
+            title: root.tr("input", root.appState.language)
+
+            InputModePicker {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width, 460)
+                appState: root.appState
+            }
+        }
+
+        OnboardingPanel {
+            id: lastPanel
+
+            // Side by side when both fit, else one above the other.
+            readonly property real tileWidth: contentWidth >= 2 * 380 + 16 ? (contentWidth - 16) / 2 : contentWidth
+
+            objectName: "onboardingPage3"
+            appState: root.appState
+            icon: "auto_fix_high"
+            title: root.tr("customize", root.appState.language)
+
+            Flow {
+                width: parent.width
+                spacing: 16
+
+                BuilderPreview {
+                    objectName: "onboardingBuilder"
+                    width: lastPanel.tileWidth
+                    appState: root.appState
+                }
+
+                LegalConsentPanel {
+                    width: lastPanel.tileWidth
+                    appState: root.appState
+                }
+            }
+        }
+    }
+
+    NumberAnimation {
+        id: pageMove
+
+        property int pageIndex: 0
+
+        // Driven by goTo: `to` is set before every start.
+        target: pages.contentItem
+        property: "contentX"
+        duration: 360
+        easing.type: Easing.OutCubic
+        onFinished: pages.setCurrentIndex(pageMove.pageIndex)
+    }
+
+    Item {
+        id: bottomRow
+
+        x: root.margin
+        y: root.height - root.margin - height
+        width: root.width - 2 * root.margin
+        height: 48
+
+        PageDots {
+            objectName: "pageDots"
+            anchors.verticalCenter: parent.verticalCenter
+            appState: root.appState
+            count: pages.count
+            current: root.page
+        }
+
+        SoftButton {
+            objectName: "onboardingNext"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            appState: root.appState
+            label: root.lastPage ? root.tr("start", root.appState.language)
+                                 : root.tr("continue", root.appState.language)
+            icon: root.lastPage ? "favorite" : "arrow_forward"
+            onPressed: root.next()
+        }
+    }
+
+    VeluntSnackBar {
+        id: snackBar
+
+        appState: root.appState
+        spaceBelow: bottomRow.height + 2 * root.margin
+    }
 }

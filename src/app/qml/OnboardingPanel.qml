@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+import Velunt
+
+// One onboarding page: its icon, title and content in a column centred in the
+// page (24 from its edges), scrolling when the content is taller than the page.
+// On wide windows the column stops growing and stays in the middle.
+Item {
+    id: panel
+
+    required property VeluntState appState
+    property string icon
+    property string title
+    // The widest the column grows.
+    property real maxContentWidth: 880
+    default property alias content: body.data
+    readonly property real contentWidth: column.width
+
+    Flickable {
+        id: scroller
+
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, column.height + 48)
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+
+            width: Math.min(panel.maxContentWidth, scroller.width - 48)
+            x: (scroller.width - width) / 2
+            y: Math.max(24, (scroller.height - height) / 2)
+            spacing: 16
+
+            VeluntGlyph {
+                anchors.horizontalCenter: parent.horizontalCenter
+                icon: panel.icon
+                size: 54
+                color: panel.appState.palette.primary
+            }
+
+            Item {
+                width: parent.width
+                height: titleText.height
+
+                Text {
+                    id: titleText
+
+                    objectName: panel.objectName + "Title"
+                    width: parent.width
+                    text: panel.title
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: panel.appState.palette.text
+                    font.pixelSize: 34
+                    font.weight: Font.Bold
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+
+                // A soft halo of the page colour keeps the title readable where
+                // a light wallpaper meets a dark palette (or the other way round).
+                Glow {
+                    anchors.fill: titleText
+                    source: titleText
+                    radius: 10
+                    samples: 21
+                    spread: 0.25
+                    color: Qt.alpha(panel.appState.palette.background, 0.55)
+                    z: -1
+                }
+            }
+
+            Column {
+                id: body
+
+                width: parent.width
+                spacing: 16
+            }
+        }
+    }
+}

@@ -1,0 +1,72 @@
+import QtQuick
+import Velunt
+
+// A flat text button in the accent colour, with an optional icon in front.
+// Mouse, Space and Enter press it.
+Item {
+    id: action
+
+    required property VeluntState appState
+    property string text
+    property string glyph
+
+    signal clicked()
+
+    readonly property real glyphSpace: glyph !== "" ? 18 + 6 : 0
+
+    implicitWidth: glyphSpace + label.implicitWidth + 24
+    implicitHeight: 40
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.focusable: true
+    Accessible.onPressAction: clicked()
+    Keys.onSpacePressed: clicked()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: Qt.alpha(action.appState.palette.primary, tap.pressed ? 0.18 : hover.hovered ? 0.09 : 0)
+        border.width: action.activeFocus ? 2 : 0
+        border.color: action.appState.palette.primary
+    }
+
+    Row {
+        anchors.centerIn: parent
+        spacing: 6
+
+        VeluntGlyph {
+            anchors.verticalCenter: parent.verticalCenter
+            icon: action.glyph
+            size: 18
+            visible: action.glyph !== ""
+            color: action.appState.palette.primary
+        }
+
+        Text {
+            id: label
+
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, Math.max(0, action.width - 24 - action.glyphSpace))
+            text: action.text
+            elide: Text.ElideRight
+            color: action.appState.palette.primary
+            font.pixelSize: 14
+            font.weight: Font.Bold
+        }
+    }
+
+    TapHandler {
+        id: tap
+
+        onTapped: action.clicked()
+    }
+
+    HoverHandler {
+        id: hover
+
+        cursorShape: Qt.PointingHandCursor
+    }
+}

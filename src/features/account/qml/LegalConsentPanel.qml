@@ -1,0 +1,131 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// The acceptance of the terms of use and the privacy policy, each a check row
+// with a button that opens the document. Onboarding cannot end without both.
+SoftPanel {
+    id: panel
+
+    // Calls into C++ are re-run only when an argument changes.
+    function tr(key, language) {
+        return appState.t(key)
+    }
+
+    function openDocument(title, body) {
+        const dialog = dialogComponent.createObject(panel, { "appState": panel.appState, "title": title,
+                                                             "body": body }) as LegalDialog
+        dialog.closed.connect(dialog.destroy)
+        dialog.open()
+    }
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: tr("publicLaunch", appState.language)
+
+    Row {
+        width: parent.width
+        spacing: 12
+
+        SoftIcon {
+            appState: panel.appState
+            icon: "verified_user"
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 46 - 12
+            text: panel.tr("publicLaunch", panel.appState.language)
+            wrapMode: Text.Wrap
+            color: panel.appState.palette.text
+            font.pixelSize: 18
+            font.weight: Font.Bold
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+    }
+
+    Repeater {
+        model: [
+            { "key": "Terms", "agree": "agreeTerms", "document": "terms" },
+            { "key": "Privacy", "agree": "agreePrivacy", "document": "privacyPolicy" }
+        ]
+
+        delegate: Rectangle {
+            id: row
+
+            required property var modelData
+            readonly property bool terms: modelData.key === "Terms"
+            readonly property bool accepted: terms ? panel.appState.acceptedTerms : panel.appState.acceptedPrivacy
+            readonly property string agreeText: panel.tr(modelData.agree, panel.appState.language)
+            readonly property string documentTitle: panel.tr(modelData.document, panel.appState.language)
+
+            function setAccepted(value) {
+                if (terms)
+                    panel.appState.setAcceptedTerms(value)
+                else
+                    panel.appState.setAcceptedPrivacy(value)
+            }
+
+            width: parent.width
+            height: Math.max(texts.height, box.height) + 20
+            radius: Math.min(panel.appState.cornerRadius, height / 2)
+            color: Qt.alpha(panel.appState.palette.background, 0.58)
+            border.width: 1
+            border.color: accepted ? Qt.alpha(panel.appState.palette.primary, 0.4)
+                                   : Qt.alpha(panel.appState.palette.text, 0.08)
+
+            CheckBox {
+                id: box
+
+                objectName: "accept" + row.modelData.key
+                x: 6
+                y: 10
+                checked: row.accepted
+                Accessible.name: row.agreeText
+                onToggled: row.setAccepted(checked)
+            }
+
+            Column {
+                id: texts
+
+                anchors.left: box.right
+                anchors.leftMargin: 4
+                anchors.right: parent.right
+                anchors.rightMargin: 14
+                y: 10
+                topPadding: 12
+
+                Text {
+                    width: parent.width
+                    text: row.agreeText
+                    wrapMode: Text.Wrap
+                    color: panel.appState.palette.text
+                    font.pixelSize: 14
+                    font.weight: Font.Bold
+
+                    TapHandler {
+                        onTapped: row.setAccepted(!row.accepted)
+                    }
+                }
+
+                TextAction {
+                    objectName: "open" + row.modelData.key
+                    x: -12
+                    width: Math.min(implicitWidth, parent.width + 12)
+                    appState: panel.appState
+                    text: row.documentTitle
+                    glyph: "description"
+                    onClicked: panel.openDocument(row.documentTitle,
+                                                  row.terms ? panel.appState.termsText() : panel.appState.privacyText())
+                }
+            }
+        }
+    }
+
+    Component {
+        id: dialogComponent
+
+        LegalDialog {}
+    }
+}

@@ -1,0 +1,220 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// The chat room wallpaper: a strip of preset tiles and a tile that picks an
+// image file, who sees it, and whether a person's own wallpaper wins over a
+// shared one. Tiles are named "chatWallpaper_<id>" and "chatWallpaperFile".
+SoftPanel {
+    id: picker
+
+    // Calls into C++ are re-run only when an argument changes.
+    function tr(key, language) {
+        return appState.t(key)
+    }
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Chat wallpapers"
+
+    Item {
+        width: parent.width
+        height: 46
+
+        SoftIcon {
+            id: headerIcon
+
+            appState: picker.appState
+            icon: "forum"
+        }
+
+        Text {
+            anchors.left: headerIcon.right
+            anchors.leftMargin: 12
+            anchors.right: removeButton.visible ? removeButton.left : parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Chat wallpapers"
+            elide: Text.ElideRight
+            color: picker.appState.palette.text
+            font.pixelSize: 18
+            font.weight: Font.Bold
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+
+        TextAction {
+            id: removeButton
+
+            objectName: "removeChatWallpaper"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, parent.width / 2)
+            visible: picker.appState.customChatWallpaperPath !== ""
+            appState: picker.appState
+            glyph: "close"
+            text: picker.tr("removeWallpaper", picker.appState.language)
+            onClicked: picker.appState.clearCustomChatWallpaper()
+        }
+    }
+
+    Flickable {
+        width: parent.width
+        height: 118
+        contentWidth: strip.width
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Row {
+            id: strip
+
+            height: parent.height
+            spacing: 10
+
+            Repeater {
+                model: picker.appState.wallpaperPresets()
+
+                delegate: WallpaperPresetCard {
+                    required property var modelData
+
+                    objectName: "chatWallpaper_" + modelData.id
+                    width: 130
+                    height: strip.height
+                    padding: 12
+                    appState: picker.appState
+                    preset: modelData
+                    selected: picker.appState.customChatWallpaperPath === ""
+                              && picker.appState.chatWallpaperPreset.id === modelData.id
+                    idleBorderWidth: 0
+                    idleBorderColor: "transparent"
+                    iconColor: "white"
+                    labelColor: "white"
+                    animationDuration: 220
+                    onClicked: picker.appState.setChatWallpaperPreset(modelData)
+                }
+            }
+
+            AbstractButton {
+                id: fileTile
+
+                objectName: "chatWallpaperFile"
+                width: 130
+                height: strip.height
+                padding: 12
+                hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                text: picker.tr("fromGallery", picker.appState.language)
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: picker.appState.startPickCustomChatWallpaper()
+
+                background: Item {
+                    SoftDecoration {
+                        anchors.fill: parent
+                        appState: picker.appState
+                        color: picker.appState.palette.primary
+                        fillOpacity: fileTile.hovered ? 0.16 : 0.1
+                    }
+
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: Math.min(picker.appState.cornerRadius, width / 2, height / 2)
+                        color: "transparent"
+                        border.width: 2
+                        border.color: picker.appState.palette.primary
+                        visible: fileTile.visualFocus
+                    }
+                }
+
+                contentItem: Item {
+                    VeluntGlyph {
+                        icon: "add_photo_alternate"
+                        size: 30
+                        color: picker.appState.palette.primary
+                    }
+
+                    Text {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        text: fileTile.text
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        color: picker.appState.palette.text
+                        font.pixelSize: 14
+                        font.weight: Font.Bold
+                    }
+                }
+            }
+        }
+    }
+
+    SegmentedChoice {
+        objectName: "chatWallpaperScope"
+        width: parent.width
+        appState: picker.appState
+        current: picker.appState.chatWallpaperScope
+        options: [
+            { "value": "me", "label": "Only me", "icon": "person" },
+            { "value": "all", "label": "Everyone", "icon": "groups" }
+        ]
+        onChosen: (value) => picker.appState.setChatWallpaperScope(value)
+    }
+
+    // The switch row: a tap anywhere on it flips the switch.
+    Rectangle {
+        width: parent.width
+        height: Math.max(switchTexts.height + 24, 64)
+        radius: Math.min(picker.appState.cornerRadius, height / 2)
+        color: Qt.alpha(picker.appState.palette.background, 0.58)
+        border.width: 1
+        border.color: Qt.alpha(picker.appState.palette.text, 0.08)
+
+        TapHandler {
+            onTapped: picker.appState.setKeepPersonalChatWallpaper(!picker.appState.keepPersonalChatWallpaper)
+        }
+
+        Column {
+            id: switchTexts
+
+            x: 18
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 18 - keepSwitch.width - 16
+            spacing: 4
+
+            Text {
+                width: parent.width
+                text: "Personal wallpaper wins"
+                wrapMode: Text.Wrap
+                color: picker.appState.palette.text
+                font.pixelSize: 15
+                font.weight: Font.Bold
+            }
+
+            Text {
+                width: parent.width
+                text: "Shared chat wallpaper will not override a person who set their own."
+                wrapMode: Text.Wrap
+                color: Qt.alpha(picker.appState.palette.text, 0.64)
+                font.pixelSize: 13
+            }
+        }
+
+        Switch {
+            id: keepSwitch
+
+            objectName: "keepPersonalChatWallpaper"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            checked: picker.appState.keepPersonalChatWallpaper
+            Accessible.name: "Personal wallpaper wins"
+            onToggled: picker.appState.setKeepPersonalChatWallpaper(checked)
+        }
+    }
+}

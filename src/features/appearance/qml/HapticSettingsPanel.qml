@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// Interface feedback: how strong the haptic feedback is, how fast the
+// animations run, and a button to feel the result.
+SoftPanel {
+    id: panel
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Interface feedback"
+
+    Column {
+        width: parent.width
+
+        Row {
+            width: parent.width
+            spacing: 12
+
+            SoftIcon {
+                appState: panel.appState
+                icon: "vibration"
+            }
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 46 - 12
+                text: "Interface feedback"
+                elide: Text.ElideRight
+                color: panel.appState.palette.text
+                font.pixelSize: 18
+                font.weight: Font.Bold
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+        }
+
+        Item { width: 1; height: 14 }
+
+        SegmentedChoice {
+            objectName: "hapticMode"
+            width: parent.width
+            appState: panel.appState
+            current: panel.appState.hapticMode
+            options: [
+                { "value": "off", "label": "Off" },
+                { "value": "light", "label": "Light" },
+                { "value": "medium", "label": "Medium" },
+                { "value": "strong", "label": "Strong" }
+            ]
+            onChosen: (value) => panel.appState.setHapticMode(value)
+        }
+
+        Item { width: 1; height: 18 }
+
+        Text {
+            objectName: "motionLabel"
+            width: parent.width
+            text: "Motion softness " + panel.appState.motionScale.toFixed(1) + "x"
+            color: panel.appState.palette.text
+            font.pixelSize: 15
+            font.weight: Font.Bold
+        }
+
+        Slider {
+            objectName: "motionSlider"
+            width: parent.width
+            from: 0.6
+            to: 1.6
+            stepSize: 0.1
+            snapMode: Slider.SnapAlways
+            value: panel.appState.motionScale
+            Accessible.name: "Motion softness"
+            onMoved: panel.appState.setMotionScale(Math.round(value * 10) / 10)
+        }
+
+        Item { width: 1; height: 6 }
+
+        SoftButton {
+            objectName: "testFeedback"
+            appState: panel.appState
+            label: "Test feedback"
+            icon: "touch_app"
+            onPressed: panel.appState.playHaptic("strong")
+        }
+    }
+}

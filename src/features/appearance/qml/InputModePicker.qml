@@ -1,0 +1,21 @@
+import QtQuick
+import Velunt
+
+// How the chat composer behaves: "word" (up to five lines) or "classic" (up to
+// two). Segments are named "inputMode_word" and "inputMode_classic".
+SegmentedChoice {
+    id: picker
+
+    // A call into C++ is re-run only when an argument changes.
+    function tr(key, language) {
+        return appState.t(key)
+    }
+
+    objectName: "inputMode"
+    current: appState.inputMode
+    options: [
+        { "value": "word", "label": tr("wordMode", appState.language), "icon": "article" },
+        { "value": "classic", "label": tr("classicMode", appState.language), "icon": "chat_bubble" }
+    ]
+    onChosen: (value) => appState.setInputMode(value)
+}

@@ -1,0 +1,101 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// The app wallpaper: a strip of the preset tiles and, last, the tile that picks
+// an image file. While an image is set the header offers to remove it, which
+// brings the preset back. Tiles are named "wallpaperPreset_<id>" and
+// "wallpaperFileCard".
+SoftPanel {
+    id: picker
+
+    // Calls into C++ are re-run only when an argument changes.
+    function tr(key, language) {
+        return appState.t(key)
+    }
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: tr("wallpapers", appState.language)
+
+    Item {
+        width: parent.width
+        height: 46
+
+        SoftIcon {
+            id: headerIcon
+
+            appState: picker.appState
+            icon: "wallpaper"
+        }
+
+        Text {
+            anchors.left: headerIcon.right
+            anchors.leftMargin: 12
+            anchors.right: removeButton.visible ? removeButton.left : parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: picker.tr("wallpapers", picker.appState.language)
+            elide: Text.ElideRight
+            color: picker.appState.palette.text
+            font.pixelSize: 18
+            font.weight: Font.Bold
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+
+        TextAction {
+            id: removeButton
+
+            objectName: "removeWallpaper"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, parent.width / 2)
+            visible: picker.appState.customWallpaperPath !== ""
+            appState: picker.appState
+            glyph: "close"
+            text: picker.tr("removeWallpaper", picker.appState.language)
+            onClicked: picker.appState.clearCustomWallpaper()
+        }
+    }
+
+    Flickable {
+        width: parent.width
+        height: 132
+        contentWidth: strip.width
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Row {
+            id: strip
+
+            height: parent.height
+            spacing: 10
+
+            Repeater {
+                model: picker.appState.wallpaperPresets()
+
+                delegate: WallpaperPresetCard {
+                    required property var modelData
+
+                    objectName: "wallpaperPreset_" + modelData.id
+                    height: strip.height
+                    appState: picker.appState
+                    preset: modelData
+                    selected: picker.appState.customWallpaperPath === ""
+                              && picker.appState.wallpaperPreset.id === modelData.id
+                    onClicked: picker.appState.setWallpaperPreset(modelData)
+                }
+            }
+
+            WallpaperFileCard {
+                objectName: "wallpaperFileCard"
+                height: strip.height
+                appState: picker.appState
+            }
+        }
+    }
+}

@@ -7,6 +7,8 @@
 // factor.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
+#include "features/chats/views/chat_composer.h"
+#include "features/chats/views/spoiler_reveals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,6 +98,52 @@ Scene hubTab(int index, const QString &name)
         QStringLiteral("CustomizationHub.qml"), true };
 }
 
+DemoMessage message(const QString &id, const QString &author, const QString &text)
+{
+    DemoMessage made;
+    made.id = id;
+    made.author = author;
+    made.text = text;
+    return made;
+}
+
+// Chats held on this device only ("local-" ids), so the room opens no channel.
+void chatSamples(VeluntState &state)
+{
+    state.selectedTab = 3;
+    DemoMessage spoiler = message(QStringLiteral("m2"), QStringLiteral("me"),
+        QStringLiteral("Finished the book. The ending: the cloud was home all along"));
+    DemoRichRange range;
+    range.type = QStringLiteral("spoiler");
+    range.start = 31;
+    range.end = spoiler.text.size();
+    spoiler.ranges = { range };
+    DemoMessage reply = message(
+        QStringLiteral("m3"), QStringLiteral("anna"), QStringLiteral("No spoilers, please!"));
+    reply.replyToId = QStringLiteral("m2");
+    DemoMessage forwarded = message(
+        QStringLiteral("m4"), QStringLiteral("me"), QStringLiteral("Roadmap draft is in Files"));
+    forwarded.forwardedFromId = QStringLiteral("x1");
+    forwarded.replyToId = QStringLiteral("x1");
+    DemoChat team { QStringLiteral("local-team"), QStringLiteral("Velunt Core"), true,
+        { message(QStringLiteral("m1"), QStringLiteral("anna"),
+              QStringLiteral("Uploaded the reader pack to the cloud.")),
+            spoiler, reply, forwarded },
+        3, QString() };
+    DemoChat anna { QStringLiteral("local-anna"), QStringLiteral("Anna"), false,
+        { message(QStringLiteral("a1"), QStringLiteral("anna"),
+            QStringLiteral("See you at the release call")) },
+        120, QString() };
+    DemoChat notes { QStringLiteral("local-notes"), QStringLiteral("Velunt Notes"), true, {}, 0,
+        QString() };
+    state.chats.replaceAll({ team, anna, notes });
+}
+
+QObject *chatRoom(QQuickView &view)
+{
+    return find(view, QStringLiteral("chatRoom"));
+}
+
 // Add a screen here, one line each.
 const QList<Scene> scenes = {
     // Unread chat messages, so the navigation badge shows.
@@ -120,6 +168,21 @@ const QList<Scene> scenes = {
         QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("recovery-sheet"), [](VeluntState &state) { signedOut(state, true); },
         [](QQuickView &view) { call(view, QStringLiteral("authFlow"), "openPasswordReset"); },
+        QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("chats"), chatSamples, {}, QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("chats-spoiler-revealed"), chatSamples,
+        [](QQuickView &view) {
+            if (QObject *room = chatRoom(view))
+                if (auto *reveals = room->findChild<SpoilerReveals *>())
+                    reveals->toggle(QStringLiteral("m2"), 0);
+        },
+        QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("chats-reply-preview"), chatSamples,
+        [](QQuickView &view) {
+            if (QObject *room = chatRoom(view))
+                if (auto *composer = room->property("composer").value<ChatComposer *>())
+                    composer->replyTo(QStringLiteral("m3"), QStringLiteral("No spoilers, please!"));
+        },
         QStringLiteral("VeluntApp.qml"), true },
     hubTab(0, QStringLiteral("look")),
     hubTab(1, QStringLiteral("chat")),

@@ -144,6 +144,20 @@ QObject *chatRoom(QQuickView &view)
     return find(view, QStringLiteral("chatRoom"));
 }
 
+// The forward sheet for the spoiler message, with the second chat ticked.
+void openForwardSheet(QQuickView &view)
+{
+    const QList<QObject *> objects = view.rootObject()->findChildren<QObject *>();
+    for (QObject *object : objects) {
+        if (!QString::fromLatin1(object->metaObject()->className())
+                 .startsWith(QLatin1String("ForwardSheet")))
+            continue;
+        QMetaObject::invokeMethod(object, "openFor", Q_ARG(QVariant, QStringLiteral("m2")));
+        QMetaObject::invokeMethod(object, "toggleRow", Q_ARG(QVariant, 1));
+        return;
+    }
+}
+
 // Add a screen here, one line each.
 const QList<Scene> scenes = {
     // Unread chat messages, so the navigation badge shows.
@@ -183,6 +197,8 @@ const QList<Scene> scenes = {
                 if (auto *composer = room->property("composer").value<ChatComposer *>())
                     composer->replyTo(QStringLiteral("m3"), QStringLiteral("No spoilers, please!"));
         },
+        QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("chats-forward-sheet"), chatSamples, openForwardSheet,
         QStringLiteral("VeluntApp.qml"), true },
     hubTab(0, QStringLiteral("look")),
     hubTab(1, QStringLiteral("chat")),

@@ -311,7 +311,10 @@ void EntryRoadUiTest::newcomerWalksFromOnboardingToTheShell()
     QTest::keyClick(&app.view, Qt::Key_Enter);
     QTRY_COMPARE(app.home(), QStringLiteral("profileSetupFlow"));
 
-    // Profile setup: blanks are refused here, a taken name by the server.
+    // Profile setup: blanks are refused here, a taken name by the server. The
+    // screen shows as soon as the user is known, while registration still
+    // refreshes the content; wait for it to finish so only the save is watched.
+    QTRY_VERIFY(!app.state->authBusy);
     BusyProbe savingBlanks(app.state.get());
     app.type(QStringLiteral("usernameField"), QStringLiteral("   "));
     app.click(QStringLiteral("profileSetupSave"));

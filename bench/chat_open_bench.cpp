@@ -116,7 +116,7 @@ std::unique_ptr<VeluntState> signedOutState()
     platform->serverBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
     platform->secureStore = std::make_shared<EmptyStore>();
     auto state = std::make_unique<VeluntState>(platform);
-    while (state->restoringSession)
+    while (state->restoringSession())
         QCoreApplication::processEvents();
     return state;
 }
@@ -131,9 +131,9 @@ void openFromAnswer(VeluntState &state, const QByteArray &answer)
     const std::optional<QString> userId = me;
     for (const VeluntMessage &record : records)
         messages.append(DemoMessage::fromApi(record, userId));
-    state.chats.update(
-        state._chatById(chatId), [&](DemoChat &chat) { chat.messages = std::move(messages); });
-    state.openChat(chatId);
+    state.chats()->mutableChats().update(state.chats()->_chatById(chatId),
+        [&](DemoChat &chat) { chat.messages = std::move(messages); });
+    state.chats()->openChat(chatId);
 }
 
 struct Row
@@ -150,12 +150,14 @@ Row appendRow(const QString &label, int size, int runs)
     openFromAnswer(*state, chatAnswer(size));
     int inserted = 0;
     int resets = 0;
+    QObject::connect(&state->chats()->openChatMessages(), &QAbstractItemModel::rowsInserted,
+        [&] { ++inserted; });
     QObject::connect(
-        &state->openChatMessages, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
-    QObject::connect(&state->openChatMessages, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        &state->chats()->openChatMessages(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     const QString text = QStringLiteral("one more ||thing|| to say");
-    const double ms = medianMs(runs, [&] { state->startSendChatMessage(chatId, QString(), text); });
-    if (inserted != runs || resets != 0 || state->openChatMessages.size() != size + runs)
+    const double ms
+        = medianMs(runs, [&] { state->chats()->startSendChatMessage(chatId, QString(), text); });
+    if (inserted != runs || resets != 0 || state->chats()->openChatMessages().size() != size + runs)
         std::fprintf(
             stderr, "room changed unexpectedly: %d inserts, %d resets\n", inserted, resets);
     return { label, ms };
@@ -177,9 +179,9 @@ int main(int argc, char **argv)
     const QByteArray answer = chatAnswer(size);
     auto state = signedOutState();
     openFromAnswer(*state, answer); // warm-up
-    if (state->openChatMessages.size() != size) {
+    if (state->chats()->openChatMessages().size() != size) {
         std::fprintf(stderr, "the room shows %lld of %d messages\n",
-            static_cast<long long>(state->openChatMessages.size()), size);
+            static_cast<long long>(state->chats()->openChatMessages().size()), size);
         return 1;
     }
 

@@ -1,66 +1,45 @@
 #include "app/velunt_state.h"
 
-#include "app/localization.h"
+#include "features/account/account_api.h"
 #include "services/errors.h"
-
-namespace {
-
-// One frame: QML sees at most one change notification per frame.
-constexpr int viewNotifyIntervalMs = 16;
-
-WallpaperPreset wallpaperById(const QString &id)
-{
-    return WallpaperPreset::byId(id).value_or(WallpaperPreset::presets().first());
-}
-
-MessageBubbleTheme bubbleThemeNamed(const QString &name)
-{
-    const QList<MessageBubbleTheme> presets = MessageBubbleTheme::presets();
-    for (const MessageBubbleTheme &theme : presets) {
-        if (theme.name == name)
-            return theme;
-    }
-    return presets.first();
-}
-
-template <typename Item, typename Record> QList<Item> convertAll(const QList<Record> &records)
-{
-    QList<Item> items;
-    items.reserve(records.size());
-    for (const Record &record : records)
-        items.append(Item::fromApi(record));
-    return items;
-}
-
-} // namespace
 
 VeluntState::VeluntState(QObject *parent)
     : VeluntState(VeluntPlatform::production(), parent)
 { }
 
 VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *parent)
-    : QObject(parent)
-    , sessionStore(platform->secureStore)
-    , wallpaperPreset(wallpaperById(QStringLiteral("cloud_bloom")))
-    , bubbleTheme(bubbleThemeNamed(QStringLiteral("Cloud Glass")))
-    , chatWallpaperPreset(wallpaperById(QStringLiteral("paper_garden")))
-    , m_platform(std::move(platform))
+    : VeluntStore(parent)
 {
-    m_viewNotifier.setSingleShot(true);
-    m_viewNotifier.setInterval(viewNotifyIntervalMs);
-    connect(&m_viewNotifier, &QTimer::timeout, this, &VeluntState::viewChanged);
+    m_session = new VeluntSession(platform, this);
+    m_realtime = new RealtimeHub(*m_session, this);
+    m_account = new AccountStore(*m_session, this);
+    m_appearance = new AppearanceStore(platform, this);
+    m_chats = new ChatStore(*m_session, *m_realtime, this);
+    m_notifications = new NotificationStore(*m_session, *m_realtime, this);
+    m_calls = new CallStore(this);
+    m_files = new FilesStore(*m_session, this);
+    m_exchange = new ExchangeStore(*m_session, this);
+    m_books = new BooksStore(*m_session, this);
+    m_forum = new ForumStore(*m_session, this);
+    m_security = new SecurityStore(this);
+    m_admin = new AdminStore(this);
+    for (VeluntStore *store :
+        std::initializer_list<VeluntStore *> { m_session, m_account, m_appearance, m_chats,
+            m_notifications, m_calls, m_files, m_exchange, m_books, m_forum, m_security, m_admin })
+        adopt(store);
 
-    files.replaceAll(DemoFile::samples());
-    exchangeItems.replaceAll(ExchangeItem::samples());
-    books.replaceAll(BookItem::samples());
-    chats.replaceAll(DemoChat::samples());
-
-    api = new VeluntApi(
-        m_platform->serverBaseUrl,
-        [this](QString deviceId, TokenPair pair) {
-            return sessionStore.saveSession(std::move(deviceId), std::move(pair));
-        },
-        [this] { return sessionStore.clearSession(); }, this);
+    // The route follows the session and the account.
+    connect(m_session, &VeluntStore::viewChanged, this, &VeluntStore::viewChanged);
+    connect(m_account, &VeluntStore::viewChanged, this, &VeluntStore::viewChanged);
+    connect(m_chats, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
+    connect(m_notifications, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
+    connect(m_realtime, &RealtimeHub::callEvent, m_calls, &CallStore::realtimeCallEvent);
+    m_realtime->setUserResync([this] { return _resyncUserRealtime(); });
+    m_account->setFollowUps([this] { return _completeSignIn(); },
+        [this]() -> QCoro::Task<> {
+            co_await refreshPrimaryData(true);
+            co_await m_chats->refreshChats(true);
+        });
     restoreStoredSession();
 }
 
@@ -69,11 +48,9 @@ VeluntState::~VeluntState()
     dispose();
 }
 
-void VeluntState::notifyListeners()
+void VeluntState::adopt(VeluntStore *store)
 {
-    Q_EMIT changed();
-    if (!m_viewNotifier.isActive())
-        m_viewNotifier.start();
+    connect(store, &VeluntStore::changed, this, &VeluntStore::changed);
 }
 
 QCoro::Task<> VeluntState::restoreStoredSession()
@@ -89,38 +66,41 @@ QCoro::Task<> VeluntState::restoreStoredSession()
     if (!alive)
         co_return;
     if (!restored) {
-        tokens.reset();
-        user.reset();
+        m_session->setTokens(std::nullopt);
+        m_session->setUser(std::nullopt);
         try {
-            co_await sessionStore.clearSession();
+            co_await m_session->sessionStore().clearSession();
         } catch (const std::exception &) {
             // The store that failed the restore may fail here too; nothing else to do.
         }
         if (!alive)
             co_return;
-        authMessage = QStringLiteral("Session expired");
+        m_session->notifyListeners();
+        m_account->setAuthMessage(QStringLiteral("Session expired"));
     }
-    restoringSession = false;
+    m_restoringSession = false;
     notifyListeners();
 }
 
 QCoro::Task<> VeluntState::restoreSteps()
 {
     const QPointer<VeluntState> alive(this);
-    const std::optional<StoredVeluntSession> stored = co_await sessionStore.readSession();
+    const std::optional<StoredVeluntSession> stored
+        = co_await m_session->sessionStore().readSession();
     if (!alive || !stored)
         co_return;
-    api->setDeviceId(stored->deviceId);
+    VeluntApi &api = m_session->api();
+    api.setDeviceId(stored->deviceId);
     const TokenPair pair { stored->accessToken, stored->refreshToken };
-    co_await api->setTokenPair(pair);
+    co_await api.setTokenPair(pair);
     if (!alive)
         co_return;
-    tokens = pair;
+    m_session->setTokens(pair);
     co_await _completeSignIn();
     if (!alive)
         co_return;
-    onboardingDone = true;
-    authMessage = QString();
+    m_account->setOnboardingDone(true);
+    m_account->setAuthMessage(QString());
 }
 
 // The end of every restore, sign-in and registration: the user, their flags,
@@ -128,62 +108,62 @@ QCoro::Task<> VeluntState::restoreSteps()
 QCoro::Task<> VeluntState::_completeSignIn()
 {
     const QPointer<VeluntState> alive(this);
-    const VeluntUser signedInUser = co_await api->me();
+    const VeluntUser signedInUser = co_await AccountApi(m_session->api()).me();
     if (!alive)
         co_return;
-    user = signedInUser;
+    m_session->setUser(signedInUser);
     _syncUserFlags();
     co_await refreshPrimaryData(true);
-    co_await refreshChats(true);
-    co_await refreshNotifications(true);
+    co_await m_chats->refreshChats(true);
+    co_await m_notifications->refreshNotifications(true);
     if (alive)
-        _connectUserRealtime();
+        m_realtime->connectUser();
 }
 
 QCoro::Task<> VeluntState::refreshPrimaryData(bool silent)
 {
-    if (!signedIn())
+    if (!m_session->signedIn())
         co_return;
     if (!silent) {
-        primaryBusy = true;
-        primaryNotice = QString();
+        m_primaryBusy = true;
+        m_primaryNotice = QString();
         notifyListeners();
     }
     const QPointer<VeluntState> alive(this);
     try {
         // Fetched one after another; the lists change only when all five arrived.
-        const QList<VeluntFileAsset> fetchedFiles = co_await api->listCloudFiles();
-        const QList<VeluntExchangePost> fetchedPosts = co_await api->exchangeFeed();
-        const QList<VeluntBook> fetchedBooks = co_await api->bookLibrary();
-        const QList<VeluntForumCategory> fetchedCategories = co_await api->forumCategories();
-        const QList<VeluntForumTopic> fetchedTopics = co_await api->forumTopics();
+        QList<DemoFile> files = co_await m_files->fetchFiles();
+        QList<ExchangeItem> feed = co_await m_exchange->fetchFeed();
+        QList<BookItem> library = co_await m_books->fetchLibrary();
+        QList<ForumCategoryItem> categories = co_await m_forum->fetchCategories();
+        QList<ForumTopicItem> topics = co_await m_forum->fetchTopics();
         if (!alive)
             co_return;
-        files.replaceAll(convertAll<DemoFile>(fetchedFiles));
-        exchangeItems.replaceAll(convertAll<ExchangeItem>(fetchedPosts));
-        books.replaceAll(convertAll<BookItem>(fetchedBooks));
-        forumCategories.replaceAll(convertAll<ForumCategoryItem>(fetchedCategories));
-        forumTopics.replaceAll(convertAll<ForumTopicItem>(fetchedTopics));
-        primaryNotice = QString();
+        m_files->showFiles(std::move(files));
+        m_exchange->showFeed(std::move(feed));
+        m_books->showLibrary(std::move(library));
+        m_forum->showForum(std::move(categories), std::move(topics));
+        m_primaryNotice = QString();
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
-        primaryNotice = QStringLiteral("Using local fallback: ") + errorText(error);
+        m_primaryNotice = QStringLiteral("Using local fallback: ") + errorText(error);
     }
-    primaryBusy = false;
+    m_primaryBusy = false;
     notifyListeners();
 }
 
-void VeluntState::_syncUserFlags()
+QCoro::Task<> VeluntState::_resyncUserRealtime()
 {
-    if (!user)
-        return;
-    language = user->language;
-    adminLevel = user->adminLevel;
-    adminPrefixVisible = user->adminPrefixVisible;
-    subscriptionTier = user->subscriptionTier;
-    subscriptionPrefixVisible = user->subscriptionPrefixVisible;
-    privacySettings = user->privacySettings;
+    const QPointer<VeluntState> alive(this);
+    auto chatsRefresh = m_chats->refreshChats(true);
+    auto notificationsRefresh = m_notifications->refreshNotifications(true);
+    co_await std::move(chatsRefresh);
+    co_await std::move(notificationsRefresh);
+    if (!alive)
+        co_return;
+    m_chats->notifyListeners();
+    m_notifications->notifyListeners();
 }
 
 void VeluntState::dispose()
@@ -191,41 +171,40 @@ void VeluntState::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    m_viewNotifier.stop();
-    _closeChatRealtime();
-    _closeUserRealtime();
-}
-
-QString VeluntState::profileName() const
-{
-    return user ? user->displayName() : QStringLiteral("Velunt user");
-}
-
-QString VeluntState::profileHandle() const
-{
-    return user ? user->displayHandle() : QStringLiteral("@username");
+    for (VeluntStore *store : findChildren<VeluntStore *>(Qt::FindDirectChildrenOnly))
+        store->stopNotifying();
+    stopNotifying();
+    m_realtime->dispose();
 }
 
 QString VeluntState::route() const
 {
-    if (restoringSession)
+    if (m_restoringSession)
         return QStringLiteral("splash");
-    if (!onboardingDone)
+    if (!m_account->onboardingDone())
         return QStringLiteral("onboarding");
-    if (!signedIn())
+    if (!m_session->signedIn())
         return QStringLiteral("auth");
-    if (!user->username)
+    if (!m_session->user()->username)
         return QStringLiteral("profileSetup");
     return QStringLiteral("shell");
 }
 
-QString VeluntState::t(const QString &key) const
+void VeluntState::setTab(int index)
 {
-    return veluntTranslate(language, key);
+    m_appearance->playHaptic(QStringLiteral("select"));
+    m_selectedTab = index;
+    notifyListeners();
 }
 
-void VeluntState::setLanguage(const QString &code)
+qint64 VeluntState::badgeCount(const QString &destinationId) const
 {
-    language = code;
-    notifyListeners();
+    if (destinationId != QLatin1String("chats"))
+        return 0;
+    return std::max(m_chats->chatUnreadCount(), m_notifications->unreadNotifications());
+}
+
+QString VeluntState::navBadgeText(qint64 count)
+{
+    return count < 100 ? QString::number(count) : QStringLiteral("99+");
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/velunt_platform.h"
+#include "core/velunt_platform.h"
 
 // File dialogs of the desktop, opened without blocking the event loop.
 class DesktopFileDialogs : public FileDialogs

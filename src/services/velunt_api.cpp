@@ -267,3 +267,28 @@ QCoro::Task<bool> VeluntApi::tryRefresh()
     }
     co_return refreshed;
 }
+
+QString VeluntApi::pathSegment(const QString &id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id, "!~*'()"));
+}
+
+QUrl VeluntApi::eventsWebSocketUri(const QString &key) const
+{
+    QUrl uri = m_baseUri;
+    uri.setScheme(m_baseUri.scheme() == QLatin1String("https") ? QStringLiteral("wss")
+                                                               : QStringLiteral("ws"));
+    uri.setPath(QStringLiteral("/ws/events/") + pathSegment(key), QUrl::StrictMode);
+    uri.setQuery(QString());
+    uri.setFragment(QString());
+    return uri;
+}
+
+QMap<QByteArray, QByteArray> VeluntApi::webSocketHeaders() const
+{
+    QMap<QByteArray, QByteArray> headers { { "user-agent", userAgent().toUtf8() },
+        { "X-Velunt-Device-Id", m_deviceId.toUtf8() } };
+    if (m_accessToken)
+        headers.insert("authorization", "Bearer " + m_accessToken->toUtf8());
+    return headers;
+}

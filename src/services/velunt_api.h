@@ -17,22 +17,11 @@
 
 class QNetworkReply;
 class QNetworkRequest;
-struct VeluntUser;
-struct EmailCodeResult;
-struct VeluntFileAsset;
-struct VeluntExchangePost;
-struct VeluntBook;
-struct VeluntForumCategory;
-struct VeluntForumTopic;
-struct VeluntChat;
-struct VeluntMessage;
-struct VeluntNotification;
-struct VeluntNotificationSummary;
 
 // The client of the Velunt server's HTTPS interface: JSON and list requests with
 // the shared headers, error decoding and a single-flight token refresh on 401.
-// Endpoint methods of each area build a path and a body, call one of the generic
-// requests and decode the answer into records.
+// Each area's endpoints (in its feature folder) build a path and a body, call one
+// of the generic requests and decode the answer into that area's records.
 class VeluntApi : public QObject
 {
     Q_OBJECT
@@ -42,7 +31,7 @@ public:
     using SessionCleared = std::function<QCoro::Task<>()>;
 
     VeluntApi(const QString &serverBaseUrl, TokensChanged onTokensChanged,
-              SessionCleared onSessionCleared, QObject *parent = nullptr);
+        SessionCleared onSessionCleared, QObject *parent = nullptr);
 
     QUrl baseUri() const { return m_baseUri; }
     QString deviceId() const { return m_deviceId; }
@@ -75,40 +64,10 @@ public:
     static QJsonValue _decodeResponseBody(const QString &text, const QJsonValue &fallback);
     static std::optional<std::chrono::seconds> _retryAfter(const QNetworkReply &reply);
 
-    // Account. login and register store the pair they receive (setTokenPair).
-    QCoro::Task<VeluntUser> me();
-    QCoro::Task<TokenPair> login(QString email, QString emailCode, QString password,
-                                 QString totpCode);
-    QCoro::Task<TokenPair> registerAccount(QString code, QString confirmPassword, QString email,
-                                           QString language, QString password);
-    QCoro::Task<EmailCodeResult> requestEmailCode(QString email, QString purpose);
-    // Names are sent only when given; an empty text is sent as given.
-    QCoro::Task<VeluntUser> updateProfile(std::optional<QString> firstName, QString language,
-                                          std::optional<QString> lastName, QString username);
-    QCoro::Task<> resetPassword(QString code, QString confirmNewPassword, QString email,
-                                QString newPassword);
+    // An id as one path segment: everything but ASCII letters, digits and
+    // - _ . ! ~ * ' ( ) is percent-encoded.
+    static QString pathSegment(const QString &id);
 
-    // Primary content lists
-    QCoro::Task<QList<VeluntFileAsset>> listCloudFiles();
-    QCoro::Task<QList<VeluntExchangePost>> exchangeFeed();
-    QCoro::Task<QList<VeluntBook>> bookLibrary();
-    QCoro::Task<QList<VeluntForumCategory>> forumCategories();
-    QCoro::Task<QList<VeluntForumTopic>> forumTopics(const QString &category = {},
-                                                     const QString &query = {});
-
-    // Chats
-    QCoro::Task<QList<VeluntChat>> listChats();
-    QCoro::Task<QList<VeluntMessage>> listMessages(QString chatId);
-    QCoro::Task<VeluntMessage> sendMessage(QString chatId, QString text,
-                                           std::optional<QString> replyToMessageId,
-                                           QJsonArray richRanges);
-    QCoro::Task<QList<VeluntMessage>> forwardMessage(QString messageId, QStringList targetChatIds);
-    QCoro::Task<VeluntChat> createChat(QString title);
-    QCoro::Task<> markChatRead(QString chatId);
-
-    // Notifications and the event channels
-    QCoro::Task<VeluntNotificationSummary> notificationSummary();
-    QCoro::Task<QList<VeluntNotification>> listNotifications();
     // The server's "/ws/events/<key>" with ws or wss; the API path is not part of it.
     QUrl eventsWebSocketUri(const QString &key) const;
     QMap<QByteArray, QByteArray> webSocketHeaders() const;
@@ -119,10 +78,10 @@ Q_SIGNALS:
 private:
     enum class Answer { Object, List };
 
-    QCoro::Task<QJsonValue> send(QByteArray method, QString path, std::optional<QJsonObject> body,
-                                 Answer answer);
-    QCoro::Task<QJsonValue> sendOnce(QByteArray method, QString path,
-                                     std::optional<QJsonObject> body, Answer answer);
+    QCoro::Task<QJsonValue> send(
+        QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer);
+    QCoro::Task<QJsonValue> sendOnce(
+        QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer);
     QCoro::Task<bool> refreshAfterUnauthorized(QString tokenSent);
     QCoro::Task<bool> _refreshTokens();
     QCoro::Task<bool> tryRefresh();

@@ -25,8 +25,8 @@ std::unique_ptr<VeluntState> startState(const QString &baseUrl)
     platform->serverBaseUrl = baseUrl;
     platform->secureStore = std::make_shared<MemorySecureStore>();
     auto state = std::make_unique<VeluntState>(platform);
-    waitUntil([&] { return !state->restoringSession; });
-    state->onboardingDone = true;
+    waitUntil([&] { return !state->restoringSession(); });
+    state->account()->setOnboardingDone(true);
     return state;
 }
 
@@ -49,8 +49,8 @@ private Q_SLOTS:
     void signInWithTotpRevealsTheSecondFactor();
 
 private:
-    DevServerProcess m_server{{QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"),
-                               QStringLiteral("demo-password-1"), QStringLiteral("--test-mode")}};
+    DevServerProcess m_server { { QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"),
+        QStringLiteral("demo-password-1"), QStringLiteral("--test-mode") } };
 };
 
 void EntryRoadTest::initTestCase()
@@ -64,7 +64,7 @@ void EntryRoadTest::registerChooseUsernameAndRecover()
     QCOMPARE(state->route(), QStringLiteral("auth"));
 
     AuthFlowForm auth;
-    auth.setAppState(state.get());
+    auth.setAccount(state->account());
     auth.cooldown()->setTickInterval(20);
     const QString email = QStringLiteral("newcomer@example.com");
     runTask(auth.sendCodeTask(email));
@@ -76,44 +76,48 @@ void EntryRoadTest::registerChooseUsernameAndRecover()
     QTRY_COMPARE(auth.codeButtonCaption(), QStringLiteral("Resend"));
 
     runTask(auth.submitTask(email, QStringLiteral("secret-pass-1"), QStringLiteral("secret-pass-1"),
-                            QStringLiteral(" 000000 "), QString()));
+        QStringLiteral(" 000000 "), QString()));
     QCOMPARE(auth.message(), QStringLiteral("The email code is invalid or expired."));
-    runTask(auth.submitTask(email, QStringLiteral("secret-pass-1"), QStringLiteral("secret-pass-1"),
-                            code, QString()));
+    runTask(auth.submitTask(
+        email, QStringLiteral("secret-pass-1"), QStringLiteral("secret-pass-1"), code, QString()));
     QCOMPARE(state->route(), QStringLiteral("profileSetup"));
-    QVERIFY(!state->authBusy);
+    QVERIFY(!state->account()->authBusy());
 
     ProfileSetupForm setup;
-    setup.setAppState(state.get());
+    setup.setAccount(state->account());
     runTask(setup.saveTask(QStringLiteral("  @DEMO "), QString(), QString()));
     QCOMPARE(setup.message(), QStringLiteral("This username is already taken."));
     QCOMPARE(state->route(), QStringLiteral("profileSetup"));
     runTask(setup.saveTask(QStringLiteral("newcomer"), QStringLiteral(" New "), QString()));
     QCOMPARE(state->route(), QStringLiteral("shell"));
-    QCOMPARE(state->profileName(), QStringLiteral("New"));
+    QCOMPARE(state->session()->profileName(), QStringLiteral("New"));
 
     // Recovery works signed in or out; the new password then signs in.
     PasswordResetForm recovery;
-    recovery.setAppState(state.get());
+    recovery.setAccount(state->account());
     QSignalSpy notices(&recovery, &PasswordResetForm::notice);
     QSignalSpy closed(&recovery, &PasswordResetForm::succeeded);
     runTask(recovery.sendCodeTask(email));
     const QString resetCode = devCodeOf(notices.last().first().toString());
     QVERIFY(!resetCode.isEmpty());
     QCOMPARE(recovery.codeButtonCaption(), QStringLiteral("30s"));
-    runTask(recovery.resetTask(email, resetCode, QStringLiteral("new-pass-22"), QStringLiteral("new-pass-2")));
+    runTask(recovery.resetTask(
+        email, resetCode, QStringLiteral("new-pass-22"), QStringLiteral("new-pass-2")));
     QCOMPARE(notices.last().first().toString(), QStringLiteral("Passwords do not match."));
-    runTask(recovery.resetTask(email, resetCode, QStringLiteral("new-pass-22"), QStringLiteral("new-pass-22")));
+    runTask(recovery.resetTask(
+        email, resetCode, QStringLiteral("new-pass-22"), QStringLiteral("new-pass-22")));
     QCOMPARE(closed.count(), 1);
-    QCOMPARE(state->authMessage, QStringLiteral("Password changed"));
+    QCOMPARE(state->account()->authMessage(), QStringLiteral("Password changed"));
 
     auto fresh = startState(m_server.baseUrl());
     AuthFlowForm login;
-    login.setAppState(fresh.get());
+    login.setAccount(fresh->account());
     login.setMode(QStringLiteral("login"));
-    runTask(login.submitTask(email, QStringLiteral("secret-pass-1"), QString(), QString(), QString()));
+    runTask(
+        login.submitTask(email, QStringLiteral("secret-pass-1"), QString(), QString(), QString()));
     QCOMPARE(login.message(), QStringLiteral("Invalid email or password."));
-    runTask(login.submitTask(email, QStringLiteral("new-pass-22"), QString(), QString(), QString()));
+    runTask(
+        login.submitTask(email, QStringLiteral("new-pass-22"), QString(), QString(), QString()));
     QCOMPARE(fresh->route(), QStringLiteral("shell"));
 }
 
@@ -121,10 +125,12 @@ void EntryRoadTest::formsRefuseBadInputWithoutSending()
 {
     auto state = startState(m_server.baseUrl());
     AuthFlowForm auth;
-    auth.setAppState(state.get());
-    runTask(auth.submitTask(QStringLiteral("   "), QStringLiteral("x"), QStringLiteral("x"), QString(), QString()));
+    auth.setAccount(state->account());
+    runTask(auth.submitTask(
+        QStringLiteral("   "), QStringLiteral("x"), QStringLiteral("x"), QString(), QString()));
     QCOMPARE(auth.message(), QStringLiteral("Enter email and password."));
-    runTask(auth.submitTask(QStringLiteral("a@b.c"), QStringLiteral("one"), QStringLiteral("two"), QString(), QString()));
+    runTask(auth.submitTask(QStringLiteral("a@b.c"), QStringLiteral("one"), QStringLiteral("two"),
+        QString(), QString()));
     QCOMPARE(auth.message(), QStringLiteral("Passwords do not match."));
     runTask(auth.sendCodeTask(QStringLiteral("  ")));
     QCOMPARE(auth.message(), QStringLiteral("Enter email first."));
@@ -134,29 +140,33 @@ void EntryRoadTest::formsRefuseBadInputWithoutSending()
     QVERIFY(!auth.showCodeRow());
 
     ProfileSetupForm setup;
-    setup.setAppState(state.get());
+    setup.setAccount(state->account());
     runTask(setup.saveTask(QStringLiteral("   "), QString(), QString()));
     QCOMPARE(setup.message(), QStringLiteral("Username is required."));
 
     PasswordResetForm recovery;
-    recovery.setAppState(state.get());
+    recovery.setAccount(state->account());
     QSignalSpy notices(&recovery, &PasswordResetForm::notice);
-    runTask(recovery.resetTask(QStringLiteral("a@b.c"), QStringLiteral(" "), QStringLiteral("p"), QStringLiteral("p")));
-    QCOMPARE(notices.last().first().toString(), QStringLiteral("Fill email, code and both password fields."));
-    QVERIFY(!state->signedIn());
+    runTask(recovery.resetTask(
+        QStringLiteral("a@b.c"), QStringLiteral(" "), QStringLiteral("p"), QStringLiteral("p")));
+    QCOMPARE(notices.last().first().toString(),
+        QStringLiteral("Fill email, code and both password fields."));
+    QVERIFY(!state->session()->signedIn());
 }
 
 void EntryRoadTest::serverDownKeepsTheScreenWithConnectionFailed()
 {
     auto state = startState(QStringLiteral("http://127.0.0.1:%1/api").arg(freeLoopbackPort()));
     AuthFlowForm auth;
-    auth.setAppState(state.get());
+    auth.setAccount(state->account());
     runTask(auth.sendCodeTask(QStringLiteral("a@b.c")));
-    QVERIFY2(auth.message().startsWith(QStringLiteral("Connection failed: ")), qPrintable(auth.message()));
+    QVERIFY2(auth.message().startsWith(QStringLiteral("Connection failed: ")),
+        qPrintable(auth.message()));
     QVERIFY(!auth.cooldown()->running());
-    runTask(auth.submitTask(QStringLiteral("a@b.c"), QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("1"), QString()));
+    runTask(auth.submitTask(QStringLiteral("a@b.c"), QStringLiteral("p"), QStringLiteral("p"),
+        QStringLiteral("1"), QString()));
     QVERIFY(auth.message().startsWith(QStringLiteral("Connection failed: ")));
-    QVERIFY(!state->authBusy);
+    QVERIFY(!state->account()->authBusy());
     QCOMPARE(state->route(), QStringLiteral("auth"));
 }
 
@@ -166,7 +176,7 @@ void EntryRoadTest::signInWithTotpRevealsTheSecondFactor()
     const QString password = QStringLiteral("totp-pass-1");
     auto registering = startState(m_server.baseUrl());
     AuthFlowForm signUp;
-    signUp.setAppState(registering.get());
+    signUp.setAccount(registering->account());
     runTask(signUp.sendCodeTask(email));
     runTask(signUp.submitTask(email, password, password, devCodeOf(signUp.message()), QString()));
     QCOMPARE(registering->route(), QStringLiteral("profileSetup"));
@@ -175,18 +185,23 @@ void EntryRoadTest::signInWithTotpRevealsTheSecondFactor()
     QNetworkAccessManager http;
     QNetworkRequest request(QUrl(m_server.baseUrl() + QStringLiteral("/test/totp")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(http.post(request, QJsonDocument(QJsonObject{{QStringLiteral("email"), email}}).toJson()));
+    std::unique_ptr<QNetworkReply> reply(http.post(
+        request, QJsonDocument(QJsonObject { { QStringLiteral("email"), email } }).toJson()));
     QVERIFY(waitUntil([&] { return reply->isFinished(); }));
-    const auto secret = Totp::fromBase32(QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("secret")).toString());
+    const auto secret = Totp::fromBase32(QJsonDocument::fromJson(reply->readAll())
+                                             .object()
+                                             .value(QStringLiteral("secret"))
+                                             .toString());
     QVERIFY(secret);
 
     auto fresh = startState(m_server.baseUrl());
     AuthFlowForm login;
-    login.setAppState(fresh.get());
+    login.setAccount(fresh->account());
     login.setMode(QStringLiteral("login"));
     QVERIFY(!login.showCodeRow());
     runTask(login.submitTask(email, password, QString(), QString(), QString()));
-    QCOMPARE(login.message(), QStringLiteral("Two-factor confirmation is required. Send an email code or enter TOTP."));
+    QCOMPARE(login.message(),
+        QStringLiteral("Two-factor confirmation is required. Send an email code or enter TOTP."));
     QVERIFY(login.twoFactorRequired());
     QVERIFY(login.showCodeRow());
     QCOMPARE(fresh->route(), QStringLiteral("auth"));
@@ -194,7 +209,8 @@ void EntryRoadTest::signInWithTotpRevealsTheSecondFactor()
     runTask(login.submitTask(email, password, QString(), QString(), QStringLiteral("000000")));
     QCOMPARE(login.message(), QStringLiteral("Invalid email or password."));
     const QString code = Totp::codeAt(*secret, QDateTime::currentSecsSinceEpoch());
-    runTask(login.submitTask(email, password, QString(), QString(), QStringLiteral(" ") + code + QStringLiteral(" ")));
+    runTask(login.submitTask(
+        email, password, QString(), QString(), QStringLiteral(" ") + code + QStringLiteral(" ")));
     QCOMPARE(fresh->route(), QStringLiteral("profileSetup"));
 }
 

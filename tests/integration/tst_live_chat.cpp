@@ -44,27 +44,30 @@ std::unique_ptr<VeluntState> signedInState(
     platform->secureStore = std::make_shared<MemorySecureStore>();
     platform->realtime = quickTimings();
     auto state = std::make_unique<VeluntState>(platform);
-    if (!waitUntil([&] { return !state->restoringSession; }))
+    if (!waitUntil([&] { return !state->restoringSession(); }))
         qFatal("restore did not end");
-    state->onboardingDone = true;
-    const EmailCodeResult code
-        = runTask(state->api->requestEmailCode(email, QStringLiteral("register")));
-    runTask(state->registerWithEmail(code.devCodeText(), password, email, password));
-    runTask(state->saveProfileSetup(QString(), QString(), username));
-    if (!waitUntil([&] { return channelOpen(state->userSocket) && !state->userResyncing; }))
+    state->account()->setOnboardingDone(true);
+    const EmailCodeResult code = runTask(
+        AccountApi(state->session()->api()).requestEmailCode(email, QStringLiteral("register")));
+    runTask(state->account()->registerWithEmail(code.devCodeText(), password, email, password));
+    runTask(state->account()->saveProfileSetup(QString(), QString(), username));
+    if (!waitUntil([&] {
+            return channelOpen(state->realtime()->userChannel().socket())
+                && !state->realtime()->userChannel().isResyncing();
+        }))
         qFatal("user channel of %s did not open", qPrintable(username));
     return state;
 }
 
 DemoChat chatOf(VeluntState &state, const QString &chatId)
 {
-    const QVariant chat = state.chatById(chatId);
+    const QVariant chat = state.chats()->chatById(chatId);
     return chat.isValid() ? chat.value<DemoChat>() : DemoChat {};
 }
 
 QString chatTitled(VeluntState &state, const QString &title)
 {
-    for (const DemoChat &chat : state.chats.items()) {
+    for (const DemoChat &chat : state.chats()->chats().items()) {
         if (chat.title == title)
             return chat.id;
     }
@@ -129,31 +132,32 @@ void LiveChatTest::initTestCase()
         m_server.baseUrl(), QStringLiteral("bob@example.com"), QStringLiteral("bob"));
     m_c = signedInState(
         m_server.baseUrl(), QStringLiteral("cid@example.com"), QStringLiteral("cid"));
-    connect(m_c->userSocket.data(), &QWebSocket::textMessageReceived, this,
+    connect(m_c->realtime()->userChannel().socket(), &QWebSocket::textMessageReceived, this,
         [this](const QString &frame) { m_framesToC.append(frame); });
 
     QJsonObject request { { QStringLiteral("title"), QStringLiteral("Ann and Bob") },
         { QStringLiteral("member_emails"),
             QJsonArray { QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com") } } };
-    m_sharedId = runTask(m_a->api->postJson(QStringLiteral("/test/chats"), request))
+    m_sharedId = runTask(m_a->session()->api().postJson(QStringLiteral("/test/chats"), request))
                      .value(QStringLiteral("id"))
                      .toString();
     QVERIFY(!m_sharedId.isEmpty());
-    runTask(m_a->refreshChats());
-    runTask(m_b->refreshChats());
+    runTask(m_a->chats()->refreshChats());
+    runTask(m_b->chats()->refreshChats());
     QCOMPARE(chatOf(*m_a, m_sharedId).title, QStringLiteral("Ann and Bob"));
     QCOMPARE(chatOf(*m_b, m_sharedId).unreadCount, 0);
 
     // A chat of Ann's alone.
-    m_notesId = runTask(m_a->createChat()).id;
-    QVERIFY2(!m_notesId.startsWith(QLatin1String("local-")), qPrintable(m_a->chatsNotice));
+    m_notesId = runTask(m_a->chats()->createChat()).id;
+    QVERIFY2(
+        !m_notesId.startsWith(QLatin1String("local-")), qPrintable(m_a->chats()->chatsNotice()));
 }
 
 void LiveChatTest::summaryReachesTheOtherMember()
 {
-    runTask(m_a->sendChatMessage(
+    runTask(m_a->chats()->sendChatMessage(
         chatOf(*m_a, m_sharedId), std::nullopt, QStringLiteral("see ||this||")));
-    QVERIFY2(m_a->chatsNotice.isNull(), qPrintable(m_a->chatsNotice));
+    QVERIFY2(m_a->chats()->chatsNotice().isNull(), qPrintable(m_a->chats()->chatsNotice()));
     m_spoilerMessage = chatOf(*m_a, m_sharedId).messages.last();
     QVERIFY(!m_spoilerMessage.id.startsWith(QLatin1String("local-")));
     QCOMPARE(m_spoilerMessage.author, QStringLiteral("me"));
@@ -166,8 +170,8 @@ void LiveChatTest::summaryReachesTheOtherMember()
         return shared.unreadCount == 1 && shared.lastMessagePreview == QLatin1String("see this");
     }));
     QVERIFY(chatOf(*m_b, m_sharedId).messages.isEmpty());
-    QCOMPARE(m_b->chatUnreadCount(), 1);
-    QVERIFY(waitUntil([&] { return m_b->unreadNotifications == 1; }));
+    QCOMPARE(m_b->chats()->chatUnreadCount(), 1);
+    QVERIFY(waitUntil([&] { return m_b->notifications()->unreadNotifications() == 1; }));
     QCOMPARE(chatOf(*m_a, m_sharedId).unreadCount, 0);
 }
 
@@ -177,25 +181,28 @@ void LiveChatTest::recordB()
         const qint64 unread = chatOf(*m_b, m_sharedId).unreadCount;
         if (m_openUnreadOfB.isEmpty() || m_openUnreadOfB.last() != unread)
             m_openUnreadOfB.append(unread);
-        if (m_notificationsOfB.isEmpty() || m_notificationsOfB.last() != m_b->unreadNotifications)
-            m_notificationsOfB.append(m_b->unreadNotifications);
+        if (m_notificationsOfB.isEmpty()
+            || m_notificationsOfB.last() != m_b->notifications()->unreadNotifications())
+            m_notificationsOfB.append(m_b->notifications()->unreadNotifications());
     });
 }
 
 void LiveChatTest::openChatFollowsTheChatChannelAndReadingSticks()
 {
-    m_b->openChat(m_sharedId);
-    m_b->listenToChat(m_sharedId);
+    m_b->chats()->openChat(m_sharedId);
+    m_b->chats()->listenToChat(m_sharedId);
     recordB();
     QCOMPARE(chatOf(*m_b, m_sharedId).unreadCount, 0);
-    QCOMPARE(m_b->chatRealtimeChatId.value_or(QString()), m_sharedId);
+    QCOMPARE(m_b->realtime()->boundChatId().value_or(QString()), m_sharedId);
 
     // The channel's first resync loads the message into the room.
-    QVERIFY(waitUntil(
-        [&] { return channelOpen(m_b->chatSocket) && m_b->openChatMessages.size() == 1; }));
-    const DemoMessage seen = m_b->openChatMessages.at(0);
+    QVERIFY(waitUntil([&] {
+        return channelOpen(m_b->realtime()->chatChannel().socket())
+            && m_b->chats()->openChatMessages().size() == 1;
+    }));
+    const DemoMessage seen = m_b->chats()->openChatMessages().at(0);
     QCOMPARE(seen.id, m_spoilerMessage.id);
-    QCOMPARE(seen.author, m_a->user->id);
+    QCOMPARE(seen.author, m_a->session()->user()->id);
     QVERIFY(!seen.isMine());
     QCOMPARE(seen.text, QStringLiteral("see this"));
     QVERIFY(hasSpoiler(seen, 4, 8));
@@ -203,20 +210,21 @@ void LiveChatTest::openChatFollowsTheChatChannelAndReadingSticks()
     // The read mark reached the server (its notification count drops), so a full
     // refresh brings 0 back and keeps the room as it is.
     QVERIFY(waitUntil([&] { return m_notificationsOfB.contains(0); }));
-    runTask(m_b->refreshChats());
-    QVERIFY2(m_b->chatsNotice.isNull(), qPrintable(m_b->chatsNotice));
+    runTask(m_b->chats()->refreshChats());
+    QVERIFY2(m_b->chats()->chatsNotice().isNull(), qPrintable(m_b->chats()->chatsNotice()));
     QCOMPARE(chatOf(*m_b, m_sharedId).unreadCount, 0);
-    QCOMPARE(m_b->chatUnreadCount(), 0);
-    QCOMPARE(m_b->openChatMessages.size(), 1);
+    QCOMPARE(m_b->chats()->chatUnreadCount(), 0);
+    QCOMPARE(m_b->chats()->openChatMessages().size(), 1);
 }
 
 void LiveChatTest::replyReachesTheServerAndTheOpenChat()
 {
-    runTask(m_b->sendChatMessage(
+    runTask(m_b->chats()->sendChatMessage(
         chatOf(*m_b, m_sharedId), std::nullopt, QStringLiteral("what is hidden?")));
-    QVERIFY2(m_b->chatsNotice.isNull(), qPrintable(m_b->chatsNotice));
+    QVERIFY2(m_b->chats()->chatsNotice().isNull(), qPrintable(m_b->chats()->chatsNotice()));
     m_questionId = chatOf(*m_b, m_sharedId).messages.last().id;
-    QCOMPARE(m_b->openChatMessages.at(m_b->openChatMessages.size() - 1).id, m_questionId);
+    QCOMPARE(m_b->chats()->openChatMessages().at(m_b->chats()->openChatMessages().size() - 1).id,
+        m_questionId);
 
     // A has no chat open: its summary counts the question.
     QVERIFY(waitUntil([&] {
@@ -226,17 +234,17 @@ void LiveChatTest::replyReachesTheServerAndTheOpenChat()
     }));
 
     const qsizetype notificationsBefore = m_notificationsOfB.size();
-    runTask(m_a->sendChatMessage(
+    runTask(m_a->chats()->sendChatMessage(
         chatOf(*m_a, m_sharedId), m_questionId, QStringLiteral("a ||secret|| word")));
-    QVERIFY2(m_a->chatsNotice.isNull(), qPrintable(m_a->chatsNotice));
+    QVERIFY2(m_a->chats()->chatsNotice().isNull(), qPrintable(m_a->chats()->chatsNotice()));
     QCOMPARE(chatOf(*m_a, m_sharedId).messages.last().replyToId.value_or(QString()), m_questionId);
 
     // The chat channel brings the reply into B's room, as the server stored it.
-    QVERIFY(waitUntil([&] { return m_b->openChatMessages.size() == 3; }));
-    const DemoMessage reply = m_b->openChatMessages.at(2);
+    QVERIFY(waitUntil([&] { return m_b->chats()->openChatMessages().size() == 3; }));
+    const DemoMessage reply = m_b->chats()->openChatMessages().at(2);
     QCOMPARE(reply.text, QStringLiteral("a secret word"));
     QCOMPARE(reply.replyToId.value_or(QString()), m_questionId);
-    QCOMPARE(reply.author, m_a->user->id);
+    QCOMPARE(reply.author, m_a->session()->user()->id);
     QVERIFY(hasSpoiler(reply, 2, 8));
     QCOMPARE(chatOf(*m_b, m_sharedId).messages.size(), 3);
 
@@ -246,10 +254,10 @@ void LiveChatTest::replyReachesTheServerAndTheOpenChat()
         const QList<qint64> since = m_notificationsOfB.mid(notificationsBefore);
         return since.contains(1) && since.lastIndexOf(0) > since.indexOf(1);
     }));
-    runTask(m_b->refreshChats());
+    runTask(m_b->chats()->refreshChats());
     QCOMPARE(chatOf(*m_b, m_sharedId).unreadCount, 0);
     QCOMPARE(m_openUnreadOfB, QList<qint64> { 0 });
-    QCOMPARE(m_b->openChatMessages.size(), 3);
+    QCOMPARE(m_b->chats()->openChatMessages().size(), 3);
 }
 
 void LiveChatTest::forwardReachesOnlyTheTargetMembers()
@@ -257,8 +265,8 @@ void LiveChatTest::forwardReachesOnlyTheTargetMembers()
     const DemoMessage source = chatOf(*m_a, m_sharedId).messages.first();
     QCOMPARE(source.id, m_spoilerMessage.id);
     const QList<DemoChat> targets { chatOf(*m_a, m_sharedId), chatOf(*m_a, m_notesId) };
-    runTask(m_a->forwardChatMessage(source, targets));
-    QVERIFY2(m_a->chatsNotice.isNull(), qPrintable(m_a->chatsNotice));
+    runTask(m_a->chats()->forwardChatMessage(source, targets));
+    QVERIFY2(m_a->chats()->chatsNotice().isNull(), qPrintable(m_a->chats()->chatsNotice()));
     for (const QString &chatId : { m_sharedId, m_notesId }) {
         const DemoChat target = chatOf(*m_a, chatId);
         const DemoMessage copy = target.messages.last();
@@ -272,12 +280,12 @@ void LiveChatTest::forwardReachesOnlyTheTargetMembers()
 
     // B gets the copy in the shared chat, spoiler intact, and nothing of the notes.
     QVERIFY(waitUntil([&] {
-        return m_b->openChatMessages.size() == 4
-            && m_b->openChatMessages.at(3).forwardedFromId == source.id;
+        return m_b->chats()->openChatMessages().size() == 4
+            && m_b->chats()->openChatMessages().at(3).forwardedFromId == source.id;
     }));
-    QVERIFY(hasSpoiler(m_b->openChatMessages.at(3), 4, 8));
-    runTask(m_b->refreshChats());
-    QVERIFY(!m_b->chatById(m_notesId).isValid());
+    QVERIFY(hasSpoiler(m_b->chats()->openChatMessages().at(3), 4, 8));
+    runTask(m_b->chats()->refreshChats());
+    QVERIFY(!m_b->chats()->chatById(m_notesId).isValid());
     QCOMPARE(chatOf(*m_b, m_sharedId).messages.size(), 4);
 
     // C shares only the community chat with them. A message there is the first
@@ -285,8 +293,8 @@ void LiveChatTest::forwardReachesOnlyTheTargetMembers()
     const QString communityId = chatTitled(*m_a, QStringLiteral("Velunt Community"));
     QVERIFY(!communityId.isEmpty());
     QCOMPARE(chatTitled(*m_c, QStringLiteral("Velunt Community")), communityId);
-    runTask(
-        m_a->sendChatMessage(chatOf(*m_a, communityId), std::nullopt, QStringLiteral("hello all")));
+    runTask(m_a->chats()->sendChatMessage(
+        chatOf(*m_a, communityId), std::nullopt, QStringLiteral("hello all")));
     QVERIFY(waitUntil([&] { return chatOf(*m_c, communityId).unreadCount == 1; }));
     const QList<QJsonObject> heard = withoutPongs(m_framesToC);
     QVERIFY(!heard.isEmpty());
@@ -298,12 +306,12 @@ void LiveChatTest::forwardReachesOnlyTheTargetMembers()
         QVERIFY2(chatId.isEmpty() || chatId == communityId,
             QJsonDocument(event).toJson(QJsonDocument::Compact).constData());
     }
-    runTask(m_c->refreshChats());
-    QVERIFY(!m_c->chatById(m_sharedId).isValid());
-    QVERIFY(!m_c->chatById(m_notesId).isValid());
-    QCOMPARE(m_c->chats.size(), 1);
+    runTask(m_c->chats()->refreshChats());
+    QVERIFY(!m_c->chats()->chatById(m_sharedId).isValid());
+    QVERIFY(!m_c->chats()->chatById(m_notesId).isValid());
+    QCOMPARE(m_c->chats()->chats().size(), 1);
     try {
-        runTask(m_c->api->listMessages(m_sharedId));
+        runTask(ChatApi(m_c->session()->api()).listMessages(m_sharedId));
         QFAIL("a non-member must not read the shared chat");
     } catch (const VeluntApiException &error) {
         QVERIFY2(error.statusCode == 403 || error.statusCode == 404,

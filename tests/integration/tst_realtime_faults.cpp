@@ -39,9 +39,9 @@ std::unique_ptr<VeluntState> newState(const QString &baseUrl)
     platform->secureStore = std::make_shared<MemorySecureStore>();
     platform->realtime = shrunkTimings();
     auto state = std::make_unique<VeluntState>(platform);
-    if (!waitUntil([&] { return !state->restoringSession; }))
+    if (!waitUntil([&] { return !state->restoringSession(); }))
         qFatal("restore did not end");
-    state->onboardingDone = true;
+    state->account()->setOnboardingDone(true);
     return state;
 }
 
@@ -50,13 +50,13 @@ std::unique_ptr<VeluntState> presumedSignedIn(const QString &baseUrl)
 {
     auto state = newState(baseUrl);
     const TokenPair pair { QStringLiteral("access-1"), QStringLiteral("refresh-1") };
-    runTask(state->api->setTokenPair(pair));
-    state->tokens = pair;
+    runTask(state->session()->api().setTokenPair(pair));
+    state->session()->setTokens(pair);
     VeluntUser me;
     me.id = QStringLiteral("u 7");
     me.email = QStringLiteral("u7@example.com");
     me.username = QStringLiteral("u7");
-    state->user = me;
+    state->session()->setUser(me);
     return state;
 }
 
@@ -65,8 +65,8 @@ std::shared_ptr<QStringList> recordNotices(VeluntState &state)
 {
     auto notices = std::make_shared<QStringList>();
     QObject::connect(&state, &VeluntState::changed, &state, [&state, notices] {
-        if (notices->isEmpty() || notices->last() != state.chatsNotice)
-            notices->append(state.chatsNotice);
+        if (notices->isEmpty() || notices->last() != state.chats()->chatsNotice())
+            notices->append(state.chats()->chatsNotice());
     });
     return notices;
 }
@@ -160,41 +160,50 @@ void RealtimeFaultsTest::serverOutageKeepsMessageLocallyAndChannelsReturn()
     auto state = newState(server.baseUrl());
     const QString email = QStringLiteral("dora@example.com");
     const QString password = QStringLiteral("correct horse battery");
-    const EmailCodeResult code
-        = runTask(state->api->requestEmailCode(email, QStringLiteral("register")));
-    runTask(state->registerWithEmail(code.devCodeText(), password, email, password));
-    runTask(state->saveProfileSetup(QString(), QString(), QStringLiteral("dora")));
-    QVERIFY(waitUntil([&] { return channelOpen(state->userSocket) && !state->userResyncing; }));
+    const EmailCodeResult code = runTask(
+        AccountApi(state->session()->api()).requestEmailCode(email, QStringLiteral("register")));
+    runTask(state->account()->registerWithEmail(code.devCodeText(), password, email, password));
+    runTask(state->account()->saveProfileSetup(QString(), QString(), QStringLiteral("dora")));
+    QVERIFY(waitUntil([&] {
+        return channelOpen(state->realtime()->userChannel().socket())
+            && !state->realtime()->userChannel().isResyncing();
+    }));
 
-    const DemoChat notes = runTask(state->createChat());
-    QVERIFY2(!notes.id.startsWith(QLatin1String("local-")), qPrintable(state->chatsNotice));
-    runTask(state->sendChatMessage(notes, std::nullopt, QStringLiteral("before the outage")));
-    const QString serverMessageId = state->chatById(notes.id).value<DemoChat>().messages.last().id;
+    const DemoChat notes = runTask(state->chats()->createChat());
+    QVERIFY2(
+        !notes.id.startsWith(QLatin1String("local-")), qPrintable(state->chats()->chatsNotice()));
+    runTask(
+        state->chats()->sendChatMessage(notes, std::nullopt, QStringLiteral("before the outage")));
+    const QString serverMessageId
+        = state->chats()->chatById(notes.id).value<DemoChat>().messages.last().id;
     QVERIFY(!serverMessageId.startsWith(QLatin1String("local-")));
     QString roomId;
-    for (const DemoChat &chat : state->chats.items()) {
+    for (const DemoChat &chat : state->chats()->chats().items()) {
         if (chat.id != notes.id)
             roomId = chat.id; // the community chat every account joins
     }
     QVERIFY(!roomId.isEmpty());
-    state->openChat(roomId);
-    state->listenToChat(roomId);
-    QVERIFY(waitUntil([&] { return channelOpen(state->chatSocket) && !state->chatResyncingId; }));
+    state->chats()->openChat(roomId);
+    state->chats()->listenToChat(roomId);
+    QVERIFY(waitUntil([&] {
+        return channelOpen(state->realtime()->chatChannel().socket())
+            && !state->realtime()->chatChannel().isResyncing();
+    }));
 
     // The server answers every ping, so both channels outlive the silence limit.
     const auto notices = recordNotices(*state);
-    const QWebSocket *userBefore = state->userSocket.data();
-    const QWebSocket *chatBefore = state->chatSocket.data();
+    const QWebSocket *userBefore = state->realtime()->userChannel().socket();
+    const QWebSocket *chatBefore = state->realtime()->chatChannel().socket();
     int pongs = 0;
-    connect(state->userSocket.data(), &QWebSocket::textMessageReceived, this,
+    connect(state->realtime()->userChannel().socket(), &QWebSocket::textMessageReceived, this,
         [&](const QString &frame) {
             if (frame == QLatin1String(R"({"type":"pong"})"))
                 ++pongs;
         });
     QVERIFY(waitUntil([&] { return pongs >= 6; })); // 6 heartbeats: longer than the silence limit
-    QCOMPARE(state->userSocket.data(), userBefore);
-    QCOMPARE(state->chatSocket.data(), chatBefore);
-    QCOMPARE(state->userReconnectAttempts, 0);
+    QCOMPARE(state->realtime()->userChannel().socket(), userBefore);
+    QCOMPARE(state->realtime()->chatChannel().socket(), chatBefore);
+    QCOMPARE(state->realtime()->userChannel().reconnectAttempts(), 0);
     QVERIFY(!anyStartsWith(*notices, QStringLiteral("Realtime")));
 
     // The server goes away: the user channel retries after 1, 2, 3 ... units,
@@ -202,18 +211,19 @@ void RealtimeFaultsTest::serverOutageKeepsMessageLocallyAndChannelsReturn()
     server.stop();
     QElapsedTimer clock;
     clock.start();
-    QList<int> attempts { state->userReconnectAttempts };
+    QList<int> attempts { state->realtime()->userChannel().reconnectAttempts() };
     QList<qint64> seenAt { 0 };
     int failuresAtCap = 0;
     const QMetaObject::Connection capWatch = connect(state.get(), &VeluntState::changed, this, [&] {
-        if (state->chatsNotice.startsWith(QLatin1String("Realtime summary unavailable: "))
-            && state->userReconnectAttempts == 6)
+        if (state->chats()->chatsNotice().startsWith(
+                QLatin1String("Realtime summary unavailable: "))
+            && state->realtime()->userChannel().reconnectAttempts() == 6)
             ++failuresAtCap;
     });
     QVERIFY(waitUntil(
         [&] {
-            if (state->userReconnectAttempts != attempts.last()) {
-                attempts.append(state->userReconnectAttempts);
+            if (state->realtime()->userChannel().reconnectAttempts() != attempts.last()) {
+                attempts.append(state->realtime()->userChannel().reconnectAttempts());
                 seenAt.append(clock.elapsed());
             }
             return failuresAtCap >= 2;
@@ -238,14 +248,14 @@ void RealtimeFaultsTest::serverOutageKeepsMessageLocallyAndChannelsReturn()
                        .arg(gaps[4])));
     QVERIFY(anyStartsWith(*notices, QStringLiteral("Realtime summary unavailable: ")));
     QVERIFY(anyStartsWith(*notices, QStringLiteral("Realtime unavailable: ")));
-    QVERIFY(state->chatReconnectAttempts >= 2);
+    QVERIFY(state->realtime()->chatChannel().reconnectAttempts() >= 2);
 
     // A message written now stays on this device, and the status line says so.
-    runTask(state->sendChatMessage(state->chatById(notes.id).value<DemoChat>(), std::nullopt,
-        QStringLiteral("while ||offline||")));
-    QVERIFY2(state->chatsNotice.startsWith(QLatin1String("Message kept locally: ")),
-        qPrintable(state->chatsNotice));
-    const DemoMessage kept = state->chatById(notes.id).value<DemoChat>().messages.last();
+    runTask(state->chats()->sendChatMessage(state->chats()->chatById(notes.id).value<DemoChat>(),
+        std::nullopt, QStringLiteral("while ||offline||")));
+    QVERIFY2(state->chats()->chatsNotice().startsWith(QLatin1String("Message kept locally: ")),
+        qPrintable(state->chats()->chatsNotice()));
+    const DemoMessage kept = state->chats()->chatById(notes.id).value<DemoChat>().messages.last();
     QVERIFY(kept.id.startsWith(QLatin1String("local-message-")));
     QCOMPARE(kept.text, QStringLiteral("while offline"));
     QCOMPARE(kept.ranges.size(), 1);
@@ -257,26 +267,30 @@ void RealtimeFaultsTest::serverOutageKeepsMessageLocallyAndChannelsReturn()
     QVERIFY2(server.start(), qPrintable(server.output()));
     const auto messageIds = [&] {
         QStringList ids;
-        for (const DemoMessage &message : state->chatById(notes.id).value<DemoChat>().messages)
+        for (const DemoMessage &message :
+            state->chats()->chatById(notes.id).value<DemoChat>().messages)
             ids.append(message.id);
         return ids;
     };
     QVERIFY2(waitUntil(
                  [&] {
-                     return channelOpen(state->userSocket) && state->userReconnectAttempts == 0
-                         && channelOpen(state->chatSocket) && state->chatReconnectAttempts == 0
-                         && state->chatsNotice.isNull()
+                     return channelOpen(state->realtime()->userChannel().socket())
+                         && state->realtime()->userChannel().reconnectAttempts() == 0
+                         && channelOpen(state->realtime()->chatChannel().socket())
+                         && state->realtime()->chatChannel().reconnectAttempts() == 0
+                         && state->chats()->chatsNotice().isNull()
                          && messageIds() == QStringList { serverMessageId };
                  },
                  15s),
-        qPrintable(state->chatsNotice + QLatin1Char(' ') + messageIds().join(QLatin1Char(','))));
-    QVERIFY(state->userSocket.data() != userBefore);
-    QCOMPARE(state->chatRealtimeChatId.value_or(QString()), roomId);
+        qPrintable(state->chats()->chatsNotice() + QLatin1Char(' ')
+            + messageIds().join(QLatin1Char(','))));
+    QVERIFY(state->realtime()->userChannel().socket() != userBefore);
+    QCOMPARE(state->realtime()->boundChatId().value_or(QString()), roomId);
 
-    runTask(state->sendChatMessage(state->chatById(notes.id).value<DemoChat>(), std::nullopt,
-        QStringLiteral("after the outage")));
-    QVERIFY2(state->chatsNotice.isNull(), qPrintable(state->chatsNotice));
-    QVERIFY(!state->chatById(notes.id).value<DemoChat>().messages.last().id.startsWith(
+    runTask(state->chats()->sendChatMessage(state->chats()->chatById(notes.id).value<DemoChat>(),
+        std::nullopt, QStringLiteral("after the outage")));
+    QVERIFY2(state->chats()->chatsNotice().isNull(), qPrintable(state->chats()->chatsNotice()));
+    QVERIFY(!state->chats()->chatById(notes.id).value<DemoChat>().messages.last().id.startsWith(
         QLatin1String("local-")));
 }
 
@@ -302,17 +316,22 @@ void RealtimeFaultsTest::quietChannelIsDroppedAndNonObjectsCountAsLife()
     QuietEventServer fake;
     auto state = presumedSignedIn(fake.baseUrl());
     const auto notices = recordNotices(*state);
-    const auto socket = [&] { return userChannel ? state->userSocket : state->chatSocket; };
-    const auto attempts
-        = [&] { return userChannel ? state->userReconnectAttempts : state->chatReconnectAttempts; };
+    const auto socket = [&] {
+        return userChannel ? state->realtime()->userChannel().socket()
+                           : state->realtime()->chatChannel().socket();
+    };
+    const auto attempts = [&] {
+        return userChannel ? state->realtime()->userChannel().reconnectAttempts()
+                           : state->realtime()->chatChannel().reconnectAttempts();
+    };
     if (userChannel)
-        runTask(state->_connectUserRealtime());
+        runTask(state->realtime()->connectUser());
     else
-        state->listenToChat(QStringLiteral("room 1"));
+        state->chats()->listenToChat(QStringLiteral("room 1"));
     QVERIFY(waitUntil([&] { return channelOpen(socket()) && fake.connections.size() == 1; }));
     QCOMPARE(fake.connections[0].key, key);
     QCOMPARE(fake.connections[0].authorization, QByteArray("Bearer access-1"));
-    const QWebSocket *first = socket().data();
+    const QWebSocket *first = socket();
 
     // Frames that are not JSON objects, more often than the silence limit: the
     // channel ignores them but stays up for three silence periods.
@@ -335,7 +354,7 @@ void RealtimeFaultsTest::quietChannelIsDroppedAndNonObjectsCountAsLife()
     });
     chatter.stop();
     QCOMPARE(fake.connections[0].closedAt, -1);
-    QCOMPARE(socket().data(), first);
+    QCOMPARE(socket(), first);
     QVERIFY(sent >= 8);
     QVERIFY(!notices->contains(quietNotice));
     // The heartbeat kept pinging all along, with the exact frame.
@@ -366,22 +385,23 @@ void RealtimeFaultsTest::rebindingBeforeConnectLeavesOneChannel()
         return std::count_if(fake.connections.cbegin(), fake.connections.cend(),
             [&](const auto &c) { return c.key == key && (c.closedAt < 0) == open; });
     };
-    state->listenToChat(QStringLiteral("first"));
-    state->listenToChat(QStringLiteral("second"));
-    QCOMPARE(state->chatRealtimeChatId.value_or(QString()), QStringLiteral("second"));
+    state->chats()->listenToChat(QStringLiteral("first"));
+    state->chats()->listenToChat(QStringLiteral("second"));
+    QCOMPARE(state->realtime()->boundChatId().value_or(QString()), QStringLiteral("second"));
     // The late connection to "first" is closed as soon as it completes.
     QVERIFY(waitUntil([&] {
-        return channelOpen(state->chatSocket) && keyCount(QStringLiteral("chat:first"), true) == 0
+        return channelOpen(state->realtime()->chatChannel().socket())
+            && keyCount(QStringLiteral("chat:first"), true) == 0
             && keyCount(QStringLiteral("chat:first"), false) == 1
             && keyCount(QStringLiteral("chat:second"), true) == 1;
     }));
     QCOMPARE(fake.openCount(), 1);
-    QCOMPARE(state->chatRealtimeChatId.value_or(QString()), QStringLiteral("second"));
+    QCOMPARE(state->realtime()->boundChatId().value_or(QString()), QStringLiteral("second"));
 
     // A chat that exists only here opens no channel and keeps the binding.
-    state->listenToChat(QStringLiteral("local-42"));
-    QCOMPARE(state->chatRealtimeChatId.value_or(QString()), QStringLiteral("second"));
-    QVERIFY(channelOpen(state->chatSocket));
+    state->chats()->listenToChat(QStringLiteral("local-42"));
+    QCOMPARE(state->realtime()->boundChatId().value_or(QString()), QStringLiteral("second"));
+    QVERIFY(channelOpen(state->realtime()->chatChannel().socket()));
     QCOMPARE(fake.connections.size(), 2);
 }
 

@@ -19,20 +19,20 @@ std::unique_ptr<VeluntState> startState(const QString &baseUrl, std::shared_ptr<
     platform->serverBaseUrl = baseUrl;
     platform->secureStore = std::move(store);
     auto state = std::make_unique<VeluntState>(platform);
-    if (!waitUntil([&] { return !state->restoringSession; }, std::chrono::seconds(20)))
+    if (!waitUntil([&] { return !state->restoringSession(); }, std::chrono::seconds(20)))
         qFatal("restore did not end");
     return state;
 }
 
 QCoro::Task<TokenPair> registerAccount(VeluntApi &api)
 {
-    QJsonObject codeRequest{{QStringLiteral("email"), email}, {QStringLiteral("purpose"), QStringLiteral("register")}};
+    QJsonObject codeRequest { { QStringLiteral("email"), email },
+        { QStringLiteral("purpose"), QStringLiteral("register") } };
     const QJsonObject code = co_await api.postJson(QStringLiteral("/auth/email-code"), codeRequest);
-    QJsonObject registration{{QStringLiteral("email"), email},
-                             {QStringLiteral("code"), code.value(QStringLiteral("dev_code")).toString()},
-                             {QStringLiteral("password"), password},
-                             {QStringLiteral("confirm_password"), password},
-                             {QStringLiteral("language"), QStringLiteral("en")}};
+    QJsonObject registration { { QStringLiteral("email"), email },
+        { QStringLiteral("code"), code.value(QStringLiteral("dev_code")).toString() },
+        { QStringLiteral("password"), password }, { QStringLiteral("confirm_password"), password },
+        { QStringLiteral("language"), QStringLiteral("en") } };
     const TokenPair pair = TokenPair::fromJson(
         co_await api.postJson(QStringLiteral("/auth/register"), registration));
     co_await api.setTokenPair(pair);
@@ -51,9 +51,9 @@ private Q_SLOTS:
 
 private:
     // Access tokens live two seconds so the test can watch a refresh happen.
-    DevServerProcess m_server{{QStringLiteral("--access-token-ttl"), QStringLiteral("2")}};
-    std::shared_ptr<KeychainSecureStore> m_store =
-        std::make_shared<KeychainSecureStore>(QStringLiteral("VeluntIntegration"));
+    DevServerProcess m_server { { QStringLiteral("--access-token-ttl"), QStringLiteral("2") } };
+    std::shared_ptr<KeychainSecureStore> m_store
+        = std::make_shared<KeychainSecureStore>(QStringLiteral("VeluntIntegration"));
 };
 
 void SessionFlowTest::initTestCase()
@@ -67,34 +67,35 @@ void SessionFlowTest::registerRestoreRotateAndExpire()
     auto first = startState(m_server.baseUrl(), m_store);
     QCOMPARE(first->route(), QStringLiteral("onboarding"));
 
-    const TokenPair registered = runTask(registerAccount(*first->api));
-    const VeluntUser me = runTask(first->api->me());
+    const TokenPair registered = runTask(registerAccount(*(&first->session()->api())));
+    const VeluntUser me = runTask(AccountApi(first->session()->api()).me());
     QCOMPARE(me.email, email);
     QVERIFY(!me.username);
     QCOMPARE(runTask(m_store->read(VeluntSessionStore::refreshTokenKey)).value_or(QString()),
-             registered.refreshToken);
+        registered.refreshToken);
 
     // A second state over the same store restores the session.
     auto second = startState(m_server.baseUrl(), m_store);
     QCOMPARE(second->route(), QStringLiteral("profileSetup"));
-    QVERIFY(second->onboardingDone);
-    QCOMPARE(second->user->id, me.id);
-    QCOMPARE(second->language, QStringLiteral("en"));
-    QCOMPARE(second->api->deviceId(), first->api->deviceId());
-    QVERIFY(second->primaryNotice.isNull());
+    QVERIFY(second->account()->onboardingDone());
+    QCOMPARE(second->session()->user()->id, me.id);
+    QCOMPARE(second->session()->language(), QStringLiteral("en"));
+    QCOMPARE(second->session()->api().deviceId(), first->session()->api().deviceId());
+    QVERIFY(second->primaryNotice().isNull());
 
     // Once the access token has expired, the next request refreshes: the store
     // then holds the rotated pair and the server refuses the spent refresh token.
     QTest::qWait(3200); // expiry is checked in whole seconds
     runTask(second->refreshPrimaryData());
-    QVERIFY2(second->primaryNotice.isNull(), qPrintable(second->primaryNotice));
-    const QString rotated = runTask(m_store->read(VeluntSessionStore::refreshTokenKey)).value_or(QString());
+    QVERIFY2(second->primaryNotice().isNull(), qPrintable(second->primaryNotice()));
+    const QString rotated
+        = runTask(m_store->read(VeluntSessionStore::refreshTokenKey)).value_or(QString());
     QVERIFY(!rotated.isEmpty());
     QVERIFY(rotated != registered.refreshToken);
-    QCOMPARE(second->api->refreshToken().value_or(QString()), rotated);
+    QCOMPARE(second->session()->api().refreshToken().value_or(QString()), rotated);
     try {
-        runTask(first->api->postJson(QStringLiteral("/auth/refresh"),
-                                     QJsonObject{{QStringLiteral("refresh_token"), registered.refreshToken}}));
+        runTask(first->session()->api().postJson(QStringLiteral("/auth/refresh"),
+            QJsonObject { { QStringLiteral("refresh_token"), registered.refreshToken } }));
         QFAIL("a spent refresh token must be refused");
     } catch (const VeluntApiException &error) {
         QCOMPARE(error.statusCode, 401);
@@ -102,12 +103,12 @@ void SessionFlowTest::registerRestoreRotateAndExpire()
 
     // Tokens the server no longer knows: the restore fails, keeps the device id
     // and removes the tokens.
-    const QString deviceId = second->api->deviceId();
+    const QString deviceId = second->session()->api().deviceId();
     runTask(m_store->write(VeluntSessionStore::accessTokenKey, QStringLiteral("unknown-access")));
     runTask(m_store->write(VeluntSessionStore::refreshTokenKey, QStringLiteral("unknown-refresh")));
     auto third = startState(m_server.baseUrl(), m_store);
     QCOMPARE(third->route(), QStringLiteral("onboarding"));
-    QCOMPARE(third->authMessage, QStringLiteral("Session expired"));
+    QCOMPARE(third->account()->authMessage(), QStringLiteral("Session expired"));
     QCOMPARE(runTask(m_store->read(VeluntSessionStore::deviceIdKey)).value_or(QString()), deviceId);
     QVERIFY(!runTask(m_store->read(VeluntSessionStore::accessTokenKey)));
     QVERIFY(!runTask(m_store->read(VeluntSessionStore::refreshTokenKey)));

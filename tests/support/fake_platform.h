@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/velunt_platform.h"
+#include "core/velunt_platform.h"
 
 #include <QList>
 

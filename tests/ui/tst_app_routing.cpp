@@ -28,19 +28,20 @@ struct App
     {
         server.handler = [](const RecordedRequest &request) {
             if (request.path == QLatin1String("/api/auth/me"))
-                return CannedAnswer{200, userWithoutUsername, {}, 300};
-            return CannedAnswer{200, "[]", {}, 0};
+                return CannedAnswer { 200, userWithoutUsername, {}, 300 };
+            return CannedAnswer { 200, "[]", {}, 0 };
         };
         if (storedSession)
-            store->entries = {{QStringLiteral("velunt.device_id"), QStringLiteral("d")},
-                              {QStringLiteral("velunt.access_token"), QStringLiteral("a")},
-                              {QStringLiteral("velunt.refresh_token"), QStringLiteral("r")}};
+            store->entries = { { QStringLiteral("velunt.device_id"), QStringLiteral("d") },
+                { QStringLiteral("velunt.access_token"), QStringLiteral("a") },
+                { QStringLiteral("velunt.refresh_token"), QStringLiteral("r") } };
         auto platform = std::make_shared<VeluntPlatform>();
         platform->serverBaseUrl = server.baseUrl();
         platform->secureStore = store;
         state = std::make_unique<VeluntState>(platform);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(state.get())}});
+        view.setInitialProperties(
+            { { QStringLiteral("appState"), QVariant::fromValue(state.get()) } });
         view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/VeluntApp.qml")));
         view.resize(420, 820);
         view.show();
@@ -72,7 +73,7 @@ void AppRoutingTest::freshStartShowsOnboarding()
     App app(false);
     QCOMPARE(app.view.status(), QQuickView::Ready);
     QTRY_COMPARE(app.homeScreen(), QStringLiteral("onboardingFlow"));
-    QVERIFY(app.state->authMessage.isNull());
+    QVERIFY(app.state->account()->authMessage().isNull());
     QCOMPARE(guard.warnings(), QStringList());
 }
 
@@ -92,16 +93,15 @@ void AppRoutingTest::routesFollowTheState()
     QmlWarningGuard guard;
     App app(false);
     QTRY_COMPARE(app.homeScreen(), QStringLiteral("onboardingFlow"));
-    app.state->onboardingDone = true;
-    app.state->notifyListeners();
+    app.state->account()->setOnboardingDone(true);
     QTRY_COMPARE(app.homeScreen(), QStringLiteral("authFlow"));
-    app.state->tokens = TokenPair{QStringLiteral("a"), QStringLiteral("r")};
+    app.state->session()->setTokens(TokenPair { QStringLiteral("a"), QStringLiteral("r") });
     VeluntUser user;
     user.id = QStringLiteral("u1");
     user.email = QStringLiteral("ann@example.com");
     user.username = QStringLiteral("ann");
-    app.state->user = user;
-    app.state->notifyListeners();
+    app.state->session()->setUser(user);
+    app.state->session()->notifyListeners();
     QTRY_COMPARE(app.homeScreen(), QStringLiteral("veluntShell"));
     QCOMPARE(guard.warnings(), QStringList());
 }

@@ -46,8 +46,8 @@ std::unique_ptr<VeluntState> localState()
     platform->serverBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
     platform->secureStore = std::make_shared<MemorySecureStore>();
     auto state = std::make_unique<VeluntState>(platform);
-    waitUntil([&] { return !state->restoringSession; });
-    state->chats.replaceAll({ chat(QStringLiteral("c1")) });
+    waitUntil([&] { return !state->restoringSession(); });
+    state->chats()->mutableChats().replaceAll({ chat(QStringLiteral("c1")) });
     return state;
 }
 
@@ -287,16 +287,16 @@ void ChatViewRulesTest::selectionOpensTheCreatedChat()
 void ChatViewRulesTest::composerSendsOnlySomething()
 {
     auto state = localState();
-    const auto sent = [&] { return state->chats.at(0).messages; };
+    const auto sent = [&] { return state->chats()->chats().at(0).messages; };
     ChatComposer composer;
     QSignalSpy voice(&composer, &ChatComposer::voiceReadyChanged);
 
     QVERIFY(!ChatComposer::canSend(QStringLiteral(" \n\t "), false));
-    QVERIFY(!composer.send(state.get(), QStringLiteral("c1"), QStringLiteral("   ")));
+    QVERIFY(!composer.send(state->chats(), QStringLiteral("c1"), QStringLiteral("   ")));
     QVERIFY(sent().isEmpty());
 
     composer.replyTo(QStringLiteral("m7"), QStringLiteral("question"));
-    QVERIFY(composer.send(state.get(), QStringLiteral("c1"), QStringLiteral("  answer \n")));
+    QVERIFY(composer.send(state->chats(), QStringLiteral("c1"), QStringLiteral("  answer \n")));
     QTRY_COMPARE(sent().size(), 1);
     QCOMPARE(sent().at(0).text, QStringLiteral("answer"));
     QCOMPARE(sent().at(0).replyToId, std::optional<QString>(QStringLiteral("m7")));
@@ -304,15 +304,15 @@ void ChatViewRulesTest::composerSendsOnlySomething()
 
     // A ready voice message goes out as text, with the reply target, and is used up.
     composer.replyTo(QStringLiteral("m8"), QStringLiteral("call?"));
-    composer.readyVoice(state.get());
+    composer.readyVoice(state->appearance());
     QVERIFY(composer.voiceReady());
-    QVERIFY(composer.send(state.get(), QStringLiteral("c1"), QStringLiteral(" ")));
+    QVERIFY(composer.send(state->chats(), QStringLiteral("c1"), QStringLiteral(" ")));
     QTRY_COMPARE(sent().size(), 2);
     QCOMPARE(sent().at(1).text, QStringLiteral("Voice message"));
     QCOMPARE(sent().at(1).replyToId, std::optional<QString>(QStringLiteral("m8")));
     QVERIFY(!composer.voiceReady());
     QCOMPARE(voice.count(), 2);
-    QVERIFY(!composer.send(state.get(), QStringLiteral("c1"), QString()));
+    QVERIFY(!composer.send(state->chats(), QStringLiteral("c1"), QString()));
 
     QVERIFY(composer.micMode());
     composer.toggleMic();

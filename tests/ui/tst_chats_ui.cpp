@@ -98,17 +98,18 @@ struct ChatsView
         platform->secureStore = std::make_shared<MemorySecureStore>();
         platform->haptics = haptics;
         state = std::make_unique<VeluntState>(platform);
-        waitUntil([&] { return !state->restoringSession; });
+        waitUntil([&] { return !state->restoringSession(); });
         if (signedIn) {
-            state->tokens = TokenPair { QStringLiteral("a"), QStringLiteral("r") };
+            state->session()->setTokens(TokenPair { QStringLiteral("a"), QStringLiteral("r") });
             VeluntUser user;
             user.id = QStringLiteral("u1");
             user.username = QStringLiteral("ann");
-            state->user = user;
+            state->session()->setUser(user);
         }
-        state->language = QStringLiteral("en");
-        state->chats.replaceAll(std::move(chats));
-        state->notifyListeners();
+        state->session()->adoptLanguage(QStringLiteral("en"));
+        state->chats()->mutableChats().replaceAll(std::move(chats));
+        state->session()->notifyListeners();
+        state->chats()->notifyListeners();
     }
 
     bool show(QSize size = QSize(1440, 900))
@@ -172,7 +173,10 @@ struct ChatsView
         keys(text);
     }
     QString fieldText() const { return field()->property("text").toString(); }
-    const QList<DemoMessage> &messagesOf(int row) const { return state->chats.at(row).messages; }
+    const QList<DemoMessage> &messagesOf(int row) const
+    {
+        return state->chats()->chats().at(row).messages;
+    }
     int readMarks(const QString &chatId) const
     {
         return server.count(QStringLiteral("/api/chats/") + chatId + QStringLiteral("/read"));
@@ -275,7 +279,7 @@ void ChatsUiTest::enterSendsOrBreaksTheLine()
 
     QmlWarningGuard guard;
     ChatsView chats(twoChats());
-    chats.state->setInputMode(mode);
+    chats.state->appearance()->setInputMode(mode);
     QVERIFY(chats.show());
     QTRY_VERIFY(chats.field());
     chats.type(QStringLiteral("one"));
@@ -344,7 +348,7 @@ void ChatsUiTest::swipeRepliesInItsDirectionOnly()
 
     QmlWarningGuard guard;
     ChatsView chats(twoChats());
-    chats.state->setReplySwipe(direction);
+    chats.state->appearance()->setReplySwipe(direction);
     QVERIFY(chats.show());
     QTRY_VERIFY(chats.bubble(QStringLiteral("m1")));
     QQuickItem *box = findItem(chats.bubble(QStringLiteral("m1")), QStringLiteral("bubbleBox"));
@@ -406,10 +410,11 @@ void ChatsUiTest::spoilersStayRevealedPerMessage()
     QCOMPARE(name(1), QStringLiteral("he was the cat all along"));
 
     // A new message arrives, then the list is rebuilt (every bubble created anew).
-    chats.state->startSendChatMessage(QStringLiteral("c1"), QString(), QStringLiteral("wow"));
-    QTRY_COMPARE(chats.state->openChatMessages.size(), 2);
+    chats.state->chats()->startSendChatMessage(
+        QStringLiteral("c1"), QString(), QStringLiteral("wow"));
+    QTRY_COMPARE(chats.state->chats()->openChatMessages().size(), 2);
     QVERIFY(revealed(1));
-    chats.state->openChat(QStringLiteral("c1"));
+    chats.state->chats()->openChat(QStringLiteral("c1"));
     QTRY_VERIFY(chats.find(QStringLiteral("spoiler_s1_1")));
     QVERIFY(revealed(1));
     QVERIFY(!revealed(0));
@@ -485,31 +490,32 @@ void ChatsUiTest::selectionBindsTheOpenChatOncePerChange()
     ChatsView chats(list, true);
     QVERIFY(chats.show());
     QTRY_COMPARE(chats.readMarks(QStringLiteral("s1")), 1);
-    QCOMPARE(chats.state->openChatId, QStringLiteral("s1"));
-    QCOMPARE(chats.state->openChatMessages.size(), 1);
+    QCOMPARE(chats.state->chats()->openChatId(), QStringLiteral("s1"));
+    QCOMPARE(chats.state->chats()->openChatMessages().size(), 1);
 
     // Updates that keep the open chat bind nothing again: notifications, rows
     // changing in place, a refresh that returns the same chats.
     for (int i = 0; i < 3; ++i)
-        chats.state->notifyListeners();
-    chats.state->chats.update(2, [](DemoChat &c) { c.unreadCount = 2; });
-    chats.state->chats.replaceAll(QList<DemoChat>(chats.state->chats.items()));
+        chats.state->chats()->notifyListeners();
+    chats.state->chats()->mutableChats().update(2, [](DemoChat &c) { c.unreadCount = 2; });
+    chats.state->chats()->mutableChats().replaceAll(
+        QList<DemoChat>(chats.state->chats()->chats().items()));
     QTest::qWait(300);
     QCOMPARE(chats.readMarks(QStringLiteral("s1")), 1);
 
     chats.click(chats.find(QStringLiteral("chatEntry_s2")));
-    QTRY_COMPARE(chats.state->openChatId, QStringLiteral("s2"));
+    QTRY_COMPARE(chats.state->chats()->openChatId(), QStringLiteral("s2"));
     QTRY_COMPARE(chats.readMarks(QStringLiteral("s2")), 1);
-    QCOMPARE(chats.state->openChatMessages.size(), 2);
+    QCOMPARE(chats.state->chats()->openChatMessages().size(), 2);
     QTRY_VERIFY(chats.bubble(QStringLiteral("c")));
-    QCOMPARE(chats.state->chats.at(1).unreadCount, 0);
+    QCOMPARE(chats.state->chats()->chats().at(1).unreadCount, 0);
 
     // The list shrinks under the selection (s3 open): the last chat opens.
     chats.click(chats.find(QStringLiteral("chatEntry_s3")));
-    QTRY_COMPARE(chats.state->openChatId, QStringLiteral("s3"));
-    QCOMPARE(chats.state->openChatMessages.size(), 0);
-    chats.state->chats.removeAt(2);
-    QTRY_COMPARE(chats.state->openChatId, QStringLiteral("s2"));
+    QTRY_COMPARE(chats.state->chats()->openChatId(), QStringLiteral("s3"));
+    QCOMPARE(chats.state->chats()->openChatMessages().size(), 0);
+    chats.state->chats()->mutableChats().removeAt(2);
+    QTRY_COMPARE(chats.state->chats()->openChatId(), QStringLiteral("s2"));
     QTRY_COMPARE(chats.readMarks(QStringLiteral("s2")), 2);
     QTest::qWait(300);
     QCOMPARE(chats.readMarks(QStringLiteral("s2")), 2);
@@ -566,11 +572,11 @@ void ChatsUiTest::emptyListOffersToCreateAChat()
     QVERIFY(!chats.shows(QStringLiteral("chatStatusStrip")));
 
     chats.click(chats.find(QStringLiteral("createChatButton")));
-    QTRY_COMPARE(chats.state->chats.size(), 1);
+    QTRY_COMPARE(chats.state->chats()->chats().size(), 1);
     // The new chat opens at once.
-    const QString created = chats.state->chats.at(0).id;
+    const QString created = chats.state->chats()->chats().at(0).id;
     QVERIFY(created.startsWith(QLatin1String("local-")));
-    QTRY_COMPARE(chats.state->openChatId, created);
+    QTRY_COMPARE(chats.state->chats()->openChatId(), created);
     QTRY_VERIFY(chats.shows(QStringLiteral("chatRoom")));
     QVERIFY(!chats.shows(QStringLiteral("emptyChatsPanel")));
     QVERIFY(chats.find(QStringLiteral("callArea")));
@@ -588,25 +594,23 @@ void ChatsUiTest::statusStripShowsSyncAndNotice()
     QVERIFY(!strip->isVisible());
     QCOMPARE(strip->height(), 0.0);
 
-    chats.state->chatsBusy = true;
-    chats.state->chatsNotice = QStringLiteral("Realtime paused: gone");
-    chats.state->notifyListeners();
+    chats.state->chats()->setChatsBusy(true);
+    chats.state->chats()->setChatsNotice(QStringLiteral("Realtime paused: gone"));
     QTRY_VERIFY(strip->isVisible());
     QTRY_COMPARE(text->property("text").toString(), QStringLiteral("Syncing chats"));
 
-    chats.state->chatsBusy = false;
-    chats.state->notifyListeners();
+    chats.state->chats()->setChatsBusy(false);
     QTRY_COMPARE(text->property("text").toString(), QStringLiteral("Realtime paused: gone"));
 
     // Refresh is a non-silent chat refresh: it shows the sync at once. The
     // server lists no chats, so the empty panel follows, its strip hidden.
     bool sawBusy = false;
     QObject::connect(chats.state.get(), &VeluntState::changed,
-        [&] { sawBusy = sawBusy || chats.state->chatsBusy; });
+        [&] { sawBusy = sawBusy || chats.state->chats()->chatsBusy(); });
     chats.click(chats.find(QStringLiteral("chatsRefresh")));
     QTRY_VERIFY(sawBusy);
     QTRY_COMPARE(chats.server.count(QStringLiteral("/api/chats")), 1);
-    QTRY_VERIFY(!chats.state->chatsBusy);
+    QTRY_VERIFY(!chats.state->chats()->chatsBusy());
     QTRY_VERIFY(chats.shows(QStringLiteral("emptyChatsPanel")));
     QVERIFY(!chats.shows(QStringLiteral("chatStatusStrip")));
     QCOMPARE(guard.warnings(), QStringList());
@@ -640,7 +644,8 @@ void ChatsUiTest::layoutFollowsTheWindow()
     list[0].messages.append(message(
         QStringLiteral("long"), QStringLiteral("me"), QStringLiteral("word ").repeated(40)));
     ChatsView chats(list);
-    chats.state->navPlacement = QStringLiteral("split"); // a bottom bar at every size
+    chats.state->appearance()->setNavPlacement(
+        QStringLiteral("split")); // a bottom bar at every size
     QVERIFY(chats.show(size));
     QTRY_VERIFY(chats.bubble(QStringLiteral("long")));
     QQuickItem *listView = chats.find(QStringLiteral("chatList"));
@@ -693,9 +698,9 @@ void ChatsUiTest::keyboardOpensChatsAndReachesTheComposer()
         QTest::keyClick(&chats.view, Qt::Key_Tab);
     QVERIFY(list->hasActiveFocus());
     QTest::keyClick(&chats.view, Qt::Key_Down);
-    QCOMPARE(chats.state->openChatId, QStringLiteral("c1")); // moving is not opening
+    QCOMPARE(chats.state->chats()->openChatId(), QStringLiteral("c1")); // moving is not opening
     QTest::keyClick(&chats.view, Qt::Key_Return);
-    QTRY_COMPARE(chats.state->openChatId, QStringLiteral("c2"));
+    QTRY_COMPARE(chats.state->chats()->openChatId(), QStringLiteral("c2"));
 
     for (int i = 0; i < 10 && focused() != QLatin1String("composerField"); ++i)
         QTest::keyClick(&chats.view, Qt::Key_Tab);
@@ -725,9 +730,10 @@ void ChatsUiTest::longChatStaysLazyAndFollowsNewMessages()
     QVERIFY(countItems(list, QStringLiteral("bubble_")) < 80);
 
     QQuickItem *before = chats.bubble(QStringLiteral("n9998"));
-    chats.state->startSendChatMessage(QStringLiteral("big"), QString(), QStringLiteral("new one"));
-    QTRY_COMPARE(chats.state->openChatMessages.size(), 10001);
-    const QString fresh = chats.state->openChatMessages.at(10000).id;
+    chats.state->chats()->startSendChatMessage(
+        QStringLiteral("big"), QString(), QStringLiteral("new one"));
+    QTRY_COMPARE(chats.state->chats()->openChatMessages().size(), 10001);
+    const QString fresh = chats.state->chats()->openChatMessages().at(10000).id;
     QTRY_VERIFY(chats.bubble(fresh));
     QTRY_VERIFY(list->property("atYEnd").toBool());
     // Appending kept the existing bubbles.
@@ -744,8 +750,9 @@ void ChatsUiTest::longChatStaysLazyAndFollowsNewMessages()
     QTRY_VERIFY(!list->property("moving").toBool());
     QVERIFY(!list->property("atYEnd").toBool());
     const double contentY = list->property("contentY").toDouble();
-    chats.state->startSendChatMessage(QStringLiteral("big"), QString(), QStringLiteral("later"));
-    QTRY_COMPARE(chats.state->openChatMessages.size(), 10002);
+    chats.state->chats()->startSendChatMessage(
+        QStringLiteral("big"), QString(), QStringLiteral("later"));
+    QTRY_COMPARE(chats.state->chats()->openChatMessages().size(), 10002);
     QTest::qWait(100);
     QCOMPARE(list->property("contentY").toDouble(), contentY);
     QCOMPARE(guard.warnings(), QStringList());

@@ -43,24 +43,33 @@ int count(QQuickItem *root, const QString &name)
     return found;
 }
 
+// The store that holds a setting.
+VeluntStore *storeOf(const VeluntState &state, const QString &name)
+{
+    const QByteArray property = name.toLatin1();
+    if (state.account()->metaObject()->indexOfProperty(property.constData()) >= 0)
+        return state.account();
+    return state.appearance();
+}
+
 // A setting of the state as text, whatever its type.
 QString setting(const VeluntState &state, const QString &name)
 {
     if (name == QLatin1String("palette"))
-        return state.palette.name;
+        return state.appearance()->palette().name;
     if (name == QLatin1String("wallpaperPreset"))
-        return state.wallpaperPreset.id;
+        return state.appearance()->wallpaperPreset().id;
     if (name == QLatin1String("chatWallpaperPreset"))
-        return state.chatWallpaperPreset.id;
+        return state.appearance()->chatWallpaperPreset().id;
     if (name == QLatin1String("bubbleTheme"))
-        return state.bubbleTheme.name;
-    return state.property(name.toLatin1().constData()).toString();
+        return state.appearance()->bubbleTheme().name;
+    return storeOf(state, name)->property(name.toLatin1().constData()).toString();
 }
 
 QStringList tabIds(const VeluntState &state)
 {
     QStringList ids;
-    for (const NavDestinationSpec &destination : state.tabOrder)
+    for (const NavDestinationSpec &destination : state.appearance()->tabOrder())
         ids.append(destination.id);
     return ids;
 }
@@ -252,7 +261,7 @@ void CustomizationUiTest::pickersCallTheirSetters()
     Hub hub;
     hub.openTab(tab);
     QVERIFY(::setting(*hub.state, setting) != chosen);
-    QSignalSpy shown(hub.state.get(), &VeluntState::viewChanged);
+    QSignalSpy shown(storeOf(*hub.state, setting), &VeluntStore::viewChanged);
     hub.click(item);
     QTRY_COMPARE(::setting(*hub.state, setting), chosen);
     QTRY_VERIFY(!shown.isEmpty());
@@ -267,8 +276,8 @@ void CustomizationUiTest::pickersCallTheirSetters()
         // Changed elsewhere afterwards, the state shows here again.
         const QByteArray setter
             = "set" + setting.left(1).toUpper().toLatin1() + setting.mid(1).toLatin1();
-        QVERIFY(
-            QMetaObject::invokeMethod(hub.state.get(), setter.constData(), Q_ARG(bool, !ticked)));
+        QVERIFY(QMetaObject::invokeMethod(
+            storeOf(*hub.state, setting), setter.constData(), Q_ARG(bool, !ticked)));
         QTRY_COMPARE(choice->property("checked").toBool(), !ticked);
     }
     QCOMPARE(guard.warnings(), QStringList());
@@ -279,7 +288,7 @@ void CustomizationUiTest::slidersShowAndSetTheirValues()
     QmlWarningGuard guard;
     Hub hub;
     hub.openTab(QStringLiteral("look"));
-    hub.state->setRadius(47.6);
+    hub.state->appearance()->setRadius(47.6);
     QTRY_COMPARE(hub.find(QStringLiteral("radiusLabel"))->property("text").toString(),
         QStringLiteral("Radius 48"));
 
@@ -289,9 +298,10 @@ void CustomizationUiTest::slidersShowAndSetTheirValues()
     const QPoint quarter
         = slider->mapToScene(QPointF(slider->width() / 4, slider->height() / 2)).toPoint();
     QTest::mouseClick(&hub.view, Qt::LeftButton, {}, QPoint(quarter.x(), centre.y()));
-    QTRY_VERIFY(hub.state->cornerRadius > 6 && hub.state->cornerRadius < 18);
+    QTRY_VERIFY(hub.state->appearance()->cornerRadius() > 6
+        && hub.state->appearance()->cornerRadius() < 18);
     QTRY_COMPARE(hub.find(QStringLiteral("radiusLabel"))->property("text").toString(),
-        QStringLiteral("Radius %1").arg(qRound(hub.state->cornerRadius)));
+        QStringLiteral("Radius %1").arg(qRound(hub.state->appearance()->cornerRadius())));
 
     // Motion moves in tenths; the test button plays its own tap, then "strong".
     hub.openTab(QStringLiteral("feel"));
@@ -302,13 +312,13 @@ void CustomizationUiTest::slidersShowAndSetTheirValues()
     // A click in the middle of the track, as the view shows it.
     QTRY_COMPARE(hub.find(QStringLiteral("motionLabel"))->property("text").toString(),
         QStringLiteral("Motion softness 1.1x"));
-    hub.state->setMotionScale(1.0);
+    hub.state->appearance()->setMotionScale(1.0);
     QTRY_COMPARE(hub.find(QStringLiteral("motionLabel"))->property("text").toString(),
         QStringLiteral("Motion softness 1.0x"));
     QTest::keyClick(&hub.view, Qt::Key_Right);
     QTRY_COMPARE(hub.find(QStringLiteral("motionLabel"))->property("text").toString(),
         QStringLiteral("Motion softness 1.1x"));
-    QCOMPARE(hub.state->motionScale, 1.1);
+    QCOMPARE(hub.state->appearance()->motionScale(), 1.1);
     hub.haptics->played.clear();
     hub.click(QStringLiteral("testFeedback"));
     QTRY_COMPARE(hub.haptics->played,
@@ -374,12 +384,12 @@ void CustomizationUiTest::fileCardsFollowTheChosenImage()
     QQuickItem *card = hub.find(QStringLiteral("wallpaperFileCard"));
     hub.click(QStringLiteral("wallpaperFileCard"));
     QTRY_COMPARE(hub.dialogs->titles, QStringList { QStringLiteral("Velunt wallpaper") });
-    QVERIFY(hub.state->customWallpaperPath.isEmpty());
+    QVERIFY(hub.state->appearance()->customWallpaperPath().isEmpty());
     QVERIFY(!card->property("present").toBool());
 
     hub.dialogs->nextPath = image;
     hub.click(QStringLiteral("wallpaperFileCard"));
-    QTRY_COMPARE(hub.state->customWallpaperPath, image);
+    QTRY_COMPARE(hub.state->appearance()->customWallpaperPath(), image);
     QTRY_VERIFY(card->property("present").toBool());
     QVERIFY(hub.find(QStringLiteral("removeWallpaper"))->isVisible());
     QVERIFY(
@@ -387,10 +397,10 @@ void CustomizationUiTest::fileCardsFollowTheChosenImage()
 
     // A file deleted since unmarks the card at the next notification.
     QVERIFY(QFile::remove(image));
-    hub.state->notifyListeners();
+    hub.state->appearance()->notifyListeners();
     QTRY_VERIFY(!card->property("present").toBool());
     hub.click(QStringLiteral("removeWallpaper"));
-    QTRY_VERIFY(hub.state->customWallpaperPath.isEmpty());
+    QTRY_VERIFY(hub.state->appearance()->customWallpaperPath().isEmpty());
     QTRY_VERIFY(
         hub.find(QStringLiteral("wallpaperPreset_cloud_bloom"))->property("selected").toBool());
     QTRY_VERIFY(!hub.find(QStringLiteral("removeWallpaper"))->isVisible());
@@ -400,12 +410,12 @@ void CustomizationUiTest::fileCardsFollowTheChosenImage()
     const QString chatImage = folder.filePath(QStringLiteral("chat.png"));
     hub.dialogs->nextPath = chatImage;
     hub.click(QStringLiteral("chatWallpaperFile"));
-    QTRY_COMPARE(hub.state->customChatWallpaperPath, chatImage);
+    QTRY_COMPARE(hub.state->appearance()->customChatWallpaperPath(), chatImage);
     QCOMPARE(hub.dialogs->titles.last(), QStringLiteral("Velunt chat wallpaper"));
     QTRY_VERIFY(
         !hub.find(QStringLiteral("chatWallpaper_paper_garden"))->property("selected").toBool());
     hub.click(QStringLiteral("removeChatWallpaper"));
-    QTRY_VERIFY(hub.state->customChatWallpaperPath.isEmpty());
+    QTRY_VERIFY(hub.state->appearance()->customChatWallpaperPath().isEmpty());
     QTRY_VERIFY(
         hub.find(QStringLiteral("chatWallpaper_paper_garden"))->property("selected").toBool());
     QCOMPARE(guard.warnings(), QStringList());
@@ -417,13 +427,13 @@ void CustomizationUiTest::legalDocumentsOpenInADialog()
     Hub hub;
     hub.openTab(QStringLiteral("legal"));
     for (const QString &language : { QStringLiteral("ru"), QStringLiteral("en") }) {
-        hub.state->setLanguage(language);
+        hub.state->session()->setLanguage(language);
         QTRY_COMPARE(hub.find(QStringLiteral("openTerms"))->property("text").toString(),
-            hub.state->t(QStringLiteral("terms")));
+            hub.state->session()->t(QStringLiteral("terms")));
         hub.click(QStringLiteral("openTerms"));
         QTRY_VERIFY(hub.find(QStringLiteral("legalDialogBody")));
         QCOMPARE(hub.find(QStringLiteral("legalDialogTitle"))->property("text").toString(),
-            hub.state->t(QStringLiteral("terms")));
+            hub.state->session()->t(QStringLiteral("terms")));
         QCOMPARE(hub.find(QStringLiteral("legalDialogBody"))->property("text").toString(),
             termsPreview(language));
         QTest::keyClick(&hub.view, Qt::Key_Escape);

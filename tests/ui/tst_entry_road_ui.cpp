@@ -68,7 +68,7 @@ struct EntryApp
         platform->serverBaseUrl = baseUrl;
         platform->secureStore = std::make_shared<MemorySecureStore>();
         state = std::make_unique<VeluntState>(platform);
-        state->onboardingDone = onboardingDone;
+        state->account()->setOnboardingDone(onboardingDone);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.setInitialProperties(
             { { QStringLiteral("appState"), QVariant::fromValue(state.get()) } });
@@ -168,7 +168,7 @@ struct BusyProbe
     explicit BusyProbe(VeluntState *state)
     {
         connection = QObject::connect(
-            state, &VeluntState::changed, [this, state] { seen |= state->authBusy; });
+            state, &VeluntState::changed, [this, state] { seen |= state->account()->authBusy(); });
     }
     ~BusyProbe() { QObject::disconnect(connection); }
 };
@@ -208,10 +208,10 @@ void EntryRoadUiTest::newcomerWalksFromOnboardingToTheShell()
     QTRY_COMPARE(app.home(), QStringLiteral("onboardingFlow"));
 
     // Choosing EN re-labels every page and button at once.
-    QCOMPARE(
-        app.text(QStringLiteral("onboardingPage0Title")), app.state->t(QStringLiteral("welcome")));
+    QCOMPARE(app.text(QStringLiteral("onboardingPage0Title")),
+        app.state->session()->t(QStringLiteral("welcome")));
     app.click(QStringLiteral("language_en"));
-    QTRY_COMPARE(app.state->language, QStringLiteral("en"));
+    QTRY_COMPARE(app.state->session()->language(), QStringLiteral("en"));
     const QStringList titles = { QStringLiteral("Welcome"), QStringLiteral("Colors"),
         QStringLiteral("Input"), QStringLiteral("Builder") };
     for (int page = 0; page < titles.size(); ++page)
@@ -227,7 +227,7 @@ void EntryRoadUiTest::newcomerWalksFromOnboardingToTheShell()
     }
     QTRY_COMPARE(app.label(QStringLiteral("onboardingNext")), QStringLiteral("Start"));
     app.click(QStringLiteral("onboardingNext"));
-    const QStringList legalSnack = { app.state->t(QStringLiteral("legalRequired")) };
+    const QStringList legalSnack = { app.state->session()->t(QStringLiteral("legalRequired")) };
     QTRY_COMPARE(app.snacks(), legalSnack);
     QCOMPARE(app.home(), QStringLiteral("onboardingFlow"));
     QMetaObject::invokeMethod(app.find(QStringLiteral("onboardingFlow"))
@@ -238,7 +238,7 @@ void EntryRoadUiTest::newcomerWalksFromOnboardingToTheShell()
     // Only the terms, then skip from the first page: back to the last page
     // with the snack bar, and onboarding goes on.
     app.click(QStringLiteral("acceptTerms"));
-    QTRY_VERIFY(app.state->acceptedTerms);
+    QTRY_VERIFY(app.state->account()->acceptedTerms());
     pages->setProperty("currentIndex", 0);
     QTRY_COMPARE(app.label(QStringLiteral("onboardingNext")), QStringLiteral("Continue"));
     app.click(QStringLiteral("onboardingSkip"));
@@ -248,7 +248,7 @@ void EntryRoadUiTest::newcomerWalksFromOnboardingToTheShell()
 
     // Both accepted: skip ends onboarding from any page.
     app.click(QStringLiteral("acceptPrivacy"));
-    QTRY_VERIFY(app.state->acceptedPrivacy);
+    QTRY_VERIFY(app.state->account()->acceptedPrivacy());
     pages->setProperty("currentIndex", 1);
     app.click(QStringLiteral("onboardingSkip"));
     QTRY_COMPARE(app.home(), QStringLiteral("authFlow"));
@@ -314,7 +314,7 @@ void EntryRoadUiTest::newcomerWalksFromOnboardingToTheShell()
     // Profile setup: blanks are refused here, a taken name by the server. The
     // screen shows as soon as the user is known, while registration still
     // refreshes the content; wait for it to finish so only the save is watched.
-    QTRY_VERIFY(!app.state->authBusy);
+    QTRY_VERIFY(!app.state->account()->authBusy());
     BusyProbe savingBlanks(app.state.get());
     app.type(QStringLiteral("usernameField"), QStringLiteral("   "));
     app.click(QStringLiteral("profileSetupSave"));
@@ -334,7 +334,7 @@ void EntryRoadUiTest::newcomerWalksFromOnboardingToTheShell()
     app.type(QStringLiteral("firstNameField"), QStringLiteral("Wanda"));
     QTest::keyClick(&app.view, Qt::Key_Return);
     QTRY_COMPARE(app.home(), QStringLiteral("veluntShell"));
-    QCOMPARE(app.state->profileName(), QStringLiteral("Wanda"));
+    QCOMPARE(app.state->session()->profileName(), QStringLiteral("Wanda"));
     QCOMPARE(guard.warnings(), QStringList());
 }
 
@@ -344,10 +344,11 @@ void EntryRoadUiTest::registerAccount(const QString &email, const QString &passw
     platform->serverBaseUrl = m_server.baseUrl();
     platform->secureStore = std::make_shared<MemorySecureStore>();
     VeluntState state(platform);
-    const EmailCodeResult sent = runTask(state.requestEmailCode(email, QStringLiteral("register")));
+    const EmailCodeResult sent
+        = runTask(state.account()->requestEmailCode(email, QStringLiteral("register")));
     QVERIFY(sent.devCode);
-    runTask(state.registerWithEmail(*sent.devCode, password, email, password));
-    QVERIFY(state.signedIn());
+    runTask(state.account()->registerWithEmail(*sent.devCode, password, email, password));
+    QVERIFY(state.session()->signedIn());
 }
 
 QString EntryRoadUiTest::enableTotp(const QString &email)

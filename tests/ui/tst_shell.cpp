@@ -63,15 +63,15 @@ struct SignedInState
         platform->secureStore = std::make_shared<MemorySecureStore>();
         platform->haptics = haptics;
         state = std::make_unique<VeluntState>(platform);
-        state->onboardingDone = true;
-        state->tokens = TokenPair { QStringLiteral("a"), QStringLiteral("r") };
+        state->account()->setOnboardingDone(true);
+        state->session()->setTokens(TokenPair { QStringLiteral("a"), QStringLiteral("r") });
         VeluntUser user;
         user.id = QStringLiteral("u1");
         user.email = QStringLiteral("ann@example.com");
         user.username = QStringLiteral("ann");
-        state->user = user;
-        state->navPlacement = placement;
-        state->notifyListeners();
+        state->session()->setUser(user);
+        state->appearance()->setNavPlacement(placement);
+        state->session()->notifyListeners();
     }
 };
 
@@ -221,26 +221,26 @@ void ShellTest::clickingNavigationSwitchesDestinations()
     QTRY_VERIFY(app.ready());
     QCOMPARE(app.currentPage(), QStringLiteral("page_cloud")); // tab 2 at start
 
-    const QList<NavDestinationSpec> order = app.state->tabOrder;
+    const QList<NavDestinationSpec> order = app.state->appearance()->tabOrder();
     for (int index : { 0, 4, 3, 1, 2 }) {
         const QString id = order[index].id;
         QQuickItem *item = app.navItem(id);
         QVERIFY2(item, qPrintable(id));
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
         QVERIFY(accessible);
-        QCOMPARE(accessible->text(QAccessible::Name), app.state->t(id));
+        QCOMPARE(accessible->text(QAccessible::Name), app.state->session()->t(id));
 
         app.haptics->played.clear();
         app.click(item);
         QTRY_COMPARE(app.currentPage(), QStringLiteral("page_") + id);
-        QCOMPARE(app.state->selectedTab, index);
+        QCOMPARE(app.state->selectedTab(), index);
         QCOMPARE(app.haptics->played, QList<HapticFeedback> { HapticFeedback::SelectionClick });
         // The page left behind is discarded once it has faded out.
         QTRY_COMPARE(app.livePages(), 1);
     }
 
     // Labels follow the language.
-    app.state->setLanguage(QStringLiteral("en"));
+    app.state->session()->setLanguage(QStringLiteral("en"));
     QTRY_COMPARE(
         app.navItem(QStringLiteral("cloud"))->property("text").toString(), QStringLiteral("Files"));
     QCOMPARE(guard.warnings(), QStringList());
@@ -335,7 +335,7 @@ void ShellTest::placementPicksTheBar()
     // Every item is inside the window and the panel, 56 across the bar.
     const QRectF panelRect = sceneRect(panel);
     QVERIFY(window.contains(panelRect));
-    for (const NavDestinationSpec &entry : app.state->tabOrder) {
+    for (const NavDestinationSpec &entry : app.state->appearance()->tabOrder()) {
         QQuickItem *item = app.navItem(entry.id);
         QVERIFY(panelRect.contains(sceneRect(item)));
         QCOMPARE(rail ? item->width() : item->height(), 56.0);
@@ -355,9 +355,9 @@ void ShellTest::chatsBadgeSumsUnread()
         chat.unreadCount = unread;
         chats.append(chat);
     }
-    app.state->chats.replaceAll(chats);
-    app.state->unreadNotifications = 4;
-    app.state->notifyListeners();
+    app.state->chats()->mutableChats().replaceAll(chats);
+    app.state->notifications()->setUnreadNotifications(4);
+    app.state->chats()->notifyListeners();
 
     QQuickItem *badge = app.find(QStringLiteral("navBadge_chats"));
     QVERIFY(badge);
@@ -375,8 +375,8 @@ void ShellTest::chatsBadgeSumsUnread()
         QVERIFY(!app.find(QStringLiteral("navBadge_") + other)->isVisible());
 
     chats[0].unreadCount = 150; // changed in place, as a realtime update does
-    app.state->chats.replaceAll(chats);
-    app.state->notifyListeners();
+    app.state->chats()->mutableChats().replaceAll(chats);
+    app.state->chats()->notifyListeners();
     QTRY_COMPARE(QAccessible::queryAccessibleInterface(badge)->text(QAccessible::Name),
         QStringLiteral("99+"));
     QCOMPARE(guard.warnings(), QStringList());
@@ -404,7 +404,7 @@ void ShellTest::keyboardSelectsDestinations()
     QCOMPARE(focusedItem(), QStringLiteral("navItem_exchange"));
     QTest::keyClick(&app.view, Qt::Key_Return);
     QTRY_COMPARE(app.currentPage(), QStringLiteral("page_exchange"));
-    QCOMPARE(app.state->selectedTab, 1);
+    QCOMPARE(app.state->selectedTab(), 1);
     QCOMPARE(guard.warnings(), QStringList());
 }
 
@@ -421,7 +421,7 @@ void ShellTest::pageSwitchCrossFadesUnlessMotionIsOff()
     QTRY_VERIFY(!app.pages()->property("busy").toBool());
     QCOMPARE(app.livePages(), 1);
 
-    app.state->setMotionScale(0);
+    app.state->appearance()->setMotionScale(0);
     QTRY_COMPARE(app.shell()->property("switchMs").toInt(), 0);
     busy.clear();
     app.click(app.navItem(QStringLiteral("chats")));
@@ -443,7 +443,7 @@ void ShellTest::paletteChangeRecoloursTheFrame()
     QCOMPARE(root->property("themeBackground").value<QColor>(), Palette::cloudDay().background);
 
     const Palette moon = Palette::moon();
-    app.state->setPalette(moon);
+    app.state->appearance()->setPalette(moon);
     // The theme glides there; the wallpaper's veil takes the new page colour.
     QTRY_COMPARE(root->property("themeBackground").value<QColor>(), moon.background);
     QTRY_COMPARE(root->property("themePrimary").value<QColor>(), moon.primary);
@@ -584,7 +584,7 @@ Item {
             SoftPanel {
                 appState: root.appState
                 width: parent.width
-                BadgePill { text: "Live"; color: root.appState.palette.tertiary }
+                BadgePill { text: "Live"; color: root.appState.appearance.palette.tertiary }
             }
         }
         SoftButton {
@@ -618,8 +618,8 @@ Item {
     // The caption follows the chat wallpaper scope.
     QQuickItem *caption = views.find(QStringLiteral("chatWallpaperPolicy"));
     QCOMPARE(caption->property("text").toString(), QStringLiteral("Wallpaper applies only to you"));
-    views.state->setChatWallpaperScope(QStringLiteral("all"));
-    views.state->setKeepPersonalChatWallpaper(false);
+    views.state->appearance()->setChatWallpaperScope(QStringLiteral("all"));
+    views.state->appearance()->setKeepPersonalChatWallpaper(false);
     QTRY_COMPARE(
         caption->property("text").toString(), QStringLiteral("Wallpaper shared for everyone"));
 

@@ -5,8 +5,10 @@
 #include "features/appearance/views/wallpaper_painter.h"
 #include "features/appearance/views/wallpaper_rules.h"
 #include "support/canned_server.h"
+#include "support/fake_platform.h"
 #include "support/memory_secure_store.h"
 #include "support/qml_warning_guard.h"
+#include "support/test_support.h"
 
 #include <QImage>
 #include <QPainter>
@@ -54,6 +56,7 @@ struct WallpaperScene
     CannedServer server { [](const RecordedRequest &) {
         return CannedAnswer { 200, "[]", {}, 0 };
     } };
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::unique_ptr<VeluntState> state;
     QQuickView view;
     std::unique_ptr<QQuickItem> root;
@@ -63,6 +66,7 @@ struct WallpaperScene
         auto platform = std::make_shared<VeluntPlatform>();
         platform->serverBaseUrl = server.baseUrl();
         platform->secureStore = std::make_shared<MemorySecureStore>();
+        platform->dialogs = dialogs;
         state = std::make_unique<VeluntState>(platform);
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(view.engine());
@@ -99,9 +103,9 @@ const QByteArray chatWallpaper = R"(
 import QtQuick
 import Velunt
 VeluntWallpaper {
-    preset: appState.chatWallpaperPreset
-    imagePath: appState.customChatWallpaperPath
-    overlayOpacity: appState.palette.dark ? 0.34 : 0.24
+    preset: appState.appearance.chatWallpaperPreset
+    imagePath: appState.appearance.customChatWallpaperPath
+    overlayOpacity: appState.appearance.palette.dark ? 0.34 : 0.24
 }
 )";
 
@@ -287,15 +291,15 @@ void WallpaperTest::deletedImageFallsBackToThePreset()
     QVERIFY(scene.painterShown());
     QCOMPARE(scene.veil(), 0.04);
 
-    scene.state->customWallpaperPath = path;
-    scene.state->notifyListeners();
+    scene.dialogs->nextPath = path;
+    runTask(scene.state->appearance()->pickCustomWallpaper());
     QTRY_VERIFY(scene.imageShown());
     QVERIFY(!scene.painterShown());
     QCOMPARE(scene.veil(), 0.18);
 
     // The file goes away; the next state change shows the preset again, quietly.
     QVERIFY(QFile::remove(path));
-    scene.state->setPalette(Palette::moon());
+    scene.state->appearance()->setPalette(Palette::moon());
     QTRY_VERIFY(scene.painterShown());
     QVERIFY(!scene.imageShown());
     QCOMPARE(scene.veil(), 0.10);
@@ -312,10 +316,10 @@ void WallpaperTest::chatRoomShowsTheAppImageWithoutItsOwn()
     QCOMPARE(scene.veil(), 0.24);
     auto *painter = qobject_cast<VeluntWallpaperPainter *>(scene.find("wallpaperPainter"));
     QVERIFY(painter);
-    QCOMPARE(painter->colors(), scene.state->chatWallpaperPreset.colors);
+    QCOMPARE(painter->colors(), scene.state->appearance()->chatWallpaperPreset().colors);
 
-    scene.state->customWallpaperPath = path; // the app's image, no chat image
-    scene.state->notifyListeners();
+    scene.dialogs->nextPath = path; // the app's image, no chat image
+    runTask(scene.state->appearance()->pickCustomWallpaper());
     QTRY_VERIFY(scene.imageShown());
     QCOMPARE(scene.veil(), 0.24); // the caller's veil wins over the default
     QCOMPARE(guard.warnings(), QStringList());

@@ -26,13 +26,13 @@ struct Fixture
         platform->haptics = haptics;
         platform->dialogs = dialogs;
         state = std::make_unique<VeluntState>(platform);
-        waitUntil([this] { return !state->restoringSession; });
+        waitUntil([this] { return !state->restoringSession(); });
     }
 
     QStringList tabIds() const
     {
         QStringList ids;
-        for (const NavDestinationSpec &entry : state->tabOrder)
+        for (const NavDestinationSpec &entry : state->appearance()->tabOrder())
             ids.append(entry.id);
         return ids;
     }
@@ -65,15 +65,24 @@ void AppearanceOperationsTest::haptics_data()
 
     const int light = int(HapticFeedback::LightImpact), medium = int(HapticFeedback::MediumImpact),
               heavy = int(HapticFeedback::HeavyImpact), click = int(HapticFeedback::SelectionClick);
-    QTest::newRow("off select") << "off" << "select" << -1;
-    QTest::newRow("off strong") << "off" << "strong" << -1;
-    QTest::newRow("medium tap") << "medium" << "tap" << medium;
-    QTest::newRow("medium strong") << "medium" << "strong" << medium;
-    QTest::newRow("strong select") << "strong" << "select" << heavy;
-    QTest::newRow("light strong") << "light" << "strong" << medium;
-    QTest::newRow("light select") << "light" << "select" << click;
-    QTest::newRow("light tap") << "light" << "tap" << light;
-    QTest::newRow("unknown mode, other kind") << "buzz" << "whatever" << light;
+    QTest::newRow("off select") << "off"
+                                << "select" << -1;
+    QTest::newRow("off strong") << "off"
+                                << "strong" << -1;
+    QTest::newRow("medium tap") << "medium"
+                                << "tap" << medium;
+    QTest::newRow("medium strong") << "medium"
+                                   << "strong" << medium;
+    QTest::newRow("strong select") << "strong"
+                                   << "select" << heavy;
+    QTest::newRow("light strong") << "light"
+                                  << "strong" << medium;
+    QTest::newRow("light select") << "light"
+                                  << "select" << click;
+    QTest::newRow("light tap") << "light"
+                               << "tap" << light;
+    QTest::newRow("unknown mode, other kind") << "buzz"
+                                              << "whatever" << light;
 }
 
 void AppearanceOperationsTest::haptics()
@@ -82,8 +91,8 @@ void AppearanceOperationsTest::haptics()
     QFETCH(QString, kind);
     QFETCH(int, feedback);
     Fixture fixture;
-    fixture.state->setHapticMode(mode);
-    fixture.state->playHaptic(kind);
+    fixture.state->appearance()->setHapticMode(mode);
+    fixture.state->appearance()->playHaptic(kind);
     if (feedback < 0) {
         QVERIFY(fixture.haptics->played.isEmpty());
     } else {
@@ -110,8 +119,8 @@ void AppearanceOperationsTest::scaledDurations()
     QFETCH(int, base);
     QFETCH(int, scaled);
     Fixture fixture;
-    fixture.state->setMotionScale(scale);
-    QCOMPARE(fixture.state->scaledDuration(base), scaled);
+    fixture.state->appearance()->setMotionScale(scale);
+    QCOMPARE(fixture.state->appearance()->scaledDuration(base), scaled);
 }
 
 void AppearanceOperationsTest::moveTab_data()
@@ -131,19 +140,22 @@ void AppearanceOperationsTest::moveTab()
     QFETCH(int, to);
     QFETCH(QString, order);
     Fixture fixture;
-    fixture.state->moveTab(from, to);
+    fixture.state->appearance()->moveTab(from, to);
     QCOMPARE(fixture.tabIds().join(QLatin1Char(' ')), order);
 }
 
 void AppearanceOperationsTest::droppingARowMovesItIntoTheGap()
 {
     Fixture fixture;
-    fixture.state->dropTab(0, 5); // the first row dragged to the end
-    QCOMPARE(fixture.tabIds().join(QLatin1Char(' ')), QStringLiteral("exchange cloud chats profile books"));
-    fixture.state->dropTab(4, 0);
-    QCOMPARE(fixture.tabIds().join(QLatin1Char(' ')), QStringLiteral("books exchange cloud chats profile"));
-    fixture.state->dropTab(1, 3);
-    QCOMPARE(fixture.tabIds().join(QLatin1Char(' ')), QStringLiteral("books cloud exchange chats profile"));
+    fixture.state->appearance()->dropTab(0, 5); // the first row dragged to the end
+    QCOMPARE(fixture.tabIds().join(QLatin1Char(' ')),
+        QStringLiteral("exchange cloud chats profile books"));
+    fixture.state->appearance()->dropTab(4, 0);
+    QCOMPARE(fixture.tabIds().join(QLatin1Char(' ')),
+        QStringLiteral("books exchange cloud chats profile"));
+    fixture.state->appearance()->dropTab(1, 3);
+    QCOMPARE(fixture.tabIds().join(QLatin1Char(' ')),
+        QStringLiteral("books cloud exchange chats profile"));
 }
 
 void AppearanceOperationsTest::setTabKeepsIndexAndClicks()
@@ -151,12 +163,12 @@ void AppearanceOperationsTest::setTabKeepsIndexAndClicks()
     Fixture fixture;
     QSignalSpy changes(fixture.state.get(), &VeluntState::changed);
     fixture.state->setTab(3);
-    QCOMPARE(fixture.state->selectedTab, 3);
+    QCOMPARE(fixture.state->selectedTab(), 3);
     QCOMPARE(changes.count(), 1);
-    QCOMPARE(fixture.haptics->played, QList<HapticFeedback>{HapticFeedback::SelectionClick});
-    fixture.state->moveTab(3, 0); // a reorder keeps the index, not the destination
-    QCOMPARE(fixture.state->selectedTab, 3);
-    QCOMPARE(fixture.state->tabOrder.at(3).id, QStringLiteral("cloud"));
+    QCOMPARE(fixture.haptics->played, QList<HapticFeedback> { HapticFeedback::SelectionClick });
+    fixture.state->appearance()->moveTab(3, 0); // a reorder keeps the index, not the destination
+    QCOMPARE(fixture.state->selectedTab(), 3);
+    QCOMPARE(fixture.state->appearance()->tabOrder().at(3).id, QStringLiteral("cloud"));
 }
 
 void AppearanceOperationsTest::wallpaperChoices()
@@ -164,30 +176,30 @@ void AppearanceOperationsTest::wallpaperChoices()
     Fixture fixture;
     VeluntState &state = *fixture.state;
     fixture.dialogs->nextPath = QStringLiteral("/pictures/sky.png");
-    runTask(state.pickCustomWallpaper());
-    QCOMPARE(state.customWallpaperPath, QStringLiteral("/pictures/sky.png"));
+    runTask(state.appearance()->pickCustomWallpaper());
+    QCOMPARE(state.appearance()->customWallpaperPath(), QStringLiteral("/pictures/sky.png"));
     QCOMPARE(fixture.dialogs->titles.last(), QStringLiteral("Velunt wallpaper"));
 
     fixture.dialogs->nextPath.reset(); // cancelled: the previous image stays
-    runTask(state.pickCustomWallpaper());
-    QCOMPARE(state.customWallpaperPath, QStringLiteral("/pictures/sky.png"));
+    runTask(state.appearance()->pickCustomWallpaper());
+    QCOMPARE(state.appearance()->customWallpaperPath(), QStringLiteral("/pictures/sky.png"));
 
-    state.setWallpaperPreset(*WallpaperPreset::byId(QStringLiteral("aurora")));
-    QVERIFY(state.customWallpaperPath.isNull());
-    QCOMPARE(state.wallpaperPreset.id, QStringLiteral("aurora"));
+    state.appearance()->setWallpaperPreset(*WallpaperPreset::byId(QStringLiteral("aurora")));
+    QVERIFY(state.appearance()->customWallpaperPath().isNull());
+    QCOMPARE(state.appearance()->wallpaperPreset().id, QStringLiteral("aurora"));
 
     fixture.dialogs->nextPath = QStringLiteral("/pictures/chat.jpg");
-    runTask(state.pickCustomChatWallpaper());
+    runTask(state.appearance()->pickCustomChatWallpaper());
     QCOMPARE(fixture.dialogs->titles.last(), QStringLiteral("Velunt chat wallpaper"));
-    QCOMPARE(state.customChatWallpaperPath, QStringLiteral("/pictures/chat.jpg"));
-    state.clearCustomChatWallpaper();
-    QVERIFY(state.customChatWallpaperPath.isNull());
-    QCOMPARE(state.chatWallpaperPreset.id, QStringLiteral("paper_garden"));
+    QCOMPARE(state.appearance()->customChatWallpaperPath(), QStringLiteral("/pictures/chat.jpg"));
+    state.appearance()->clearCustomChatWallpaper();
+    QVERIFY(state.appearance()->customChatWallpaperPath().isNull());
+    QCOMPARE(state.appearance()->chatWallpaperPreset().id, QStringLiteral("paper_garden"));
 
-    state.setPalette(Palette::moon());
-    QCOMPARE(state.palette, Palette::moon());
-    QVERIFY(!VeluntState::fileExists(QStringLiteral("/no/such/velunt/file.png")));
-    QVERIFY(!VeluntState::fileExists(QString()));
+    state.appearance()->setPalette(Palette::moon());
+    QCOMPARE(state.appearance()->palette(), Palette::moon());
+    QVERIFY(!AppearanceStore::fileExists(QStringLiteral("/no/such/velunt/file.png")));
+    QVERIFY(!AppearanceStore::fileExists(QString()));
 }
 
 void AppearanceOperationsTest::chatsBadge()
@@ -195,17 +207,17 @@ void AppearanceOperationsTest::chatsBadge()
     Fixture fixture;
     VeluntState &state = *fixture.state;
     QList<DemoChat> chats;
-    for (qint64 unread : {2, 0, 5, -3}) {
+    for (qint64 unread : { 2, 0, 5, -3 }) {
         DemoChat chat;
         chat.id = QString::number(chats.size());
         chat.unreadCount = unread;
         chats.append(chat);
     }
-    state.chats.replaceAll(chats);
-    state.unreadNotifications = 4;
+    state.chats()->mutableChats().replaceAll(chats);
+    state.notifications()->setUnreadNotifications(4);
     QCOMPARE(state.badgeCount(QStringLiteral("chats")), 7);
     QCOMPARE(state.badgeCount(QStringLiteral("books")), 0);
-    state.unreadNotifications = 9;
+    state.notifications()->setUnreadNotifications(9);
     QCOMPARE(state.badgeCount(QStringLiteral("chats")), 9);
     QCOMPARE(VeluntState::navBadgeText(7), QStringLiteral("7"));
     QCOMPARE(VeluntState::navBadgeText(99), QStringLiteral("99"));

@@ -1,5 +1,5 @@
-#include "app/nav_destination.h"
 #include "features/appearance/appearance_presets.h"
+#include "features/appearance/nav_destination.h"
 
 #include <QTest>
 

@@ -13,15 +13,15 @@ namespace {
 
 CannedAnswer json(int status, const QByteArray &body)
 {
-    return {status, body, {{"content-type", "application/json"}}, 0};
+    return { status, body, { { "content-type", "application/json" } }, 0 };
 }
 
 QByteArray messageJson(const QString &id, const QString &chatId, const QString &text)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
-                                     {QStringLiteral("chat_id"), chatId},
-                                     {QStringLiteral("sender_id"), QStringLiteral("u1")},
-                                     {QStringLiteral("plain_text"), text}})
+    return QJsonDocument(
+        QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("chat_id"), chatId },
+            { QStringLiteral("sender_id"), QStringLiteral("u1") },
+            { QStringLiteral("plain_text"), text } })
         .toJson(QJsonDocument::Compact);
 }
 
@@ -34,29 +34,31 @@ struct Fixture
     explicit Fixture(bool signedIn = true)
     {
         server.handler = [this](const RecordedRequest &request) {
-            return answers.value(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path,
-                                 json(503, R"({"detail":"down"})"));
+            return answers.value(
+                QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path,
+                json(503, R"({"detail":"down"})"));
         };
         auto platform = std::make_shared<VeluntPlatform>();
         platform->serverBaseUrl = server.baseUrl();
         platform->secureStore = std::make_shared<MemorySecureStore>();
         state = std::make_unique<VeluntState>(platform);
-        waitUntil([this] { return !state->restoringSession; });
+        waitUntil([this] { return !state->restoringSession(); });
         if (signedIn) {
-            runTask(state->api->setTokenPair({QStringLiteral("a"), QStringLiteral("r")}));
-            state->tokens = TokenPair{QStringLiteral("a"), QStringLiteral("r")};
+            runTask(
+                state->session()->api().setTokenPair({ QStringLiteral("a"), QStringLiteral("r") }));
+            state->session()->setTokens(TokenPair { QStringLiteral("a"), QStringLiteral("r") });
             VeluntUser me;
             me.id = QStringLiteral("u1");
             me.email = QStringLiteral("me@example.com");
             me.username = QStringLiteral("me");
-            state->user = me;
+            state->session()->setUser(me);
         }
         server.requests.clear();
     }
 
     DemoChat chat(const QString &id)
     {
-        return state->chats.at(state->_chatById(id));
+        return state->chats()->chats().at(state->chats()->_chatById(id));
     }
 
     QJsonObject lastBody() const
@@ -94,13 +96,13 @@ private Q_SLOTS:
 void ChatOperationsTest::signedOutSendStaysLocal()
 {
     Fixture fixture(false);
-    runTask(fixture.state->sendChatMessage(fixture.chat(QStringLiteral("c1")), std::nullopt,
-                                           QStringLiteral("   ")));
+    runTask(fixture.state->chats()->sendChatMessage(
+        fixture.chat(QStringLiteral("c1")), std::nullopt, QStringLiteral("   ")));
     const DemoMessage sent = fixture.chat(QStringLiteral("c1")).messages.last();
     QVERIFY(sent.id.startsWith(QStringLiteral("local-message-")));
     QCOMPARE(sent.text, QStringLiteral("Voice message"));
     QCOMPARE(sent.author, QStringLiteral("me"));
-    QVERIFY(fixture.state->chatsNotice.isNull());
+    QVERIFY(fixture.state->chats()->chatsNotice().isNull());
     QVERIFY(fixture.server.requests.isEmpty());
 }
 
@@ -108,26 +110,34 @@ void ChatOperationsTest::sendWithSpoilerAndReplyReachesTheServer()
 {
     Fixture fixture;
     fixture.answers.insert(QStringLiteral("POST /api/chats/c1/messages"),
-                           json(200, messageJson(QStringLiteral("m9"), QStringLiteral("c1"), QStringLiteral("a b c"))));
-    fixture.state->openChat(QStringLiteral("c1"));
-    runTask(fixture.state->sendChatMessage(fixture.chat(QStringLiteral("c1")), std::nullopt,
-                                           QStringLiteral(" a ||b|| c ")));
+        json(
+            200, messageJson(QStringLiteral("m9"), QStringLiteral("c1"), QStringLiteral("a b c"))));
+    fixture.state->chats()->openChat(QStringLiteral("c1"));
+    runTask(fixture.state->chats()->sendChatMessage(
+        fixture.chat(QStringLiteral("c1")), std::nullopt, QStringLiteral(" a ||b|| c ")));
     QJsonObject body = fixture.lastBody();
     QCOMPARE(body.keys().size(), 4);
     QCOMPARE(body.value(QStringLiteral("plain_text")).toString(), QStringLiteral("a b c"));
-    QCOMPARE(body.value(QStringLiteral("blocks")).toArray().first().toObject().value(QStringLiteral("text")).toString(),
-             QStringLiteral("a b c"));
+    QCOMPARE(body.value(QStringLiteral("blocks"))
+                 .toArray()
+                 .first()
+                 .toObject()
+                 .value(QStringLiteral("text"))
+                 .toString(),
+        QStringLiteral("a b c"));
     QCOMPARE(body.value(QStringLiteral("rich_ranges")).toArray(),
-             (QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("spoiler")},
-                                     {QStringLiteral("start"), 2}, {QStringLiteral("end"), 3}}}));
+        (QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("spoiler") },
+            { QStringLiteral("start"), 2 }, { QStringLiteral("end"), 3 } } }));
     QCOMPARE(body.value(QStringLiteral("attachments")).toArray(), QJsonArray());
     const DemoChat chat = fixture.chat(QStringLiteral("c1"));
     QCOMPARE(chat.messages.last().id, QStringLiteral("m9"));
     QCOMPARE(chat.messages.last().author, QStringLiteral("me"));
     QCOMPARE(chat.lastMessagePreview, QStringLiteral("a b c"));
-    QCOMPARE(fixture.state->openChatMessages.size(), chat.messages.size()); // the room follows
+    QCOMPARE(fixture.state->chats()->openChatMessages().size(),
+        chat.messages.size()); // the room follows
 
-    runTask(fixture.state->sendChatMessage(chat, QStringLiteral("m1"), QStringLiteral("yes")));
+    runTask(
+        fixture.state->chats()->sendChatMessage(chat, QStringLiteral("m1"), QStringLiteral("yes")));
     body = fixture.lastBody();
     QCOMPARE(body.keys().size(), 5);
     QCOMPARE(body.value(QStringLiteral("reply_to_message_id")).toString(), QStringLiteral("m1"));
@@ -136,25 +146,27 @@ void ChatOperationsTest::sendWithSpoilerAndReplyReachesTheServer()
 void ChatOperationsTest::sendFailureKeepsTheMessageLocally()
 {
     Fixture fixture;
-    runTask(fixture.state->sendChatMessage(fixture.chat(QStringLiteral("c2")), QStringLiteral("m3"),
-                                           QStringLiteral("hi ||there||")));
+    runTask(fixture.state->chats()->sendChatMessage(
+        fixture.chat(QStringLiteral("c2")), QStringLiteral("m3"), QStringLiteral("hi ||there||")));
     const DemoMessage kept = fixture.chat(QStringLiteral("c2")).messages.last();
     QVERIFY(kept.id.startsWith(QStringLiteral("local-message-")));
     QCOMPARE(kept.text, QStringLiteral("hi there"));
     QCOMPARE(kept.replyToIdText(), QStringLiteral("m3"));
     QCOMPARE(kept.ranges.size(), 1);
-    QCOMPARE(fixture.state->chatsNotice,
-             QStringLiteral("Message kept locally: VeluntApiException(503, down)"));
+    QCOMPARE(fixture.state->chats()->chatsNotice(),
+        QStringLiteral("Message kept locally: VeluntApiException(503, down)"));
 }
 
 void ChatOperationsTest::answerForUnknownChatAddsPlaceholder()
 {
     Fixture fixture;
     fixture.answers.insert(QStringLiteral("POST /api/chats/c1/messages"),
-                           json(200, messageJson(QStringLiteral("m5"), QStringLiteral("elsewhere"), QStringLiteral("x"))));
-    runTask(fixture.state->sendChatMessage(fixture.chat(QStringLiteral("c1")), std::nullopt, QStringLiteral("x")));
-    QCOMPARE(fixture.state->chats.size(), 3);
-    const DemoChat placeholder = fixture.state->chats.at(2);
+        json(200,
+            messageJson(QStringLiteral("m5"), QStringLiteral("elsewhere"), QStringLiteral("x"))));
+    runTask(fixture.state->chats()->sendChatMessage(
+        fixture.chat(QStringLiteral("c1")), std::nullopt, QStringLiteral("x")));
+    QCOMPARE(fixture.state->chats()->chats().size(), 3);
+    const DemoChat placeholder = fixture.state->chats()->chats().at(2);
     QCOMPARE(placeholder.title, QStringLiteral("Chat"));
     QVERIFY(placeholder.isGroup);
     QCOMPARE(placeholder.messages.size(), 1);
@@ -164,19 +176,23 @@ void ChatOperationsTest::forwardingRules()
 {
     Fixture fixture;
     VeluntState &state = *fixture.state;
-    state.chats.append(localChat(QStringLiteral("local-1")));
+    state.chats()->mutableChats().append(localChat(QStringLiteral("local-1")));
     const DemoMessage source = fixture.chat(QStringLiteral("c1")).messages.first();
 
     QSignalSpy changes(&state, &VeluntState::changed);
-    runTask(state.forwardChatMessage(source, {}));
+    runTask(state.chats()->forwardChatMessage(source, {}));
     QCOMPARE(changes.count(), 0);
 
     // A server target and a local one: one call naming one chat, then a local copy.
     fixture.answers.insert(QStringLiteral("POST /api/chats/forward"),
-                           json(200, "[" + messageJson(QStringLiteral("f1"), QStringLiteral("c2"), source.text) + ", \"x\"]"));
-    runTask(state.forwardChatMessage(source, {fixture.chat(QStringLiteral("c2")), fixture.chat(QStringLiteral("local-1"))}));
+        json(200,
+            "[" + messageJson(QStringLiteral("f1"), QStringLiteral("c2"), source.text)
+                + ", \"x\"]"));
+    runTask(state.chats()->forwardChatMessage(
+        source, { fixture.chat(QStringLiteral("c2")), fixture.chat(QStringLiteral("local-1")) }));
     QCOMPARE(fixture.server.requests.size(), 1);
-    QCOMPARE(fixture.lastBody().value(QStringLiteral("target_chat_ids")).toArray(), QJsonArray{QStringLiteral("c2")});
+    QCOMPARE(fixture.lastBody().value(QStringLiteral("target_chat_ids")).toArray(),
+        QJsonArray { QStringLiteral("c2") });
     QCOMPARE(fixture.lastBody().value(QStringLiteral("message_id")).toString(), source.id);
     QCOMPARE(fixture.chat(QStringLiteral("c2")).messages.last().id, QStringLiteral("f1"));
     const DemoMessage localCopy = fixture.chat(QStringLiteral("local-1")).messages.last();
@@ -185,16 +201,23 @@ void ChatOperationsTest::forwardingRules()
     QCOMPARE(localCopy.replyToIdText(), source.id);
 
     // A local source message never reaches the server.
-    runTask(state.forwardChatMessage(localCopy, {fixture.chat(QStringLiteral("c1")), fixture.chat(QStringLiteral("c2"))}));
+    runTask(state.chats()->forwardChatMessage(
+        localCopy, { fixture.chat(QStringLiteral("c1")), fixture.chat(QStringLiteral("c2")) }));
     QCOMPARE(fixture.server.requests.size(), 1);
-    QVERIFY(fixture.chat(QStringLiteral("c1")).messages.last().id.startsWith(QStringLiteral("local-forward-c1-")));
+    QVERIFY(fixture.chat(QStringLiteral("c1"))
+                .messages.last()
+                .id.startsWith(QStringLiteral("local-forward-c1-")));
 
     // A failed call leaves local copies in every target.
     fixture.answers.clear();
     const qsizetype before = fixture.chat(QStringLiteral("local-1")).messages.size();
-    runTask(state.forwardChatMessage(source, {fixture.chat(QStringLiteral("c2")), fixture.chat(QStringLiteral("local-1"))}));
-    QVERIFY(state.chatsNotice.startsWith(QStringLiteral("Forwarded locally, backend unavailable: ")));
-    QVERIFY(fixture.chat(QStringLiteral("c2")).messages.last().id.startsWith(QStringLiteral("local-forward-c2-")));
+    runTask(state.chats()->forwardChatMessage(
+        source, { fixture.chat(QStringLiteral("c2")), fixture.chat(QStringLiteral("local-1")) }));
+    QVERIFY(state.chats()->chatsNotice().startsWith(
+        QStringLiteral("Forwarded locally, backend unavailable: ")));
+    QVERIFY(fixture.chat(QStringLiteral("c2"))
+                .messages.last()
+                .id.startsWith(QStringLiteral("local-forward-c2-")));
     QCOMPARE(fixture.chat(QStringLiteral("local-1")).messages.size(), before + 1);
 }
 
@@ -202,26 +225,33 @@ void ChatOperationsTest::refreshReplacesEverythingOrNothing()
 {
     Fixture fixture;
     VeluntState &state = *fixture.state;
-    state.chats.append(localChat(QStringLiteral("local-9")));
-    fixture.answers.insert(QStringLiteral("GET /api/chats"), json(200, R"([{"id":"s1","title":"Team"},{"id":"s2","kind":"direct","title":"Ann"}])"));
-    fixture.answers.insert(QStringLiteral("GET /api/chats/s1/messages"), json(200, "[" + messageJson(QStringLiteral("a"), QStringLiteral("s1"), QStringLiteral("hi")) + "]"));
+    state.chats()->mutableChats().append(localChat(QStringLiteral("local-9")));
+    fixture.answers.insert(QStringLiteral("GET /api/chats"),
+        json(200, R"([{"id":"s1","title":"Team"},{"id":"s2","kind":"direct","title":"Ann"}])"));
+    fixture.answers.insert(QStringLiteral("GET /api/chats/s1/messages"),
+        json(200,
+            "[" + messageJson(QStringLiteral("a"), QStringLiteral("s1"), QStringLiteral("hi"))
+                + "]"));
     fixture.answers.insert(QStringLiteral("GET /api/chats/s2/messages"), json(500, "oops"));
-    runTask(state.refreshChats());
-    QCOMPARE(state.chats.size(), 3); // untouched: samples and the local chat remain
-    QCOMPARE(state.chatsNotice, QStringLiteral("Using local chat fallback: VeluntApiException(500, oops)"));
-    QVERIFY(!state.chatsBusy);
+    runTask(state.chats()->refreshChats());
+    QCOMPARE(state.chats()->chats().size(), 3); // untouched: samples and the local chat remain
+    QCOMPARE(state.chats()->chatsNotice(),
+        QStringLiteral("Using local chat fallback: VeluntApiException(500, oops)"));
+    QVERIFY(!state.chats()->chatsBusy());
 
     fixture.answers.insert(QStringLiteral("GET /api/chats/s2/messages"), json(200, "[]"));
-    runTask(state.refreshChats());
-    QCOMPARE(state.chats.size(), 2);
-    QCOMPARE(state.chats.at(0).messages.first().author, QStringLiteral("me")); // sender u1 is the user
-    QVERIFY(!state.chats.at(1).isGroup);
-    QVERIFY(state.chatsNotice.isNull());
+    runTask(state.chats()->refreshChats());
+    QCOMPARE(state.chats()->chats().size(), 2);
+    QCOMPARE(state.chats()->chats().at(0).messages.first().author,
+        QStringLiteral("me")); // sender u1 is the user
+    QVERIFY(!state.chats()->chats().at(1).isGroup);
+    QVERIFY(state.chats()->chatsNotice().isNull());
 
-    fixture.answers.insert(QStringLiteral("GET /api/chats"), json(200, R"([{"id":"s1","unread_count":"3"}])"));
-    runTask(state.refreshChats(true));
-    QVERIFY(state.chatsNotice.startsWith(QStringLiteral("Using local chat fallback: ")));
-    QCOMPARE(state.chats.size(), 2);
+    fixture.answers.insert(
+        QStringLiteral("GET /api/chats"), json(200, R"([{"id":"s1","unread_count":"3"}])"));
+    runTask(state.chats()->refreshChats(true));
+    QVERIFY(state.chats()->chatsNotice().startsWith(QStringLiteral("Using local chat fallback: ")));
+    QCOMPARE(state.chats()->chats().size(), 2);
 }
 
 void ChatOperationsTest::refreshOfTheBoundChatMarksItRead()
@@ -229,49 +259,56 @@ void ChatOperationsTest::refreshOfTheBoundChatMarksItRead()
     Fixture fixture;
     VeluntState &state = *fixture.state;
     fixture.answers.insert(QStringLiteral("GET /api/chats/c1/messages"), json(200, "[]"));
-    fixture.answers.insert(QStringLiteral("GET /api/chats/c2/messages"), json(200, "[" + messageJson(QStringLiteral("n"), QStringLiteral("c2"), QStringLiteral("new")) + "]"));
+    fixture.answers.insert(QStringLiteral("GET /api/chats/c2/messages"),
+        json(200,
+            "[" + messageJson(QStringLiteral("n"), QStringLiteral("c2"), QStringLiteral("new"))
+                + "]"));
     fixture.answers.insert(QStringLiteral("POST /api/chats/c1/read"), json(200, "{}"));
-    state.chats.update(0, [](DemoChat &chat) { chat.unreadCount = 4; });
-    state.chats.update(1, [](DemoChat &chat) { chat.unreadCount = 2; });
-    state.chatRealtimeChatId = QStringLiteral("c1");
+    state.chats()->mutableChats().update(0, [](DemoChat &chat) { chat.unreadCount = 4; });
+    state.chats()->mutableChats().update(1, [](DemoChat &chat) { chat.unreadCount = 2; });
+    state.realtime()->chatChannel().bind(QStringLiteral("c1"));
 
-    runTask(state.refreshChatMessages(QStringLiteral("c1")));
-    QCOMPARE(state.chats.at(0).unreadCount, 0);
-    QVERIFY(waitUntil([&] { return fixture.server.count(QStringLiteral("/api/chats/c1/read")) == 1; }));
-    QCOMPARE(state.chats.at(0).lastMessagePreview, QString());
+    runTask(state.chats()->refreshChatMessages(QStringLiteral("c1")));
+    QCOMPARE(state.chats()->chats().at(0).unreadCount, 0);
+    QVERIFY(
+        waitUntil([&] { return fixture.server.count(QStringLiteral("/api/chats/c1/read")) == 1; }));
+    QCOMPARE(state.chats()->chats().at(0).lastMessagePreview, QString());
 
-    runTask(state.refreshChatMessages(QStringLiteral("c2")));
-    QCOMPARE(state.chats.at(1).unreadCount, 2);
-    QCOMPARE(state.chats.at(1).lastMessagePreview, QStringLiteral("new"));
+    runTask(state.chats()->refreshChatMessages(QStringLiteral("c2")));
+    QCOMPARE(state.chats()->chats().at(1).unreadCount, 2);
+    QCOMPARE(state.chats()->chats().at(1).lastMessagePreview, QStringLiteral("new"));
     QCOMPARE(fixture.server.count(QStringLiteral("/api/chats/c2/read")), 0);
 
-    runTask(state.refreshChatMessages(QStringLiteral("local-5")));
+    runTask(state.chats()->refreshChatMessages(QStringLiteral("local-5")));
     QCOMPARE(fixture.server.count(QStringLiteral("/api/chats/local-5/messages")), 0);
     fixture.answers.clear();
-    runTask(state.refreshChatMessages(QStringLiteral("c2")));
-    QVERIFY(state.chatsNotice.startsWith(QStringLiteral("Chat refresh failed: ")));
-    QCOMPARE(state.chats.at(1).messages.size(), 1);
+    runTask(state.chats()->refreshChatMessages(QStringLiteral("c2")));
+    QVERIFY(state.chats()->chatsNotice().startsWith(QStringLiteral("Chat refresh failed: ")));
+    QCOMPARE(state.chats()->chats().at(1).messages.size(), 1);
 }
 
 void ChatOperationsTest::createChatAndUnreadSum()
 {
     Fixture fixture;
-    fixture.answers.insert(QStringLiteral("POST /api/chats"), json(200, R"({"id":"new1","title":"Velunt Notes","kind":"group"})"));
-    const DemoChat created = runTask(fixture.state->createChat());
+    fixture.answers.insert(QStringLiteral("POST /api/chats"),
+        json(200, R"({"id":"new1","title":"Velunt Notes","kind":"group"})"));
+    const DemoChat created = runTask(fixture.state->chats()->createChat());
     QCOMPARE(created.id, QStringLiteral("new1"));
-    QCOMPARE(fixture.lastBody(), (QJsonObject{{QStringLiteral("title"), QStringLiteral("Velunt Notes")},
-                                               {QStringLiteral("kind"), QStringLiteral("group")},
-                                               {QStringLiteral("member_ids"), QJsonArray()},
-                                               {QStringLiteral("permissions"), QJsonObject()}}));
+    QCOMPARE(fixture.lastBody(),
+        (QJsonObject { { QStringLiteral("title"), QStringLiteral("Velunt Notes") },
+            { QStringLiteral("kind"), QStringLiteral("group") },
+            { QStringLiteral("member_ids"), QJsonArray() },
+            { QStringLiteral("permissions"), QJsonObject() } }));
     fixture.answers.clear();
-    const DemoChat local = runTask(fixture.state->createChat());
+    const DemoChat local = runTask(fixture.state->chats()->createChat());
     QVERIFY(local.id.startsWith(QStringLiteral("local-")));
-    QVERIFY(fixture.state->chatsNotice.startsWith(QStringLiteral("Created locally, backend unavailable: ")));
-    QCOMPARE(fixture.state->chats.size(), 4);
+    QVERIFY(fixture.state->chats()->chatsNotice().startsWith(
+        QStringLiteral("Created locally, backend unavailable: ")));
+    QCOMPARE(fixture.state->chats()->chats().size(), 4);
 
-    fixture.state->chats.update(0, [](DemoChat &chat) { chat.unreadCount = 3; });
-    fixture.state->chats.update(1, [](DemoChat &chat) { chat.unreadCount = -1; });
-    QCOMPARE(fixture.state->chatUnreadCount(), 3);
+    fixture.state->chats()->mutableChats().update(0, [](DemoChat &chat) { chat.unreadCount = 3; });
+    fixture.state->chats()->mutableChats().update(1, [](DemoChat &chat) { chat.unreadCount = -1; });
+    QCOMPARE(fixture.state->chats()->chatUnreadCount(), 3);
 }
 
 QTEST_GUILESS_MAIN(ChatOperationsTest)

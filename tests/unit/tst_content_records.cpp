@@ -1,5 +1,5 @@
 #include "features/books/book_records.h"
-#include "features/files/exchange_records.h"
+#include "features/exchange/exchange_records.h"
 #include "features/files/file_records.h"
 #include "features/forum/forum_records.h"
 #include "services/errors.h"

@@ -48,23 +48,27 @@ struct Fixture
         platform->serverBaseUrl = server.baseUrl();
         platform->secureStore = std::make_shared<MemorySecureStore>();
         state = std::make_unique<VeluntState>(platform);
-        waitUntil([this] { return !state->restoringSession; });
+        waitUntil([this] { return !state->restoringSession(); });
         const TokenPair pair { QStringLiteral("a"), QStringLiteral("r") };
-        runTask(state->api->setTokenPair(pair));
-        state->tokens = pair;
+        runTask(state->session()->api().setTokenPair(pair));
+        state->session()->setTokens(pair);
         VeluntUser me;
         me.id = QStringLiteral("u1");
         me.email = QStringLiteral("me@example.com");
         me.username = QStringLiteral("me");
-        state->user = me;
-        state->chats.update(state->_chatById(QStringLiteral("c1")), [](DemoChat &chat) {
-            chat.unreadCount = 3;
-            chat.lastMessagePreview = QStringLiteral("old");
-        });
+        state->session()->setUser(me);
+        state->chats()->mutableChats().update(
+            state->chats()->_chatById(QStringLiteral("c1")), [](DemoChat &chat) {
+                chat.unreadCount = 3;
+                chat.lastMessagePreview = QStringLiteral("old");
+            });
         server.requests.clear();
     }
 
-    DemoChat chat(const QString &id) const { return state->chatById(id).value<DemoChat>(); }
+    DemoChat chat(const QString &id) const
+    {
+        return state->chats()->chatById(id).value<DemoChat>();
+    }
 
     // True when a request for path arrives within a short while.
     bool requested(const QString &path, std::chrono::milliseconds within = 300ms) const
@@ -142,17 +146,17 @@ void RealtimeEventsTest::chatSummary()
 
     Fixture fixture;
     if (!boundChat.isEmpty())
-        fixture.state->chatRealtimeChatId = boundChat;
-    const qsizetype chatsBefore = fixture.state->chats.size();
-    const bool known = fixture.state->chatById(chatId).isValid();
+        fixture.state->realtime()->chatChannel().bind(boundChat);
+    const qsizetype chatsBefore = fixture.state->chats()->chats().size();
+    const bool known = fixture.state->chats()->chatById(chatId).isValid();
     QSignalSpy changed(fixture.state.get(), &VeluntState::changed);
-    fixture.state->_handleUserRealtimeEvent(frame(event));
+    fixture.state->realtime()->userChannel()._receive(frame(event));
 
     QCOMPARE(changed.count(), 1);
     const DemoChat chat = fixture.chat(chatId);
     QCOMPARE(chat.unreadCount, unread);
     QCOMPARE(chat.lastMessagePreview, preview);
-    QCOMPARE(fixture.state->chats.size(), chatsBefore + (known ? 0 : 1));
+    QCOMPARE(fixture.state->chats()->chats().size(), chatsBefore + (known ? 0 : 1));
     if (!known) {
         QCOMPARE(chat.title, QStringLiteral("Chat"));
         QVERIFY(chat.isGroup);
@@ -170,62 +174,64 @@ void RealtimeEventsTest::chatSummary()
 void RealtimeEventsTest::notificationSummaryRefreshesEvenWithoutCount()
 {
     Fixture fixture;
-    fixture.state->unreadNotifications = 4;
+    fixture.state->notifications()->setUnreadNotifications(4);
     QSignalSpy changed(fixture.state.get(), &VeluntState::changed);
     const QString type = QStringLiteral("notifications.summary.updated");
 
-    fixture.state->_handleUserRealtimeEvent(frame({ { QStringLiteral("type"), type } }));
-    QCOMPARE(fixture.state->unreadNotifications, 4);
+    fixture.state->realtime()->userChannel()._receive(frame({ { QStringLiteral("type"), type } }));
+    QCOMPARE(fixture.state->notifications()->unreadNotifications(), 4);
     QCOMPARE(changed.count(), 1);
-    QVERIFY(waitUntil([&] { return fixture.state->unreadNotifications == 9; }));
+    QVERIFY(waitUntil([&] { return fixture.state->notifications()->unreadNotifications() == 9; }));
     QCOMPARE(fixture.server.count(QStringLiteral("/api/notifications/summary")), 1);
     QCOMPARE(
         fixture.server.count(QStringLiteral("/api/notifications?unread_only=true&limit=20")), 1);
     QVERIFY(waitUntil([&] { return changed.count() == 2; })); // the refresh is not silent
 
-    fixture.state->_handleUserRealtimeEvent(
+    fixture.state->realtime()->userChannel()._receive(
         frame({ { QStringLiteral("type"), type }, { QStringLiteral("unread_count"), 2.7 } }));
-    QCOMPARE(fixture.state->unreadNotifications, 2);
-    QVERIFY(waitUntil([&] { return fixture.state->unreadNotifications == 9; }));
+    QCOMPARE(fixture.state->notifications()->unreadNotifications(), 2);
+    QVERIFY(waitUntil([&] { return fixture.state->notifications()->unreadNotifications() == 9; }));
 }
 
 void RealtimeEventsTest::framesThatAreNotObjectsOnlyCountAsLife()
 {
     Fixture fixture;
-    fixture.state->chatRealtimeChatId = QStringLiteral("c1");
-    const QList<DemoChat> chatsBefore = fixture.state->chats.items();
+    fixture.state->realtime()->chatChannel().bind(QStringLiteral("c1"));
+    const QList<DemoChat> chatsBefore = fixture.state->chats()->chats().items();
     QSignalSpy changed(fixture.state.get(), &VeluntState::changed);
-    QSignalSpy calls(fixture.state.get(), &VeluntState::realtimeCallEvent);
+    QSignalSpy calls(fixture.state->calls(), &CallStore::realtimeCallEvent);
     const QStringList frames { QStringLiteral("not json"),
         QStringLiteral(R"([{"type":"chat.summary.updated","chat_id":"c1"}])"),
         QStringLiteral(R"("call.signal")"), QStringLiteral("42"), QString(),
         QStringLiteral(R"({"type":"chat.summary.updated","chat_id":"c1")"),
         QStringLiteral(R"({"type":"pong","chat_id":"c1"})") };
     for (const QString &text : frames) {
-        fixture.state->userLastSeenAt.reset();
-        fixture.state->chatLastSeenAt.reset();
-        fixture.state->_handleUserRealtimeEvent(text);
-        fixture.state->_handleChatRealtimeEvent(text);
-        QVERIFY2(fixture.state->userLastSeenAt && fixture.state->chatLastSeenAt, qPrintable(text));
+        fixture.state->realtime()->userChannel().forgetLastSeen();
+        fixture.state->realtime()->chatChannel().forgetLastSeen();
+        fixture.state->realtime()->userChannel()._receive(text);
+        fixture.state->realtime()->chatChannel()._receive(text);
+        QVERIFY2(fixture.state->realtime()->userChannel().lastSeenAt()
+                && fixture.state->realtime()->chatChannel().lastSeenAt(),
+            qPrintable(text));
     }
     QCOMPARE(changed.count(), 0);
     QCOMPARE(calls.count(), 0);
-    QCOMPARE(fixture.state->chats.items(), chatsBefore);
+    QCOMPARE(fixture.state->chats()->chats().items(), chatsBefore);
     QVERIFY(!waitUntil([&] { return !fixture.server.requests.isEmpty(); }, 300ms));
 }
 
 void RealtimeEventsTest::callEventsGoToTheCallsFeatureFromBothChannels()
 {
     Fixture fixture;
-    QSignalSpy calls(fixture.state.get(), &VeluntState::realtimeCallEvent);
+    QSignalSpy calls(fixture.state->calls(), &CallStore::realtimeCallEvent);
     const QJsonObject signal { { QStringLiteral("type"), QStringLiteral("call.signal") },
         { QStringLiteral("call_id"), QStringLiteral("k1") },
         { QStringLiteral("payload"),
             QJsonObject { { QStringLiteral("sdp"), QStringLiteral("x") } } } };
     const QJsonObject updated { { QStringLiteral("type"), QStringLiteral("call.updated") },
         { QStringLiteral("chat_id"), QStringLiteral("c2") } };
-    fixture.state->_handleUserRealtimeEvent(frame(signal));
-    fixture.state->_handleChatRealtimeEvent(frame(updated));
+    fixture.state->realtime()->userChannel()._receive(frame(signal));
+    fixture.state->realtime()->chatChannel()._receive(frame(updated));
     QCOMPARE(calls.count(), 2);
     QCOMPARE(calls.at(0).first().value<QJsonObject>(), signal);
     QCOMPARE(calls.at(1).first().value<QJsonObject>(), updated);
@@ -236,13 +242,16 @@ void RealtimeEventsTest::callEventsGoToTheCallsFeatureFromBothChannels()
 void RealtimeEventsTest::chatChannelReloadsTheChatItNames()
 {
     Fixture fixture;
-    fixture.state->chatRealtimeChatId = QStringLiteral("c1");
-    fixture.state->chats.update(fixture.state->_chatById(QStringLiteral("c2")),
+    fixture.state->realtime()->chatChannel().bind(QStringLiteral("c1"));
+    fixture.state->chats()->mutableChats().update(
+        fixture.state->chats()->_chatById(QStringLiteral("c2")),
         [](DemoChat &chat) { chat.unreadCount = 6; });
 
-    fixture.state->_handleChatRealtimeEvent(QStringLiteral(R"({"type":"chat.message.created"})"));
-    fixture.state->_handleChatRealtimeEvent(QStringLiteral(R"({"type":"pong","chat_id":"c2"})"));
-    fixture.state->_handleChatRealtimeEvent(
+    fixture.state->realtime()->chatChannel()._receive(
+        QStringLiteral(R"({"type":"chat.message.created"})"));
+    fixture.state->realtime()->chatChannel()._receive(
+        QStringLiteral(R"({"type":"pong","chat_id":"c2"})"));
+    fixture.state->realtime()->chatChannel()._receive(
         QStringLiteral(R"({"type":"chat.message.created","chat_id":"c2","message_id":"m7"})"));
     QVERIFY(waitUntil([&] {
         return fixture.chat(QStringLiteral("c2")).lastMessagePreview == QLatin1String("fresh");

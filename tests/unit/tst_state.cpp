@@ -18,33 +18,36 @@ const QByteArray userWithUsername = R"({"id":"u1","email":"ann@example.com","use
 
 CannedAnswer ok(const QByteArray &body)
 {
-    return {200, body, {{"content-type", "application/json"}}, 0};
+    return { 200, body, { { "content-type", "application/json" } }, 0 };
 }
 
 struct Fixture
 {
     CannedServer server;
     std::shared_ptr<MemorySecureStore> store = std::make_shared<MemorySecureStore>();
-    QMap<QString, CannedAnswer> answers{
-        {QStringLiteral("/api/cloud/files"), ok(R"([{"id":"f1","original_name":"a.pdf","file_type":"book","size_bytes":1536}, 7])")},
-        {QStringLiteral("/api/exchange"), ok(R"([{"id":"p1","title":"Mix"}])")},
-        {QStringLiteral("/api/books"), ok(R"([])")},
-        {QStringLiteral("/api/forum/categories"), ok(R"([{"id":"general","title":{"en":"General"}}])")},
-        {QStringLiteral("/api/forum/topics"), ok(R"([{"id":"t1"}])")},
+    QMap<QString, CannedAnswer> answers {
+        { QStringLiteral("/api/cloud/files"),
+            ok(R"([{"id":"f1","original_name":"a.pdf","file_type":"book","size_bytes":1536}, 7])") },
+        { QStringLiteral("/api/exchange"), ok(R"([{"id":"p1","title":"Mix"}])") },
+        { QStringLiteral("/api/books"), ok(R"([])") },
+        { QStringLiteral("/api/forum/categories"),
+            ok(R"([{"id":"general","title":{"en":"General"}}])") },
+        { QStringLiteral("/api/forum/topics"), ok(R"([{"id":"t1"}])") },
     };
 
     Fixture()
     {
         server.handler = [this](const RecordedRequest &request) {
-            return answers.value(request.path, CannedAnswer{404, R"({"detail":"not_found"})", {}, 0});
+            return answers.value(
+                request.path, CannedAnswer { 404, R"({"detail":"not_found"})", {}, 0 });
         };
     }
 
     void storeSession()
     {
-        store->entries = {{QStringLiteral("velunt.device_id"), QStringLiteral("stored-device")},
-                          {QStringLiteral("velunt.access_token"), QStringLiteral("access")},
-                          {QStringLiteral("velunt.refresh_token"), QStringLiteral("refresh")}};
+        store->entries = { { QStringLiteral("velunt.device_id"), QStringLiteral("stored-device") },
+            { QStringLiteral("velunt.access_token"), QStringLiteral("access") },
+            { QStringLiteral("velunt.refresh_token"), QStringLiteral("refresh") } };
     }
 
     std::unique_ptr<VeluntState> start()
@@ -53,7 +56,7 @@ struct Fixture
         platform->serverBaseUrl = server.baseUrl();
         platform->secureStore = store;
         auto state = std::make_unique<VeluntState>(platform);
-        const bool done = waitUntil([&] { return !state->restoringSession; });
+        const bool done = waitUntil([&] { return !state->restoringSession(); });
         if (!done)
             qFatal("restore did not end");
         return state;
@@ -82,24 +85,24 @@ void StateTest::defaultsBeforeSignIn()
 {
     Fixture fixture;
     auto state = fixture.start();
-    QCOMPARE(state->adminLevel, 3);
-    QCOMPARE(state->language, QStringLiteral("ru"));
-    QCOMPARE(state->profileName(), QStringLiteral("Velunt user"));
-    QCOMPARE(state->profileHandle(), QStringLiteral("@username"));
-    QCOMPARE(state->files.size(), 3);
-    QCOMPARE(state->exchangeItems.size(), 3);
-    QCOMPARE(state->books.size(), 3);
-    QCOMPARE(state->chats.size(), 2);
-    QVERIFY(state->forumCategories.isEmpty());
-    QCOMPARE(state->palette.name, QStringLiteral("Cloud Day"));
-    QCOMPARE(state->wallpaperPreset.id, QStringLiteral("cloud_bloom"));
-    QCOMPARE(state->chatWallpaperPreset.id, QStringLiteral("paper_garden"));
-    QCOMPARE(state->bubbleTheme.name, QStringLiteral("Cloud Glass"));
-    QCOMPARE(state->tabOrder.at(state->selectedTab).id, QStringLiteral("cloud"));
-    QCOMPARE(state->privacySettings.lastSeenMode, QStringLiteral("everyone"));
-    QCOMPARE(state->forumCategory, QStringLiteral("all"));
-    QCOMPARE(state->storageMinFreeGb, 100.0);
-    QCOMPARE(state->securityHighestRisk, QStringLiteral("normal"));
+    QCOMPARE(state->account()->adminLevel(), 3);
+    QCOMPARE(state->session()->language(), QStringLiteral("ru"));
+    QCOMPARE(state->session()->profileName(), QStringLiteral("Velunt user"));
+    QCOMPARE(state->session()->profileHandle(), QStringLiteral("@username"));
+    QCOMPARE(state->files()->files().size(), 3);
+    QCOMPARE(state->exchange()->exchangeItems().size(), 3);
+    QCOMPARE(state->books()->books().size(), 3);
+    QCOMPARE(state->chats()->chats().size(), 2);
+    QVERIFY(state->forum()->forumCategories().isEmpty());
+    QCOMPARE(state->appearance()->palette().name, QStringLiteral("Cloud Day"));
+    QCOMPARE(state->appearance()->wallpaperPreset().id, QStringLiteral("cloud_bloom"));
+    QCOMPARE(state->appearance()->chatWallpaperPreset().id, QStringLiteral("paper_garden"));
+    QCOMPARE(state->appearance()->bubbleTheme().name, QStringLiteral("Cloud Glass"));
+    QCOMPARE(state->appearance()->tabOrder().at(state->selectedTab()).id, QStringLiteral("cloud"));
+    QCOMPARE(state->account()->privacySettings().lastSeenMode, QStringLiteral("everyone"));
+    QCOMPARE(state->forum()->forumCategory(), QStringLiteral("all"));
+    QCOMPARE(state->admin()->storageMinFreeGb(), 100.0);
+    QCOMPARE(state->security()->securityHighestRisk(), QStringLiteral("normal"));
 }
 
 void StateTest::nothingStoredLeadsToOnboarding()
@@ -107,7 +110,7 @@ void StateTest::nothingStoredLeadsToOnboarding()
     Fixture fixture;
     auto state = fixture.start();
     QCOMPARE(state->route(), QStringLiteral("onboarding"));
-    QVERIFY(state->authMessage.isNull());
+    QVERIFY(state->account()->authMessage().isNull());
     QVERIFY(fixture.server.requests.isEmpty());
 }
 
@@ -119,8 +122,10 @@ void StateTest::restoredSessionRoutesByUsername_data()
     QTest::addColumn<qint64>("adminLevel");
     QTest::addColumn<QString>("profileName");
 
-    QTest::newRow("no username") << userWithoutUsername << "profileSetup" << "en" << qint64(2) << "ann@example.com";
-    QTest::newRow("with username") << userWithUsername << "shell" << "ru" << qint64(0) << "Ann";
+    QTest::newRow("no username") << userWithoutUsername << "profileSetup"
+                                 << "en" << qint64(2) << "ann@example.com";
+    QTest::newRow("with username") << userWithUsername << "shell"
+                                   << "ru" << qint64(0) << "Ann";
 }
 
 void StateTest::restoredSessionRoutesByUsername()
@@ -137,21 +142,24 @@ void StateTest::restoredSessionRoutesByUsername()
     auto state = fixture.start();
 
     QCOMPARE(state->route(), route);
-    QVERIFY(state->onboardingDone);
-    QCOMPARE(state->language, language);
-    QCOMPARE(state->adminLevel, adminLevel);
-    QCOMPARE(state->profileName(), profileName);
-    QVERIFY(state->authMessage.isNull());
+    QVERIFY(state->account()->onboardingDone());
+    QCOMPARE(state->session()->language(), language);
+    QCOMPARE(state->account()->adminLevel(), adminLevel);
+    QCOMPARE(state->session()->profileName(), profileName);
+    QVERIFY(state->account()->authMessage().isNull());
     // The stored identity is used again and the session written back.
-    QCOMPARE(fixture.server.requests.first().headers.value("x-velunt-device-id"), QByteArray("stored-device"));
-    QCOMPARE(fixture.server.requests.first().headers.value("authorization"), QByteArray("Bearer access"));
-    QCOMPARE(fixture.store->entries.value(QStringLiteral("velunt.device_id")), QStringLiteral("stored-device"));
+    QCOMPARE(fixture.server.requests.first().headers.value("x-velunt-device-id"),
+        QByteArray("stored-device"));
+    QCOMPARE(fixture.server.requests.first().headers.value("authorization"),
+        QByteArray("Bearer access"));
+    QCOMPARE(fixture.store->entries.value(QStringLiteral("velunt.device_id")),
+        QStringLiteral("stored-device"));
     // The primary content replaced the samples; the non-object element was skipped.
-    QCOMPARE(state->files.size(), 1);
-    QCOMPARE(state->files.at(0).sizeLabel, QStringLiteral("1.5 KB"));
-    QCOMPARE(state->exchangeItems.at(0).title, QStringLiteral("Mix"));
-    QVERIFY(state->books.isEmpty());
-    QCOMPARE(state->forumTopics.size(), 1);
+    QCOMPARE(state->files()->files().size(), 1);
+    QCOMPARE(state->files()->files().at(0).sizeLabel, QStringLiteral("1.5 KB"));
+    QCOMPARE(state->exchange()->exchangeItems().at(0).title, QStringLiteral("Mix"));
+    QVERIFY(state->books()->books().isEmpty());
+    QCOMPARE(state->forum()->forumTopics().size(), 1);
 }
 
 void StateTest::failedRestoreKeepsDeviceIdAndDropsTokens_data()
@@ -168,8 +176,10 @@ void StateTest::failedRestoreKeepsDeviceIdAndDropsTokens()
     Fixture fixture;
     fixture.storeSession();
     if (fault == QLatin1String("unauthorized")) {
-        fixture.answers.insert(QStringLiteral("/api/auth/me"), {401, R"({"detail":"token_expired"})", {}, 0});
-        fixture.answers.insert(QStringLiteral("/api/auth/refresh"), {401, R"({"detail":"invalid_refresh_token"})", {}, 0});
+        fixture.answers.insert(
+            QStringLiteral("/api/auth/me"), { 401, R"({"detail":"token_expired"})", {}, 0 });
+        fixture.answers.insert(QStringLiteral("/api/auth/refresh"),
+            { 401, R"({"detail":"invalid_refresh_token"})", {}, 0 });
     } else if (fault == QLatin1String("malformed")) {
         fixture.answers.insert(QStringLiteral("/api/auth/me"), ok(R"({"id":"u1","email":5})"));
     } else {
@@ -178,16 +188,17 @@ void StateTest::failedRestoreKeepsDeviceIdAndDropsTokens()
     auto state = fixture.start();
 
     QCOMPARE(state->route(), QStringLiteral("onboarding"));
-    QCOMPARE(state->authMessage, QStringLiteral("Session expired"));
-    QVERIFY(!state->tokens);
-    QVERIFY(!state->user);
-    QVERIFY(!state->onboardingDone);
+    QCOMPARE(state->account()->authMessage(), QStringLiteral("Session expired"));
+    QVERIFY(!state->session()->tokens());
+    QVERIFY(!state->session()->user());
+    QVERIFY(!state->account()->onboardingDone());
     if (fault != QLatin1String("store")) {
-        QCOMPARE(fixture.store->entries.keys(), QStringList{QStringLiteral("velunt.device_id")});
-        QCOMPARE(fixture.store->entries.value(QStringLiteral("velunt.device_id")), QStringLiteral("stored-device"));
+        QCOMPARE(fixture.store->entries.keys(), QStringList { QStringLiteral("velunt.device_id") });
+        QCOMPARE(fixture.store->entries.value(QStringLiteral("velunt.device_id")),
+            QStringLiteral("stored-device"));
     }
     // Once onboarding ends, the sign-in screen shows the message.
-    state->onboardingDone = true;
+    state->account()->setOnboardingDone(true);
     QCOMPARE(state->route(), QStringLiteral("auth"));
 }
 
@@ -198,26 +209,29 @@ void StateTest::primaryRefreshIsAllOrNothing()
     fixture.answers.insert(QStringLiteral("/api/auth/me"), ok(userWithUsername));
     fixture.answers.insert(QStringLiteral("/api/cloud/files"), ok(R"([])"));
     auto state = fixture.start();
-    QVERIFY(state->files.isEmpty());
+    QVERIFY(state->files()->files().isEmpty());
 
     fixture.answers.insert(QStringLiteral("/api/cloud/files"), ok(R"([{"id":"f9"}])"));
-    fixture.answers.insert(QStringLiteral("/api/forum/topics"), {500, "<html>down</html>", {}, 0});
+    fixture.answers.insert(
+        QStringLiteral("/api/forum/topics"), { 500, "<html>down</html>", {}, 0 });
     QSignalSpy changes(state.get(), &VeluntState::changed);
     auto refresh = state->refreshPrimaryData();
     QCOMPARE(changes.count(), 1); // the start step
-    QVERIFY(state->primaryBusy);
+    QVERIFY(state->primaryBusy());
     runTask(std::move(refresh));
 
-    QVERIFY(state->files.isEmpty()); // the first four succeeded, yet nothing changed
-    QCOMPARE(state->forumTopics.size(), 1);
-    QCOMPARE(state->primaryNotice, QStringLiteral("Using local fallback: VeluntApiException(500, <html>down</html>)"));
-    QVERIFY(!state->primaryBusy);
+    QVERIFY(state->files()->files().isEmpty()); // the first four succeeded, yet nothing changed
+    QCOMPARE(state->forum()->forumTopics().size(), 1);
+    QCOMPARE(state->primaryNotice(),
+        QStringLiteral("Using local fallback: VeluntApiException(500, <html>down</html>)"));
+    QVERIFY(!state->primaryBusy());
     QCOMPARE(changes.count(), 2);
 
-    fixture.answers.insert(QStringLiteral("/api/forum/topics"), ok(R"([{"id":"x","reaction_counts":{"like":"many"}}])"));
+    fixture.answers.insert(QStringLiteral("/api/forum/topics"),
+        ok(R"([{"id":"x","reaction_counts":{"like":"many"}}])"));
     runTask(state->refreshPrimaryData(true));
-    QVERIFY(state->primaryNotice.startsWith(QStringLiteral("Using local fallback: ")));
-    QVERIFY(state->files.isEmpty());
+    QVERIFY(state->primaryNotice().startsWith(QStringLiteral("Using local fallback: ")));
+    QVERIFY(state->files()->files().isEmpty());
 }
 
 void StateTest::primaryRefreshSignedOutDoesNothing()
@@ -228,21 +242,21 @@ void StateTest::primaryRefreshSignedOutDoesNothing()
     runTask(state->refreshPrimaryData());
     QCOMPARE(changes.count(), 0);
     QVERIFY(fixture.server.requests.isEmpty());
-    QCOMPARE(state->files.size(), 3);
+    QCOMPARE(state->files()->files().size(), 3);
 }
 
 void StateTest::languageAndTranslation()
 {
     Fixture fixture;
     auto state = fixture.start();
-    QCOMPARE(state->t(QStringLiteral("noChatsYet")), QStringLiteral("Пока нет чатов"));
+    QCOMPARE(state->session()->t(QStringLiteral("noChatsYet")), QStringLiteral("Пока нет чатов"));
     QSignalSpy changes(state.get(), &VeluntState::changed);
-    state->setLanguage(QStringLiteral("en"));
+    state->session()->setLanguage(QStringLiteral("en"));
     QCOMPARE(changes.count(), 1);
-    QCOMPARE(state->t(QStringLiteral("cloud")), QStringLiteral("Files"));
-    state->setLanguage(QStringLiteral("de"));
-    QCOMPARE(state->t(QStringLiteral("chats")), QStringLiteral("Chats"));
-    QCOMPARE(state->t(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
+    QCOMPARE(state->session()->t(QStringLiteral("cloud")), QStringLiteral("Files"));
+    state->session()->setLanguage(QStringLiteral("de"));
+    QCOMPARE(state->session()->t(QStringLiteral("chats")), QStringLiteral("Chats"));
+    QCOMPARE(state->session()->t(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
 }
 
 QTEST_GUILESS_MAIN(StateTest)

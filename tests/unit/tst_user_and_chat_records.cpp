@@ -1,5 +1,5 @@
-#include "app/velunt_user.h"
-#include "features/account/privacy_settings.h"
+#include "core/privacy_settings.h"
+#include "core/velunt_user.h"
 #include "features/chats/chat_records.h"
 #include "services/errors.h"
 

@@ -73,9 +73,9 @@ void call(QQuickView &view, const QString &name, const char *function)
 
 void signedOut(VeluntState &state, bool onboardingDone)
 {
-    state.tokens.reset();
-    state.user.reset();
-    state.onboardingDone = onboardingDone;
+    state.session()->setTokens(std::nullopt);
+    state.session()->setUser(std::nullopt);
+    state.account()->setOnboardingDone(onboardingDone);
 }
 void fillSignIn(QQuickView &view)
 {
@@ -110,7 +110,7 @@ DemoMessage message(const QString &id, const QString &author, const QString &tex
 // Chats held on this device only ("local-" ids), so the room opens no channel.
 void chatSamples(VeluntState &state)
 {
-    state.selectedTab = 3;
+    state.setTab(3);
     DemoMessage spoiler = message(QStringLiteral("m2"), QStringLiteral("me"),
         QStringLiteral("Finished the book. The ending: the cloud was home all along"));
     DemoRichRange range;
@@ -136,7 +136,7 @@ void chatSamples(VeluntState &state)
         120, QString() };
     DemoChat notes { QStringLiteral("local-notes"), QStringLiteral("Velunt Notes"), true, {}, 0,
         QString() };
-    state.chats.replaceAll({ team, anna, notes });
+    state.chats()->mutableChats().replaceAll({ team, anna, notes });
 }
 
 QObject *chatRoom(QQuickView &view)
@@ -161,7 +161,8 @@ void openForwardSheet(QQuickView &view)
 // Add a screen here, one line each.
 const QList<Scene> scenes = {
     // Unread chat messages, so the navigation badge shows.
-    { QStringLiteral("shell"), [](VeluntState &state) { state.unreadNotifications = 12; } },
+    { QStringLiteral("shell"),
+        [](VeluntState &state) { state.notifications()->setUnreadNotifications(12); } },
     onboarding(0),
     onboarding(1),
     onboarding(2),
@@ -177,7 +178,12 @@ const QList<Scene> scenes = {
         },
         QStringLiteral("VeluntApp.qml"), true },
     // A blank username, so the screen shows its message.
-    { QStringLiteral("profile-setup"), [](VeluntState &state) { state.user->username.reset(); },
+    { QStringLiteral("profile-setup"),
+        [](VeluntState &state) {
+            VeluntUser user = *state.session()->user();
+            user.username.reset();
+            state.session()->setUser(user);
+        },
         [](QQuickView &view) { call(view, QStringLiteral("profileSetupFlow"), "save"); },
         QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("recovery-sheet"), [](VeluntState &state) { signedOut(state, true); },
@@ -285,13 +291,13 @@ std::unique_ptr<VeluntState> signedInState(const QString &serverBaseUrl)
     platform->serverBaseUrl = serverBaseUrl;
     platform->secureStore = std::make_shared<EmptySecureStore>();
     auto state = std::make_unique<VeluntState>(platform);
-    state->onboardingDone = true;
-    state->tokens = TokenPair { QStringLiteral("review"), QStringLiteral("review") };
+    state->account()->setOnboardingDone(true);
+    state->session()->setTokens(TokenPair { QStringLiteral("review"), QStringLiteral("review") });
     VeluntUser user;
     user.id = QStringLiteral("review");
     user.email = QStringLiteral("review@velunt.local");
     user.username = QStringLiteral("review");
-    state->user = user;
+    state->session()->setUser(user);
     return state;
 }
 
@@ -305,10 +311,11 @@ bool shoot(const Scene &scene, const QString &placement, const Palette &palette,
     const WindowSize &windowSize, const QDir &folder, const QString &serverBaseUrl)
 {
     std::unique_ptr<VeluntState> state = signedInState(serverBaseUrl);
-    state->navPlacement = placement;
-    state->palette = palette;
+    state->appearance()->setNavPlacement(placement);
+    state->appearance()->setPalette(palette);
     scene.setUp(*state);
-    state->notifyListeners();
+    for (VeluntStore *store : state->findChildren<VeluntStore *>())
+        store->notifyListeners();
 
     QQuickView view;
     view.setColor(palette.background);

@@ -14,13 +14,13 @@ Item {
     required property VeluntState appState
 
     readonly property bool login: form.mode === "login"
-    readonly property string shownMessage: form.message !== "" ? form.message : appState.authMessage
-    readonly property int fadeMs: scaled(220, appState.motionScale)
+    readonly property string shownMessage: form.message !== "" ? form.message : appState.account.authMessage
+    readonly property int fadeMs: scaled(220, appState.appearance.motionScale)
 
     // A call into C++ is re-run only when an argument changes: motionScale is
     // passed so the duration follows it.
     function scaled(baseMs, motionScale) {
-        return appState.scaledDuration(baseMs)
+        return appState.appearance.scaledDuration(baseMs)
     }
 
     function submit() {
@@ -43,7 +43,7 @@ Item {
         id: form
 
         objectName: "authForm"
-        appState: root.appState
+        account: root.appState.account
     }
 
     VeluntAdaptive {
@@ -108,7 +108,7 @@ Item {
                     width: parent.width - 58 - 14
                     text: form.title
                     wrapMode: Text.Wrap
-                    color: root.appState.palette.text
+                    color: root.appState.appearance.palette.text
                     font.pixelSize: adaptive.compact ? 26 : 32
                     font.weight: Font.Bold
                     Accessible.role: Accessible.Heading
@@ -223,7 +223,7 @@ Item {
                 visible: text !== ""
                 text: root.shownMessage
                 wrapMode: Text.Wrap
-                color: root.appState.palette.text
+                color: root.appState.appearance.palette.text
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 Accessible.role: Accessible.StaticText
@@ -268,9 +268,9 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(implicitWidth, 132)
                     appState: root.appState
-                    label: root.appState.authBusy ? "Please wait" : root.login ? "Enter" : "Create"
+                    label: root.appState.account.authBusy ? "Please wait" : root.login ? "Enter" : "Create"
                     icon: root.login ? "login" : "arrow_forward"
-                    opacity: root.appState.authBusy ? 0.72 : 1
+                    opacity: root.appState.account.authBusy ? 0.72 : 1
                     onPressed: root.submit()
                 }
             }

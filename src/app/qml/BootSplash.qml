@@ -9,7 +9,7 @@ Item {
     objectName: "bootSplash"
 
     required property VeluntState appState
-    readonly property var colorScheme: appState.palette
+    readonly property var colorScheme: appState.appearance.palette
 
     Accessible.role: Accessible.Pane
     Accessible.name: "Velunt"
@@ -17,8 +17,8 @@ Item {
     VeluntWallpaper {
         anchors.fill: parent
         appState: splash.appState
-        preset: splash.appState.wallpaperPreset
-        imagePath: splash.appState.customWallpaperPath
+        preset: splash.appState.appearance.wallpaperPreset
+        imagePath: splash.appState.appearance.customWallpaperPath
         overlayOpacity: splash.colorScheme.dark ? 0.36 : 0.18
     }
 

@@ -12,12 +12,12 @@ ScreenFrame {
     // A C++ call is re-run only when an argument changes; the language is
     // passed so the title follows it.
     function translate(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
-    title: translate(destinationId, appState.language)
+    title: translate(destinationId, appState.session.language)
     icon: {
-        for (const entry of appState.tabOrder) {
+        for (const entry of appState.appearance.tabOrder) {
             if (entry.id === destinationId)
                 return entry.icon
         }
@@ -58,13 +58,13 @@ ScreenFrame {
                             width: card.width * (0.46 - 0.06 * card.index)
                             height: 10
                             radius: 5
-                            color: Qt.alpha(page.appState.palette.text, 0.14)
+                            color: Qt.alpha(page.appState.appearance.palette.text, 0.14)
                         }
                         Rectangle {
                             width: card.width * 0.3
                             height: 8
                             radius: 4
-                            color: Qt.alpha(page.appState.palette.text, 0.08)
+                            color: Qt.alpha(page.appState.appearance.palette.text, 0.08)
                         }
                     }
                 }
@@ -73,7 +73,7 @@ ScreenFrame {
                     width: parent.width
                     height: 8
                     radius: 4
-                    color: Qt.alpha(page.appState.palette.primary, 0.10)
+                    color: Qt.alpha(page.appState.appearance.palette.primary, 0.10)
                 }
             }
         }

@@ -8,13 +8,13 @@ Rectangle {
     required property VeluntState appState
     property int count
 
-    readonly property color surface: appState.palette.surface
+    readonly property color surface: appState.appearance.palette.surface
 
     // The border is drawn inside, so it adds to the text padding (5 across, 2 down).
     implicitWidth: label.implicitWidth + 10 + 2 * border.width
     implicitHeight: label.implicitHeight + 4 + 2 * border.width
     radius: height / 2
-    color: appState.palette.tertiary
+    color: appState.appearance.palette.tertiary
     border.width: 1.4
     border.color: surface
     Accessible.role: Accessible.StaticText

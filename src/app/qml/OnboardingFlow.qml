@@ -20,7 +20,7 @@ Item {
     // A call into C++ is re-run only when an argument changes: the language is
     // passed so every text follows it.
     function tr(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     // Glides to a page over 360 ms (ease-out cubic), then makes it current.
@@ -33,21 +33,21 @@ Item {
     }
 
     function skip() {
-        if (appState.legalAccepted()) {
-            appState.finishOnboarding()
+        if (appState.account.legalAccepted()) {
+            appState.account.finishOnboarding()
             return
         }
         goTo(pages.count - 1)
-        snackBar.show(tr("legalRequired", appState.language))
+        snackBar.show(tr("legalRequired", appState.session.language))
     }
 
     function next() {
         if (!lastPage)
             goTo(page + 1)
-        else if (appState.legalAccepted())
-            appState.finishOnboarding()
+        else if (appState.account.legalAccepted())
+            appState.account.finishOnboarding()
         else
-            snackBar.show(tr("legalRequired", appState.language))
+            snackBar.show(tr("legalRequired", appState.session.language))
     }
 
     VeluntAdaptive {
@@ -94,7 +94,7 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             appState: root.appState
-            label: root.tr("skip", root.appState.language)
+            label: root.tr("skip", root.appState.session.language)
             icon: "skip_next"
             onPressed: root.skip()
         }
@@ -132,19 +132,19 @@ Item {
             objectName: "onboardingPage0"
             appState: root.appState
             icon: "cloud"
-            title: root.tr("welcome", root.appState.language)
+            title: root.tr("welcome", root.appState.session.language)
 
             SegmentedChoice {
                 objectName: "language"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, 260)
                 appState: root.appState
-                current: root.appState.language
+                current: root.appState.session.language
                 options: [
                     { "value": "ru", "label": "RU" },
                     { "value": "en", "label": "EN" }
                 ]
-                onChosen: (value) => root.appState.setLanguage(value)
+                onChosen: (value) => root.appState.session.setLanguage(value)
             }
 
             PreviewPhone {
@@ -157,7 +157,7 @@ Item {
             objectName: "onboardingPage1"
             appState: root.appState
             icon: "palette"
-            title: root.tr("colors", root.appState.language)
+            title: root.tr("colors", root.appState.session.language)
 
             PalettePicker {
                 width: parent.width
@@ -174,7 +174,7 @@ Item {
             objectName: "onboardingPage2"
             appState: root.appState
             icon: "keyboard"
-            title: root.tr("input", root.appState.language)
+            title: root.tr("input", root.appState.session.language)
 
             InputModePicker {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -192,7 +192,7 @@ Item {
             objectName: "onboardingPage3"
             appState: root.appState
             icon: "auto_fix_high"
-            title: root.tr("customize", root.appState.language)
+            title: root.tr("customize", root.appState.session.language)
 
             Flow {
                 width: parent.width
@@ -246,8 +246,8 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             appState: root.appState
-            label: root.lastPage ? root.tr("start", root.appState.language)
-                                 : root.tr("continue", root.appState.language)
+            label: root.lastPage ? root.tr("start", root.appState.session.language)
+                                 : root.tr("continue", root.appState.session.language)
             icon: root.lastPage ? "favorite" : "arrow_forward"
             onPressed: root.next()
         }

@@ -40,7 +40,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 icon: panel.icon
                 size: 54
-                color: panel.appState.palette.primary
+                color: panel.appState.appearance.palette.primary
             }
 
             Item {
@@ -55,7 +55,7 @@ Item {
                     text: panel.title
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    color: panel.appState.palette.text
+                    color: panel.appState.appearance.palette.text
                     font.pixelSize: 34
                     font.weight: Font.Bold
                     Accessible.role: Accessible.Heading
@@ -70,7 +70,7 @@ Item {
                     radius: 10
                     samples: 21
                     spread: 0.25
-                    color: Qt.alpha(panel.appState.palette.background, 0.55)
+                    color: Qt.alpha(panel.appState.appearance.palette.background, 0.55)
                     z: -1
                 }
             }

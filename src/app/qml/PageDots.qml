@@ -27,7 +27,7 @@ Row {
             width: active ? 32 : 10
             height: 10
             radius: height / 2
-            color: Qt.alpha(dots.appState.palette.primary, active ? 1 : 0.22)
+            color: Qt.alpha(dots.appState.appearance.palette.primary, active ? 1 : 0.22)
 
             Behavior on width { NumberAnimation { duration: 260; easing.type: Easing.OutCubic } }
             Behavior on color { ColorAnimation { duration: 260 } }

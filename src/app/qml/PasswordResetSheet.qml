@@ -45,7 +45,7 @@ Popup {
     }
 
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, sheet.appState.palette.dark ? 0.5 : 0.28)
+        color: Qt.rgba(0, 0, 0, sheet.appState.appearance.palette.dark ? 0.5 : 0.28)
     }
 
     background: null
@@ -54,7 +54,8 @@ Popup {
         id: form
 
         objectName: "resetForm"
-        appState: sheet.appState
+        account: sheet.appState.account
+        appearance: sheet.appState.appearance
         onNotice: (text) => snackBar.show(text)
         onSucceeded: {
             sheet.passwordReset()
@@ -93,7 +94,7 @@ Popup {
                     width: parent.width - 46 - 12
                     text: "Password recovery"
                     wrapMode: Text.Wrap
-                    color: sheet.appState.palette.text
+                    color: sheet.appState.appearance.palette.text
                     font.pixelSize: 22
                     font.weight: Font.Bold
                     Accessible.role: Accessible.Heading
@@ -174,7 +175,7 @@ Popup {
                     width: parent.width - resetButton.width - 14
                     text: "After too many code or password attempts, Velunt locks recovery for a while and asks to wait."
                     wrapMode: Text.Wrap
-                    color: Qt.alpha(sheet.appState.palette.text, 0.62)
+                    color: Qt.alpha(sheet.appState.appearance.palette.text, 0.62)
                     font.pixelSize: 13
                 }
 

@@ -21,7 +21,7 @@ Item {
         objectName: "placeholderTitle"
         anchors.centerIn: parent
         text: placeholder.title
-        color: placeholder.appState.palette.text
+        color: placeholder.appState.appearance.palette.text
         font.pixelSize: 28
         font.bold: true
     }

@@ -20,7 +20,7 @@ Item {
         id: form
 
         objectName: "profileSetupForm"
-        appState: root.appState
+        account: root.appState.account
     }
 
     VeluntAdaptive {
@@ -79,7 +79,7 @@ Item {
                     width: parent.width - 46 - 12
                     text: "Choose your @Username"
                     wrapMode: Text.Wrap
-                    color: root.appState.palette.text
+                    color: root.appState.appearance.palette.text
                     font.pixelSize: adaptive.compact ? 24 : 30
                     font.weight: Font.Bold
                     Accessible.role: Accessible.Heading
@@ -124,7 +124,7 @@ Item {
                 width: parent.width
                 text: "@ is optional. Usernames are unique without letter-case tricks."
                 wrapMode: Text.Wrap
-                color: Qt.alpha(root.appState.palette.text, 0.64)
+                color: Qt.alpha(root.appState.appearance.palette.text, 0.64)
                 font.pixelSize: 13
                 font.weight: Font.Bold
             }
@@ -135,7 +135,7 @@ Item {
                 visible: text !== ""
                 text: form.message
                 wrapMode: Text.Wrap
-                color: root.appState.palette.tertiary
+                color: root.appState.appearance.palette.tertiary
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 Accessible.role: Accessible.StaticText
@@ -153,9 +153,9 @@ Item {
                     anchors.right: parent.right
                     width: Math.max(implicitWidth, 140)
                     appState: root.appState
-                    label: root.appState.authBusy ? "Saving" : "Continue"
+                    label: root.appState.account.authBusy ? "Saving" : "Continue"
                     icon: "check"
-                    opacity: root.appState.authBusy ? 0.72 : 1
+                    opacity: root.appState.account.authBusy ? 0.72 : 1
                     onPressed: root.save()
                 }
             }

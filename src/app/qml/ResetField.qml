@@ -19,8 +19,8 @@ Item {
     // Enter or Return in the field.
     signal accepted()
 
-    readonly property color primary: appState.palette.primary
-    readonly property color textColor: appState.palette.text
+    readonly property color primary: appState.appearance.palette.primary
+    readonly property color textColor: appState.appearance.palette.text
     readonly property bool raised: input.activeFocus || input.text.length > 0 || input.preeditText.length > 0
     readonly property real textLeft: icon !== "" ? 54 : 18
 
@@ -29,8 +29,8 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: Math.min(field.appState.cornerRadius, height / 2)
-        color: Qt.alpha(field.appState.palette.background, 0.58)
+        radius: Math.min(field.appState.appearance.cornerRadius, height / 2)
+        color: Qt.alpha(field.appState.appearance.palette.background, 0.58)
         border.width: input.activeFocus ? 2 : 1
         border.color: input.activeFocus ? field.primary : Qt.alpha(field.textColor, hover.hovered ? 0.3 : 0.16)
 

@@ -74,7 +74,7 @@ Item {
                 text: frame.title
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: frame.appState.palette.text
+                color: frame.appState.appearance.palette.text
                 font.pixelSize: adaptive.compact ? 24 : 28
                 font.weight: Font.ExtraBold
                 Accessible.role: Accessible.Heading
@@ -89,7 +89,7 @@ Item {
                 radius: 10
                 samples: 21
                 spread: 0.25
-                color: Qt.alpha(frame.appState.palette.background, 0.55)
+                color: Qt.alpha(frame.appState.appearance.palette.background, 0.55)
                 z: -1
             }
 

@@ -13,10 +13,10 @@ Item {
 
     signal pressed()
 
-    readonly property color onPrimary: appState.palette.dark ? appState.palette.background : "#ffffff"
+    readonly property color onPrimary: appState.appearance.palette.dark ? appState.appearance.palette.background : "#ffffff"
 
     function activate() {
-        appState.playHaptic("tap")
+        appState.appearance.playHaptic("tap")
         pressed()
     }
 
@@ -38,7 +38,7 @@ Item {
 
         anchors.fill: parent
         radius: height / 2
-        color: button.appState.palette.primary
+        color: button.appState.appearance.palette.primary
 
         Rectangle {
             anchors.fill: parent
@@ -55,7 +55,7 @@ Item {
         radius: height / 2
         color: "transparent"
         border.width: 2
-        border.color: button.appState.palette.primary
+        border.color: button.appState.appearance.palette.primary
         visible: button.activeFocus
     }
 

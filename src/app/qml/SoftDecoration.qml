@@ -10,13 +10,13 @@ Item {
     id: decoration
 
     required property VeluntState appState
-    property color color: appState.palette.surface
+    property color color: appState.appearance.palette.surface
     property real fillOpacity: 1.0
     // Fixed duration of colour and radius changes; 0 changes at once.
     property int animationDuration: 0
 
-    readonly property color primary: appState.palette.primary
-    readonly property real radius: Math.min(appState.cornerRadius, width / 2, height / 2)
+    readonly property color primary: appState.appearance.palette.primary
+    readonly property real radius: Math.min(appState.appearance.cornerRadius, width / 2, height / 2)
 
     RectangularGlow {
         anchors.fill: fill

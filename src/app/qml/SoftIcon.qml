@@ -11,12 +11,12 @@ Rectangle {
     implicitWidth: 46
     implicitHeight: 46
     radius: width / 2
-    color: Qt.alpha(appState.palette.primary, 0.14)
+    color: Qt.alpha(appState.appearance.palette.primary, 0.14)
     Accessible.ignored: true
 
     VeluntGlyph {
         anchors.centerIn: parent
         icon: softIcon.icon
-        color: softIcon.appState.palette.primary
+        color: softIcon.appState.appearance.palette.primary
     }
 }

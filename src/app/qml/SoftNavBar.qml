@@ -28,10 +28,10 @@ Item {
                                               : split ? adaptive.splitNavMaxWidth : adaptive.bottomNavMaxWidth
     // Entry indexes of tabOrder per group: the split bar keeps the first two apart.
     readonly property var groups: {
-        const all = [...Array(appState.tabOrder.length).keys()]
+        const all = [...Array(appState.appearance.tabOrder.length).keys()]
         return split && !vertical ? [all.slice(0, 2), all.slice(2)] : [all]
     }
-    readonly property int motionMs: scaledDuration(260, appState.motionScale)
+    readonly property int motionMs: scaledDuration(260, appState.appearance.motionScale)
     readonly property real itemExtent: 56
     readonly property real groupSpacing: 12
     readonly property real groupWidth: (panel.width - 16 - groupSpacing * (groups.length - 1)) / groups.length
@@ -39,7 +39,7 @@ Item {
     // A C++ call is re-run only when an argument changes; motionScale is passed
     // so the duration follows it.
     function scaledDuration(baseMs, motionScale) {
-        return appState.scaledDuration(baseMs)
+        return appState.appearance.scaledDuration(baseMs)
     }
 
     implicitWidth: marginLeft + panel.width + marginRight
@@ -93,7 +93,7 @@ Item {
             width: 1.5
             height: 28
             radius: width / 2
-            color: Qt.alpha(bar.appState.palette.text, 0.14)
+            color: Qt.alpha(bar.appState.appearance.palette.text, 0.14)
         }
 
         Grid {

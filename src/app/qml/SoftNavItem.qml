@@ -15,20 +15,20 @@ AbstractButton {
     property int motionMs: 260
 
     readonly property real extent: 56
-    readonly property var destination: appState.tabOrder[tabIndex]
+    readonly property var destination: appState.appearance.tabOrder[tabIndex]
     readonly property bool selected: tabIndex === appState.selectedTab
-    readonly property string label: translate(destination.id, appState.language)
-    // Unread counts change inside the chat list, so the badge is recounted at
-    // every state notification.
+    readonly property string label: translate(destination.id, appState.session.language)
+    // Unread counts change inside the chat list, so the badge is recounted
+    // whenever the chats or the notifications change.
     property int stateRevision: 0
     readonly property int badgeCount: countBadge(destination.id, stateRevision)
-    readonly property color primary: appState.palette.primary
-    readonly property color textColor: appState.palette.text
+    readonly property color primary: appState.appearance.palette.primary
+    readonly property color textColor: appState.appearance.palette.text
 
     // Calls into C++ are re-run only when an argument changes: these functions
     // take what their answer depends on, so the bindings follow it.
     function translate(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
     function countBadge(destinationId, revision) {
         return appState.badgeCount(destinationId)
@@ -55,7 +55,7 @@ AbstractButton {
     Connections {
         target: item.appState
 
-        function onViewChanged() {
+        function onBadgesChanged() {
             item.stateRevision++
         }
     }

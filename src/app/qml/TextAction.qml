@@ -28,9 +28,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: Qt.alpha(action.appState.palette.primary, tap.pressed ? 0.18 : hover.hovered ? 0.09 : 0)
+        color: Qt.alpha(action.appState.appearance.palette.primary, tap.pressed ? 0.18 : hover.hovered ? 0.09 : 0)
         border.width: action.activeFocus ? 2 : 0
-        border.color: action.appState.palette.primary
+        border.color: action.appState.appearance.palette.primary
     }
 
     Row {
@@ -42,7 +42,7 @@ Item {
             icon: action.glyph
             size: 18
             visible: action.glyph !== ""
-            color: action.appState.palette.primary
+            color: action.appState.appearance.palette.primary
         }
 
         Text {
@@ -52,7 +52,7 @@ Item {
             width: Math.min(implicitWidth, Math.max(0, action.width - 24 - action.glyphSpace))
             text: action.text
             elide: Text.ElideRight
-            color: action.appState.palette.primary
+            color: action.appState.appearance.palette.primary
             font.pixelSize: 14
             font.weight: Font.Bold
         }

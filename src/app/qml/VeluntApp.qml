@@ -12,14 +12,14 @@ Item {
 
     property VeluntState appState
 
-    property color themePrimary: appState ? appState.palette.primary : "#6677ff"
-    property color themeBackground: appState ? appState.palette.background : "#f5f8ff"
-    property color themeText: appState ? appState.palette.text : "#222a44"
+    property color themePrimary: appState ? appState.appearance.palette.primary : "#6677ff"
+    property color themeBackground: appState ? appState.appearance.palette.background : "#f5f8ff"
+    property color themeText: appState ? appState.appearance.palette.text : "#222a44"
     Behavior on themePrimary { ColorAnimation { duration: 200 } }
     Behavior on themeBackground { ColorAnimation { duration: 200 } }
     Behavior on themeText { ColorAnimation { duration: 200 } }
 
-    Material.theme: appState && appState.palette.dark ? Material.Dark : Material.Light
+    Material.theme: appState && appState.appearance.palette.dark ? Material.Dark : Material.Light
     Material.primary: themePrimary
     Material.accent: themePrimary
     Material.background: themeBackground

@@ -15,14 +15,14 @@ Item {
     // Where the bar goes at this size: "top", "left", "right", "bottom" or "split".
     // Reading the size ties the answer to it; an unsized shell has no choice yet.
     readonly property string placement: adaptive.width > 0 && adaptive.height > 0
-                                        ? adaptive.resolvePlacement(appState.navPlacement) : "bottom"
+                                        ? adaptive.resolvePlacement(appState.appearance.navPlacement) : "bottom"
     readonly property bool railPlacement: placement === "left" || placement === "right"
     readonly property string destinationId: {
-        const order = appState.tabOrder
+        const order = appState.appearance.tabOrder
         const index = appState.selectedTab
         return index >= 0 && index < order.length ? order[index].id : ""
     }
-    readonly property int switchMs: scaledDuration(260, appState.motionScale)
+    readonly property int switchMs: scaledDuration(260, appState.appearance.motionScale)
     // The screen of each destination and what it is given besides the state;
     // any other id shows the profile. Stand-ins are replaced as screens are built.
     readonly property var pages: ({
@@ -36,7 +36,7 @@ Item {
     // A call into C++ is re-run only when an argument changes: motionScale is
     // passed so the duration follows it.
     function scaledDuration(baseMs, motionScale) {
-        return appState.scaledDuration(baseMs)
+        return appState.appearance.scaledDuration(baseMs)
     }
 
     function showDestination(animated) {

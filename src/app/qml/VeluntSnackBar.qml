@@ -39,15 +39,15 @@ Popup {
     }
 
     background: Rectangle {
-        radius: Math.min(snackBar.appState.cornerRadius, height / 2)
-        color: snackBar.appState.palette.text
+        radius: Math.min(snackBar.appState.appearance.cornerRadius, height / 2)
+        color: snackBar.appState.appearance.palette.text
     }
 
     contentItem: Text {
         objectName: "snackBarText"
         text: snackBar.text
         wrapMode: Text.Wrap
-        color: snackBar.appState.palette.surface
+        color: snackBar.appState.appearance.palette.surface
         font.pixelSize: 14
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text

@@ -3,10 +3,10 @@
 // Registers the core types with the QML module "Velunt"; the core library itself
 // stays free of QML registration.
 #include "app/velunt_adaptive.h"
+#include "app/velunt_state.h"
 #include "features/account/auth_flow_form.h"
 #include "features/account/password_reset_form.h"
 #include "features/account/profile_setup_form.h"
-#include "app/velunt_state.h"
 
 #include <QtQml/qqml.h>
 
@@ -15,6 +15,104 @@ struct VeluntStateForeign
     Q_GADGET
     QML_FOREIGN(VeluntState)
     QML_NAMED_ELEMENT(VeluntState)
+};
+
+// The rooms of the state, read through appState.<area>.
+
+struct VeluntSessionForeign
+{
+    Q_GADGET
+    QML_FOREIGN(VeluntSession)
+    QML_NAMED_ELEMENT(VeluntSession)
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
+};
+
+struct AccountStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(AccountStore)
+    QML_NAMED_ELEMENT(AccountStore)
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
+};
+
+struct AppearanceStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(AppearanceStore)
+    QML_NAMED_ELEMENT(AppearanceStore)
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
+};
+
+struct ChatStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ChatStore)
+    QML_NAMED_ELEMENT(ChatStore)
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
+};
+
+struct NotificationStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(NotificationStore)
+    QML_NAMED_ELEMENT(NotificationStore)
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
+};
+
+struct CallStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(CallStore)
+    QML_NAMED_ELEMENT(CallStore)
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
+};
+
+struct FilesStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(FilesStore)
+    QML_NAMED_ELEMENT(FilesStore)
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
+};
+
+struct ExchangeStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ExchangeStore)
+    QML_NAMED_ELEMENT(ExchangeStore)
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
+};
+
+struct BooksStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(BooksStore)
+    QML_NAMED_ELEMENT(BooksStore)
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
+};
+
+struct ForumStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ForumStore)
+    QML_NAMED_ELEMENT(ForumStore)
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
+};
+
+struct SecurityStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(SecurityStore)
+    QML_NAMED_ELEMENT(SecurityStore)
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
+};
+
+struct AdminStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(AdminStore)
+    QML_NAMED_ELEMENT(AdminStore)
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
 };
 
 struct VeluntAdaptiveForeign
@@ -58,7 +156,7 @@ struct RecordListModelForeign
     Q_GADGET
     QML_FOREIGN(RecordListModelBase)
     QML_NAMED_ELEMENT(RecordListModel)
-    QML_UNCREATABLE("Lists belong to VeluntState")
+    QML_UNCREATABLE("Lists belong to the stores")
 };
 
 // Records that views read by property, known to QML (and its tooling) as value types.

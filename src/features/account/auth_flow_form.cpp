@@ -1,6 +1,6 @@
 #include "features/account/auth_flow_form.h"
 
-#include "app/velunt_state.h"
+#include "features/account/account_store.h"
 #include "services/errors.h"
 
 AuthFlowForm::AuthFlowForm(QObject *parent)
@@ -9,12 +9,12 @@ AuthFlowForm::AuthFlowForm(QObject *parent)
     connect(&m_cooldown, &CodeCooldown::secondsChanged, this, &AuthFlowForm::changed);
 }
 
-void AuthFlowForm::setAppState(VeluntState *state)
+void AuthFlowForm::setAccount(AccountStore *account)
 {
-    if (m_state == state)
+    if (m_account == account)
         return;
-    m_state = state;
-    Q_EMIT appStateChanged();
+    m_account = account;
+    Q_EMIT accountChanged();
 }
 
 void AuthFlowForm::setMode(const QString &mode)
@@ -53,7 +53,7 @@ void AuthFlowForm::setMessage(const QString &message)
 void AuthFlowForm::submit(const QString &email, const QString &password, const QString &confirm,
     const QString &emailCode, const QString &secondFactor)
 {
-    if (m_state && !m_state->authBusy)
+    if (m_account && !m_account->authBusy())
         submitTask(email, password, confirm, emailCode, secondFactor);
 }
 
@@ -81,12 +81,12 @@ QCoro::Task<> AuthFlowForm::submitTask(
     bool needsSecondFactor = false;
     try {
         if (registering) {
-            co_await m_state->registerWithEmail(
+            co_await m_account->registerWithEmail(
                 emailCode.trimmed(), confirm, trimmedEmail, password);
         } else {
             // One field serves both second factors: it is sent as either.
             const QString factor = secondFactor.trimmed();
-            co_await m_state->loginWithEmail(trimmedEmail, factor, password, factor);
+            co_await m_account->loginWithEmail(trimmedEmail, factor, password, factor);
         }
     } catch (const VeluntApiException &error) {
         needsSecondFactor = error.detail == QJsonValue(QStringLiteral("two_factor_required"));
@@ -117,7 +117,7 @@ QCoro::Task<> AuthFlowForm::sendCodeTask(QString email)
     std::optional<qint64> refusedWait;
     QString failure;
     try {
-        result = co_await m_state->requestEmailCode(trimmedEmail, purpose);
+        result = co_await m_account->requestEmailCode(trimmedEmail, purpose);
     } catch (const VeluntApiException &error) {
         failure = authErrorMessage(error);
         // The header, not the body, sets how long the button stays inert.

@@ -7,14 +7,14 @@
 #include <QPointer>
 #include <QString>
 
-class VeluntState;
+class AccountStore;
 
 // What the sign-in and registration screen remembers while it is shown, and its
 // rules: which fields it needs, what it sends, and which message a refusal gives.
 class AuthFlowForm : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(VeluntState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
+    Q_PROPERTY(AccountStore *account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool twoFactorRequired READ twoFactorRequired NOTIFY changed)
@@ -27,8 +27,8 @@ class AuthFlowForm : public QObject
 public:
     explicit AuthFlowForm(QObject *parent = nullptr);
 
-    VeluntState *appState() const { return m_state; }
-    void setAppState(VeluntState *state);
+    AccountStore *account() const { return m_account; }
+    void setAccount(AccountStore *account);
     QString mode() const { return m_mode; }
     // Switching mode clears the message and the second-factor request; the
     // countdown keeps running.
@@ -52,12 +52,12 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void appStateChanged();
+    void accountChanged();
 
 private:
     void setMessage(const QString &message);
 
-    QPointer<VeluntState> m_state;
+    QPointer<AccountStore> m_account;
     QString m_mode = QStringLiteral("register");
     QString m_message;
     bool m_twoFactorRequired = false;

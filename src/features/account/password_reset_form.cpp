@@ -1,6 +1,7 @@
 #include "features/account/password_reset_form.h"
 
-#include "app/velunt_state.h"
+#include "features/account/account_store.h"
+#include "features/appearance/appearance_store.h"
 #include "services/errors.h"
 
 PasswordResetForm::PasswordResetForm(QObject *parent)
@@ -9,12 +10,12 @@ PasswordResetForm::PasswordResetForm(QObject *parent)
     connect(&m_cooldown, &CodeCooldown::secondsChanged, this, &PasswordResetForm::changed);
 }
 
-void PasswordResetForm::setAppState(VeluntState *state)
+void PasswordResetForm::setAccount(AccountStore *account)
 {
-    if (m_state == state)
+    if (m_account == account)
         return;
-    m_state = state;
-    Q_EMIT appStateChanged();
+    m_account = account;
+    Q_EMIT accountChanged();
 }
 
 QString PasswordResetForm::codeButtonCaption() const
@@ -26,20 +27,21 @@ QString PasswordResetForm::codeButtonCaption() const
 
 void PasswordResetForm::sendCode(const QString &email)
 {
-    if (m_state && !m_cooldown.running())
+    if (m_account && !m_cooldown.running())
         sendCodeTask(email);
 }
 
 void PasswordResetForm::reset(
     const QString &email, const QString &code, const QString &newPassword, const QString &confirm)
 {
-    if (m_state && !m_busy)
+    if (m_account && !m_busy)
         resetTask(email, code, newPassword, confirm);
 }
 
 QCoro::Task<> PasswordResetForm::sendCodeTask(QString email)
 {
-    m_state->playHaptic();
+    if (m_appearance)
+        m_appearance->playHaptic();
     const QString trimmedEmail = email.trimmed();
     if (trimmedEmail.isEmpty()) {
         Q_EMIT notice(QStringLiteral("Enter email first."));
@@ -50,7 +52,8 @@ QCoro::Task<> PasswordResetForm::sendCodeTask(QString email)
     qint64 refusedWait = 30;
     QString failure;
     try {
-        result = co_await m_state->requestEmailCode(trimmedEmail, QStringLiteral("password_reset"));
+        result
+            = co_await m_account->requestEmailCode(trimmedEmail, QStringLiteral("password_reset"));
     } catch (const VeluntApiException &error) {
         failure = authErrorMessage(error);
         if (error.retryAfter)
@@ -92,7 +95,7 @@ QCoro::Task<> PasswordResetForm::resetTask(
     Q_EMIT changed();
     std::optional<QString> failure;
     try {
-        co_await m_state->resetPassword(code.trimmed(), confirm, email.trimmed(), newPassword);
+        co_await m_account->resetPassword(code.trimmed(), confirm, email.trimmed(), newPassword);
     } catch (const VeluntApiException &error) {
         failure = authErrorMessage(error);
     } catch (const std::exception &error) {

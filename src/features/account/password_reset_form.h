@@ -7,14 +7,17 @@
 #include <QPointer>
 #include <QString>
 
-class VeluntState;
+class AccountStore;
+class AppearanceStore;
 
 // The password recovery sheet's countdown and rules. Its messages are shown as
 // snack bars (notice); a successful reset asks the sheet to close (succeeded).
 class PasswordResetForm : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(VeluntState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
+    Q_PROPERTY(AccountStore *account READ account WRITE setAccount NOTIFY accountChanged)
+    // Where the send-code button's haptic goes.
+    Q_PROPERTY(AppearanceStore *appearance MEMBER m_appearance NOTIFY accountChanged)
     Q_PROPERTY(bool codeSent READ codeSent NOTIFY changed)
     Q_PROPERTY(QString codeButtonCaption READ codeButtonCaption NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -23,8 +26,8 @@ class PasswordResetForm : public QObject
 public:
     explicit PasswordResetForm(QObject *parent = nullptr);
 
-    VeluntState *appState() const { return m_state; }
-    void setAppState(VeluntState *state);
+    AccountStore *account() const { return m_account; }
+    void setAccount(AccountStore *account);
     bool codeSent() const { return m_codeSent; }
     bool busy() const { return m_busy; }
     QString codeButtonCaption() const;
@@ -38,12 +41,13 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void appStateChanged();
+    void accountChanged();
     void notice(const QString &text);
     void succeeded();
 
 private:
-    QPointer<VeluntState> m_state;
+    QPointer<AccountStore> m_account;
+    AppearanceStore *m_appearance = nullptr;
     bool m_codeSent = false;
     bool m_busy = false;
     CodeCooldown m_cooldown;

@@ -1,20 +1,20 @@
 #include "features/account/profile_setup_form.h"
 
-#include "app/velunt_state.h"
+#include "features/account/account_store.h"
 #include "services/errors.h"
 
-void ProfileSetupForm::setAppState(VeluntState *state)
+void ProfileSetupForm::setAccount(AccountStore *account)
 {
-    if (m_state == state)
+    if (m_account == account)
         return;
-    m_state = state;
-    Q_EMIT appStateChanged();
+    m_account = account;
+    Q_EMIT accountChanged();
 }
 
 void ProfileSetupForm::save(
     const QString &username, const QString &firstName, const QString &lastName)
 {
-    if (m_state && !m_state->authBusy)
+    if (m_account && !m_account->authBusy())
         saveTask(username, firstName, lastName);
 }
 
@@ -30,7 +30,7 @@ QCoro::Task<> ProfileSetupForm::saveTask(QString username, QString firstName, QS
     std::optional<QString> failure;
     try {
         // A leading "@" is left for the server, which ignores it.
-        co_await m_state->saveProfileSetup(
+        co_await m_account->saveProfileSetup(
             firstName.trimmed(), lastName.trimmed(), trimmedUsername);
     } catch (const VeluntApiException &error) {
         failure = authErrorMessage(error);

@@ -5,20 +5,20 @@
 #include <QPointer>
 #include <QString>
 
-class VeluntState;
+class AccountStore;
 
 // The profile setup screen's message and its save rule.
 class ProfileSetupForm : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(VeluntState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
+    Q_PROPERTY(AccountStore *account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(QString message READ message NOTIFY changed)
 
 public:
     using QObject::QObject;
 
-    VeluntState *appState() const { return m_state; }
-    void setAppState(VeluntState *state);
+    AccountStore *account() const { return m_account; }
+    void setAccount(AccountStore *account);
     QString message() const { return m_message; }
 
     Q_INVOKABLE void save(
@@ -27,9 +27,9 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void appStateChanged();
+    void accountChanged();
 
 private:
-    QPointer<VeluntState> m_state;
+    QPointer<AccountStore> m_account;
     QString m_message;
 };

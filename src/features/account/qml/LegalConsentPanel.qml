@@ -10,7 +10,7 @@ SoftPanel {
 
     // Calls into C++ are re-run only when an argument changes.
     function tr(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     function openDocument(title, body) {
@@ -21,7 +21,7 @@ SoftPanel {
     }
 
     Accessible.role: Accessible.Grouping
-    Accessible.name: tr("publicLaunch", appState.language)
+    Accessible.name: tr("publicLaunch", appState.session.language)
 
     Row {
         width: parent.width
@@ -35,9 +35,9 @@ SoftPanel {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 46 - 12
-            text: panel.tr("publicLaunch", panel.appState.language)
+            text: panel.tr("publicLaunch", panel.appState.session.language)
             wrapMode: Text.Wrap
-            color: panel.appState.palette.text
+            color: panel.appState.appearance.palette.text
             font.pixelSize: 18
             font.weight: Font.Bold
             Accessible.role: Accessible.Heading
@@ -56,24 +56,24 @@ SoftPanel {
 
             required property var modelData
             readonly property bool terms: modelData.key === "Terms"
-            readonly property bool accepted: terms ? panel.appState.acceptedTerms : panel.appState.acceptedPrivacy
-            readonly property string agreeText: panel.tr(modelData.agree, panel.appState.language)
-            readonly property string documentTitle: panel.tr(modelData.document, panel.appState.language)
+            readonly property bool accepted: terms ? panel.appState.account.acceptedTerms : panel.appState.account.acceptedPrivacy
+            readonly property string agreeText: panel.tr(modelData.agree, panel.appState.session.language)
+            readonly property string documentTitle: panel.tr(modelData.document, panel.appState.session.language)
 
             function setAccepted(value) {
                 if (terms)
-                    panel.appState.setAcceptedTerms(value)
+                    panel.appState.account.setAcceptedTerms(value)
                 else
-                    panel.appState.setAcceptedPrivacy(value)
+                    panel.appState.account.setAcceptedPrivacy(value)
             }
 
             width: parent.width
             height: Math.max(texts.height, box.height) + 20
-            radius: Math.min(panel.appState.cornerRadius, height / 2)
-            color: Qt.alpha(panel.appState.palette.background, 0.58)
+            radius: Math.min(panel.appState.appearance.cornerRadius, height / 2)
+            color: Qt.alpha(panel.appState.appearance.palette.background, 0.58)
             border.width: 1
-            border.color: accepted ? Qt.alpha(panel.appState.palette.primary, 0.4)
-                                   : Qt.alpha(panel.appState.palette.text, 0.08)
+            border.color: accepted ? Qt.alpha(panel.appState.appearance.palette.primary, 0.4)
+                                   : Qt.alpha(panel.appState.appearance.palette.text, 0.08)
 
             CheckBox {
                 id: box
@@ -100,7 +100,7 @@ SoftPanel {
                     width: parent.width
                     text: row.agreeText
                     wrapMode: Text.Wrap
-                    color: panel.appState.palette.text
+                    color: panel.appState.appearance.palette.text
                     font.pixelSize: 14
                     font.weight: Font.Bold
 
@@ -117,7 +117,7 @@ SoftPanel {
                     text: row.documentTitle
                     glyph: "description"
                     onClicked: panel.openDocument(row.documentTitle,
-                                                  row.terms ? panel.appState.termsText() : panel.appState.privacyText())
+                                                  row.terms ? panel.appState.account.termsText() : panel.appState.account.privacyText())
                 }
             }
         }

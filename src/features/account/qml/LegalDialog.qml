@@ -38,14 +38,14 @@ Popup {
     }
 
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, dialog.appState.palette.dark ? 0.5 : 0.28)
+        color: Qt.rgba(0, 0, 0, dialog.appState.appearance.palette.dark ? 0.5 : 0.28)
     }
 
     background: Rectangle {
-        radius: Math.min(dialog.appState.cornerRadius, height / 2)
-        color: dialog.appState.palette.surface
+        radius: Math.min(dialog.appState.appearance.cornerRadius, height / 2)
+        color: dialog.appState.appearance.palette.surface
         border.width: 1
-        border.color: Qt.alpha(dialog.appState.palette.primary, 0.12)
+        border.color: Qt.alpha(dialog.appState.appearance.palette.primary, 0.12)
     }
 
     Column {
@@ -61,7 +61,7 @@ Popup {
             width: parent.width
             text: dialog.title
             wrapMode: Text.Wrap
-            color: dialog.appState.palette.text
+            color: dialog.appState.appearance.palette.text
             font.pixelSize: 20
             font.weight: Font.Bold
             Accessible.role: Accessible.Heading
@@ -85,7 +85,7 @@ Popup {
                 text: dialog.body
                 wrapMode: Text.Wrap
                 lineHeight: 1.25
-                color: Qt.alpha(dialog.appState.palette.text, 0.86)
+                color: Qt.alpha(dialog.appState.appearance.palette.text, 0.86)
                 font.pixelSize: 15
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text

@@ -14,7 +14,7 @@ SoftPanel {
     id: builder
 
     // Changes only when the order itself changes, not at every notification.
-    readonly property string orderKey: idsOf(appState.tabOrder)
+    readonly property string orderKey: idsOf(appState.appearance.tabOrder)
     readonly property var ids: orderKey === "" ? [] : orderKey.split(",")
     readonly property real rowHeight: 56
     readonly property real rowStep: rowHeight + 8
@@ -45,7 +45,7 @@ SoftPanel {
 
     // A call into C++ is re-run only when an argument changes.
     function tr(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     // The gap before the first row whose resting centre lies below y.
@@ -72,8 +72,8 @@ SoftPanel {
 
     function drop() {
         dropShown = false
-        appState.playHaptic("select")
-        appState.dropTab(dragFrom, dropGap)
+        appState.appearance.playHaptic("select")
+        appState.appearance.dropTab(dragFrom, dropGap)
     }
 
     function moveByKey(index, up) {
@@ -81,8 +81,8 @@ SoftPanel {
         if (gap < 0 || gap > ids.length)
             return
         focusAfterMove = ids[index]
-        appState.playHaptic("select")
-        appState.dropTab(index, gap)
+        appState.appearance.playHaptic("select")
+        appState.appearance.dropTab(index, gap)
     }
 
     onOrderKeyChanged: {
@@ -96,7 +96,7 @@ SoftPanel {
 
     // Every drop notifies, a drop in place included: the slots settle then.
     Connections {
-        target: builder.appState
+        target: builder.appState.appearance
         enabled: !builder.dropShown
 
         function onViewChanged() {
@@ -163,12 +163,12 @@ SoftPanel {
 
                 Rectangle {
                     anchors.fill: parent
-                    radius: Math.min(builder.appState.cornerRadius, height / 2)
-                    color: row.dragged ? builder.appState.palette.surface
-                                       : Qt.alpha(builder.appState.palette.background, 0.58)
+                    radius: Math.min(builder.appState.appearance.cornerRadius, height / 2)
+                    color: row.dragged ? builder.appState.appearance.palette.surface
+                                       : Qt.alpha(builder.appState.appearance.palette.background, 0.58)
                     border.width: row.activeFocus || row.dragged ? 2 : 1
-                    border.color: row.activeFocus || row.dragged ? builder.appState.palette.primary
-                                                                 : Qt.alpha(builder.appState.palette.text, 0.08)
+                    border.color: row.activeFocus || row.dragged ? builder.appState.appearance.palette.primary
+                                                                 : Qt.alpha(builder.appState.appearance.palette.text, 0.08)
                 }
 
                 VeluntGlyph {
@@ -176,8 +176,8 @@ SoftPanel {
 
                     x: 16
                     anchors.verticalCenter: parent.verticalCenter
-                    icon: builder.iconOf(row.destinationId, builder.appState.tabOrder)
-                    color: builder.appState.palette.primary
+                    icon: builder.iconOf(row.destinationId, builder.appState.appearance.tabOrder)
+                    color: builder.appState.appearance.palette.primary
                 }
 
                 Text {
@@ -188,9 +188,9 @@ SoftPanel {
                     anchors.right: handle.left
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    text: builder.tr(row.destinationId, builder.appState.language)
+                    text: builder.tr(row.destinationId, builder.appState.session.language)
                     elide: Text.ElideRight
-                    color: builder.appState.palette.text
+                    color: builder.appState.appearance.palette.text
                     font.pixelSize: 15
                     font.weight: Font.Bold
                 }
@@ -202,7 +202,7 @@ SoftPanel {
                     anchors.rightMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
                     icon: "drag_indicator"
-                    color: Qt.alpha(builder.appState.palette.text, 0.5)
+                    color: Qt.alpha(builder.appState.appearance.palette.text, 0.5)
                 }
 
                 // The whole row drags; a page that scrolls may not take the

@@ -11,7 +11,7 @@ SoftPanel {
 
     // Calls into C++ are re-run only when an argument changes.
     function tr(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     Accessible.role: Accessible.Grouping
@@ -36,7 +36,7 @@ SoftPanel {
             anchors.verticalCenter: parent.verticalCenter
             text: "Chat wallpapers"
             elide: Text.ElideRight
-            color: picker.appState.palette.text
+            color: picker.appState.appearance.palette.text
             font.pixelSize: 18
             font.weight: Font.Bold
             Accessible.role: Accessible.Heading
@@ -50,11 +50,11 @@ SoftPanel {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, parent.width / 2)
-            visible: picker.appState.customChatWallpaperPath !== ""
+            visible: picker.appState.appearance.customChatWallpaperPath !== ""
             appState: picker.appState
             glyph: "close"
-            text: picker.tr("removeWallpaper", picker.appState.language)
-            onClicked: picker.appState.clearCustomChatWallpaper()
+            text: picker.tr("removeWallpaper", picker.appState.session.language)
+            onClicked: picker.appState.appearance.clearCustomChatWallpaper()
         }
     }
 
@@ -75,7 +75,7 @@ SoftPanel {
             spacing: 10
 
             Repeater {
-                model: picker.appState.wallpaperPresets()
+                model: picker.appState.appearance.wallpaperPresets()
 
                 delegate: WallpaperPresetCard {
                     required property var modelData
@@ -86,14 +86,14 @@ SoftPanel {
                     padding: 12
                     appState: picker.appState
                     preset: modelData
-                    selected: picker.appState.customChatWallpaperPath === ""
-                              && picker.appState.chatWallpaperPreset.id === modelData.id
+                    selected: picker.appState.appearance.customChatWallpaperPath === ""
+                              && picker.appState.appearance.chatWallpaperPreset.id === modelData.id
                     idleBorderWidth: 0
                     idleBorderColor: "transparent"
                     iconColor: "white"
                     labelColor: "white"
                     animationDuration: 220
-                    onClicked: picker.appState.setChatWallpaperPreset(modelData)
+                    onClicked: picker.appState.appearance.setChatWallpaperPreset(modelData)
                 }
             }
 
@@ -106,27 +106,27 @@ SoftPanel {
                 padding: 12
                 hoverEnabled: true
                 focusPolicy: Qt.StrongFocus
-                text: picker.tr("fromGallery", picker.appState.language)
+                text: picker.tr("fromGallery", picker.appState.session.language)
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                onClicked: picker.appState.startPickCustomChatWallpaper()
+                onClicked: picker.appState.appearance.startPickCustomChatWallpaper()
 
                 background: Item {
                     SoftDecoration {
                         anchors.fill: parent
                         appState: picker.appState
-                        color: picker.appState.palette.primary
+                        color: picker.appState.appearance.palette.primary
                         fillOpacity: fileTile.hovered ? 0.16 : 0.1
                     }
 
                     Rectangle {
                         anchors.fill: parent
-                        radius: Math.min(picker.appState.cornerRadius, width / 2, height / 2)
+                        radius: Math.min(picker.appState.appearance.cornerRadius, width / 2, height / 2)
                         color: "transparent"
                         border.width: 2
-                        border.color: picker.appState.palette.primary
+                        border.color: picker.appState.appearance.palette.primary
                         visible: fileTile.visualFocus
                     }
                 }
@@ -135,7 +135,7 @@ SoftPanel {
                     VeluntGlyph {
                         icon: "add_photo_alternate"
                         size: 30
-                        color: picker.appState.palette.primary
+                        color: picker.appState.appearance.palette.primary
                     }
 
                     Text {
@@ -145,7 +145,7 @@ SoftPanel {
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
-                        color: picker.appState.palette.text
+                        color: picker.appState.appearance.palette.text
                         font.pixelSize: 14
                         font.weight: Font.Bold
                     }
@@ -158,25 +158,25 @@ SoftPanel {
         objectName: "chatWallpaperScope"
         width: parent.width
         appState: picker.appState
-        current: picker.appState.chatWallpaperScope
+        current: picker.appState.appearance.chatWallpaperScope
         options: [
             { "value": "me", "label": "Only me", "icon": "person" },
             { "value": "all", "label": "Everyone", "icon": "groups" }
         ]
-        onChosen: (value) => picker.appState.setChatWallpaperScope(value)
+        onChosen: (value) => picker.appState.appearance.setChatWallpaperScope(value)
     }
 
     // The switch row: a tap anywhere on it flips the switch.
     Rectangle {
         width: parent.width
         height: Math.max(switchTexts.height + 24, 64)
-        radius: Math.min(picker.appState.cornerRadius, height / 2)
-        color: Qt.alpha(picker.appState.palette.background, 0.58)
+        radius: Math.min(picker.appState.appearance.cornerRadius, height / 2)
+        color: Qt.alpha(picker.appState.appearance.palette.background, 0.58)
         border.width: 1
-        border.color: Qt.alpha(picker.appState.palette.text, 0.08)
+        border.color: Qt.alpha(picker.appState.appearance.palette.text, 0.08)
 
         TapHandler {
-            onTapped: picker.appState.setKeepPersonalChatWallpaper(!picker.appState.keepPersonalChatWallpaper)
+            onTapped: picker.appState.appearance.setKeepPersonalChatWallpaper(!picker.appState.appearance.keepPersonalChatWallpaper)
         }
 
         Column {
@@ -191,7 +191,7 @@ SoftPanel {
                 width: parent.width
                 text: "Personal wallpaper wins"
                 wrapMode: Text.Wrap
-                color: picker.appState.palette.text
+                color: picker.appState.appearance.palette.text
                 font.pixelSize: 15
                 font.weight: Font.Bold
             }
@@ -200,7 +200,7 @@ SoftPanel {
                 width: parent.width
                 text: "Shared chat wallpaper will not override a person who set their own."
                 wrapMode: Text.Wrap
-                color: Qt.alpha(picker.appState.palette.text, 0.64)
+                color: Qt.alpha(picker.appState.appearance.palette.text, 0.64)
                 font.pixelSize: 13
             }
         }
@@ -212,9 +212,9 @@ SoftPanel {
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            checked: picker.appState.keepPersonalChatWallpaper
+            checked: picker.appState.appearance.keepPersonalChatWallpaper
             Accessible.name: "Personal wallpaper wins"
-            onToggled: picker.appState.setKeepPersonalChatWallpaper(checked)
+            onToggled: picker.appState.appearance.setKeepPersonalChatWallpaper(checked)
         }
     }
 }

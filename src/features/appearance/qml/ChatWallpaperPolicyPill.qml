@@ -19,7 +19,7 @@ Item {
         width: Math.min(policy.implicitWidth, policy.width)
         height: label.implicitHeight + 14
         radius: 99
-        color: Qt.alpha(policy.appState.palette.surface, 0.72)
+        color: Qt.alpha(policy.appState.appearance.palette.surface, 0.72)
 
         Text {
             id: label
@@ -27,10 +27,10 @@ Item {
             objectName: "chatWallpaperPolicy"
             anchors.centerIn: parent
             width: Math.min(implicitWidth, pill.width - 24)
-            text: VeluntWallpaperRules.policyPillText(policy.appState.chatWallpaperScope,
-                                                      policy.appState.keepPersonalChatWallpaper)
+            text: VeluntWallpaperRules.policyPillText(policy.appState.appearance.chatWallpaperScope,
+                                                      policy.appState.appearance.keepPersonalChatWallpaper)
             elide: Text.ElideRight
-            color: Qt.alpha(policy.appState.palette.text, 0.68)
+            color: Qt.alpha(policy.appState.appearance.palette.text, 0.68)
             font.pixelSize: 12
             font.weight: Font.Bold
         }

@@ -31,10 +31,10 @@ Item {
     implicitHeight: tabBox.height + 680
 
     // Controls take the palette even where the hub is shown on its own.
-    Material.theme: appState.palette.dark ? Material.Dark : Material.Light
-    Material.accent: appState.palette.primary
-    Material.primary: appState.palette.primary
-    Material.foreground: appState.palette.text
+    Material.theme: appState.appearance.palette.dark ? Material.Dark : Material.Light
+    Material.accent: appState.appearance.palette.primary
+    Material.primary: appState.appearance.palette.primary
+    Material.foreground: appState.appearance.palette.text
 
     Accessible.role: Accessible.PageTabList
     Accessible.name: "Customization"
@@ -49,7 +49,7 @@ Item {
         SoftDecoration {
             anchors.fill: parent
             appState: hub.appState
-            color: hub.appState.palette.background
+            color: hub.appState.appearance.palette.background
             fillOpacity: 0.56
         }
 
@@ -82,10 +82,10 @@ Item {
                 x: current ? current.x : 0
                 width: current ? current.width : 0
                 height: tabScroller.height
-                radius: Math.min(hub.appState.cornerRadius, height / 2)
-                color: Qt.alpha(hub.appState.palette.primary, 0.16)
+                radius: Math.min(hub.appState.appearance.cornerRadius, height / 2)
+                color: Qt.alpha(hub.appState.appearance.palette.primary, 0.16)
                 border.width: 1
-                border.color: Qt.alpha(hub.appState.palette.primary, 0.3)
+                border.color: Qt.alpha(hub.appState.appearance.palette.primary, 0.3)
 
                 Behavior on x { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
                 Behavior on width { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
@@ -107,8 +107,8 @@ Item {
                         required property var modelData
                         required property int index
                         readonly property bool selected: index === hub.currentIndex
-                        readonly property color tint: selected ? hub.appState.palette.primary
-                                                               : Qt.alpha(hub.appState.palette.text, 0.7)
+                        readonly property color tint: selected ? hub.appState.appearance.palette.primary
+                                                               : Qt.alpha(hub.appState.appearance.palette.text, 0.7)
 
                         objectName: "hubTab_" + modelData.key
                         width: Math.max(implicitContentWidth + 32, tabScroller.width / hub.tabs.length)
@@ -122,7 +122,7 @@ Item {
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         onClicked: {
-                            hub.appState.playHaptic("select")
+                            hub.appState.appearance.playHaptic("select")
                             hub.currentIndex = index
                         }
                         onSelectedChanged: {
@@ -135,10 +135,10 @@ Item {
                         }
 
                         background: Rectangle {
-                            radius: Math.min(hub.appState.cornerRadius, height / 2)
-                            color: Qt.alpha(hub.appState.palette.text, tab.hovered && !tab.selected ? 0.05 : 0)
+                            radius: Math.min(hub.appState.appearance.cornerRadius, height / 2)
+                            color: Qt.alpha(hub.appState.appearance.palette.text, tab.hovered && !tab.selected ? 0.05 : 0)
                             border.width: tab.visualFocus ? 2 : 0
-                            border.color: hub.appState.palette.primary
+                            border.color: hub.appState.appearance.palette.primary
                         }
 
                         contentItem: Item {
@@ -249,8 +249,8 @@ Item {
 
                 Text {
                     objectName: "radiusLabel"
-                    text: "Radius " + Math.round(hub.appState.cornerRadius)
-                    color: hub.appState.palette.text
+                    text: "Radius " + Math.round(hub.appState.appearance.cornerRadius)
+                    color: hub.appState.appearance.palette.text
                     font.pixelSize: 15
                     font.weight: Font.Bold
                 }
@@ -260,9 +260,9 @@ Item {
                     width: parent.width
                     from: 0
                     to: 48
-                    value: hub.appState.cornerRadius
+                    value: hub.appState.appearance.cornerRadius
                     Accessible.name: "Radius"
-                    onMoved: hub.appState.setRadius(value)
+                    onMoved: hub.appState.appearance.setRadius(value)
                 }
             }
 
@@ -290,7 +290,7 @@ Item {
 
             Text {
                 text: "Reply swipe"
-                color: hub.appState.palette.text
+                color: hub.appState.appearance.palette.text
                 font.pixelSize: 15
                 font.weight: Font.Bold
             }
@@ -299,12 +299,12 @@ Item {
                 objectName: "replySwipe"
                 width: parent.width
                 appState: hub.appState
-                current: hub.appState.replySwipe
+                current: hub.appState.appearance.replySwipe
                 options: [
                     { "value": "left", "label": "Left", "icon": "arrow_back" },
                     { "value": "right", "label": "Right", "icon": "arrow_forward" }
                 ]
-                onChosen: (value) => hub.appState.setReplySwipe(value)
+                onChosen: (value) => hub.appState.appearance.setReplySwipe(value)
             }
 
             InputModePicker {

@@ -27,7 +27,7 @@ SoftPanel {
                 width: parent.width - 46 - 12
                 text: "Interface feedback"
                 elide: Text.ElideRight
-                color: panel.appState.palette.text
+                color: panel.appState.appearance.palette.text
                 font.pixelSize: 18
                 font.weight: Font.Bold
                 Accessible.role: Accessible.Heading
@@ -41,14 +41,14 @@ SoftPanel {
             objectName: "hapticMode"
             width: parent.width
             appState: panel.appState
-            current: panel.appState.hapticMode
+            current: panel.appState.appearance.hapticMode
             options: [
                 { "value": "off", "label": "Off" },
                 { "value": "light", "label": "Light" },
                 { "value": "medium", "label": "Medium" },
                 { "value": "strong", "label": "Strong" }
             ]
-            onChosen: (value) => panel.appState.setHapticMode(value)
+            onChosen: (value) => panel.appState.appearance.setHapticMode(value)
         }
 
         Item { width: 1; height: 18 }
@@ -56,8 +56,8 @@ SoftPanel {
         Text {
             objectName: "motionLabel"
             width: parent.width
-            text: "Motion softness " + panel.appState.motionScale.toFixed(1) + "x"
-            color: panel.appState.palette.text
+            text: "Motion softness " + panel.appState.appearance.motionScale.toFixed(1) + "x"
+            color: panel.appState.appearance.palette.text
             font.pixelSize: 15
             font.weight: Font.Bold
         }
@@ -69,9 +69,9 @@ SoftPanel {
             to: 1.6
             stepSize: 0.1
             snapMode: Slider.SnapAlways
-            value: panel.appState.motionScale
+            value: panel.appState.appearance.motionScale
             Accessible.name: "Motion softness"
-            onMoved: panel.appState.setMotionScale(Math.round(value * 10) / 10)
+            onMoved: panel.appState.appearance.setMotionScale(Math.round(value * 10) / 10)
         }
 
         Item { width: 1; height: 6 }
@@ -81,7 +81,7 @@ SoftPanel {
             appState: panel.appState
             label: "Test feedback"
             icon: "touch_app"
-            onPressed: panel.appState.playHaptic("strong")
+            onPressed: panel.appState.appearance.playHaptic("strong")
         }
     }
 }

@@ -8,14 +8,14 @@ SegmentedChoice {
 
     // A call into C++ is re-run only when an argument changes.
     function tr(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     objectName: "inputMode"
-    current: appState.inputMode
+    current: appState.appearance.inputMode
     options: [
-        { "value": "word", "label": tr("wordMode", appState.language), "icon": "article" },
-        { "value": "classic", "label": tr("classicMode", appState.language), "icon": "chat_bubble" }
+        { "value": "word", "label": tr("wordMode", appState.session.language), "icon": "article" },
+        { "value": "classic", "label": tr("classicMode", appState.session.language), "icon": "chat_bubble" }
     ]
-    onChosen: (value) => appState.setInputMode(value)
+    onChosen: (value) => appState.appearance.setInputMode(value)
 }

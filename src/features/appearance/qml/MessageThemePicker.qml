@@ -9,11 +9,11 @@ import Velunt
 SoftPanel {
     id: picker
 
-    readonly property int changeMs: scaled(220, appState.motionScale)
+    readonly property int changeMs: scaled(220, appState.appearance.motionScale)
 
     // A call into C++ is re-run only when an argument changes.
     function scaled(baseMs, motionScale) {
-        return appState.scaledDuration(baseMs)
+        return appState.appearance.scaledDuration(baseMs)
     }
 
     Accessible.role: Accessible.Grouping
@@ -33,7 +33,7 @@ SoftPanel {
             width: parent.width - 46 - 12
             text: "Message colors"
             elide: Text.ElideRight
-            color: picker.appState.palette.text
+            color: picker.appState.appearance.palette.text
             font.pixelSize: 18
             font.weight: Font.Bold
             Accessible.role: Accessible.Heading
@@ -46,13 +46,13 @@ SoftPanel {
         spacing: 10
 
         Repeater {
-            model: picker.appState.bubbleThemePresets()
+            model: picker.appState.appearance.bubbleThemePresets()
 
             delegate: AbstractButton {
                 id: card
 
                 required property var modelData
-                readonly property bool selected: modelData.name === picker.appState.bubbleTheme.name
+                readonly property bool selected: modelData.name === picker.appState.appearance.bubbleTheme.name
 
                 objectName: "bubbleTheme_" + modelData.name
                 width: 170
@@ -63,15 +63,15 @@ SoftPanel {
                 Accessible.name: modelData.name
                 Accessible.checkable: true
                 Accessible.checked: selected
-                onClicked: picker.appState.setMessageBubbleTheme(modelData)
+                onClicked: picker.appState.appearance.setMessageBubbleTheme(modelData)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
 
                 background: Rectangle {
-                    radius: Math.min(picker.appState.cornerRadius, height / 2)
-                    color: picker.appState.palette.surface
+                    radius: Math.min(picker.appState.appearance.cornerRadius, height / 2)
+                    color: picker.appState.appearance.palette.surface
                     border.width: card.selected || card.visualFocus ? 3 : 1
-                    border.color: card.selected || card.visualFocus ? picker.appState.palette.primary
+                    border.color: card.selected || card.visualFocus ? picker.appState.appearance.palette.primary
                                                                     : card.modelData.borderColor
 
                     Behavior on border.width { NumberAnimation { duration: picker.changeMs } }
@@ -83,7 +83,7 @@ SoftPanel {
                         width: parent.width
                         text: card.modelData.name
                         elide: Text.ElideRight
-                        color: picker.appState.palette.text
+                        color: picker.appState.appearance.palette.text
                         font.pixelSize: 14
                         font.weight: Font.Bold
                     }

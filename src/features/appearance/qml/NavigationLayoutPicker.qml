@@ -36,7 +36,7 @@ SoftPanel {
                 width: parent.width - 46 - 12
                 text: "Navigation layout"
                 elide: Text.ElideRight
-                color: picker.appState.palette.text
+                color: picker.appState.appearance.palette.text
                 font.pixelSize: 18
                 font.weight: Font.Bold
                 Accessible.role: Accessible.Heading
@@ -57,8 +57,8 @@ SoftPanel {
                     id: chip
 
                     required property var modelData
-                    readonly property bool selected: modelData.value === picker.appState.navPlacement
-                    readonly property color primary: picker.appState.palette.primary
+                    readonly property bool selected: modelData.value === picker.appState.appearance.navPlacement
+                    readonly property color primary: picker.appState.appearance.palette.primary
 
                     objectName: "navPlacement_" + modelData.value
                     implicitWidth: implicitContentWidth + 28
@@ -73,17 +73,17 @@ SoftPanel {
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     onClicked: {
-                        picker.appState.playHaptic("select")
-                        picker.appState.setNavPlacement(modelData.value)
+                        picker.appState.appearance.playHaptic("select")
+                        picker.appState.appearance.setNavPlacement(modelData.value)
                     }
 
                     background: Rectangle {
                         radius: height / 2
                         color: chip.selected ? Qt.alpha(chip.primary, 0.18)
-                                             : Qt.alpha(picker.appState.palette.background, chip.hovered ? 0.9 : 0.58)
+                                             : Qt.alpha(picker.appState.appearance.palette.background, chip.hovered ? 0.9 : 0.58)
                         border.width: chip.visualFocus ? 2 : 1
                         border.color: chip.selected || chip.visualFocus ? chip.primary
-                                                                        : Qt.alpha(picker.appState.palette.text, 0.14)
+                                                                        : Qt.alpha(picker.appState.appearance.palette.text, 0.14)
 
                         Behavior on color { ColorAnimation { duration: 160 } }
                     }
@@ -100,13 +100,13 @@ SoftPanel {
                                 anchors.verticalCenter: parent.verticalCenter
                                 icon: chip.modelData.icon
                                 size: 18
-                                color: chip.selected ? chip.primary : Qt.alpha(picker.appState.palette.text, 0.7)
+                                color: chip.selected ? chip.primary : Qt.alpha(picker.appState.appearance.palette.text, 0.7)
                             }
 
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: chip.text
-                                color: chip.selected ? chip.primary : picker.appState.palette.text
+                                color: chip.selected ? chip.primary : picker.appState.appearance.palette.text
                                 font.pixelSize: 14
                                 font.weight: Font.Bold
                             }
@@ -122,7 +122,7 @@ SoftPanel {
             width: parent.width
             text: "Profile is safety-locked: it can move, but cannot disappear."
             wrapMode: Text.Wrap
-            color: Qt.alpha(picker.appState.palette.text, 0.64)
+            color: Qt.alpha(picker.appState.appearance.palette.text, 0.64)
             font.pixelSize: 13
         }
     }

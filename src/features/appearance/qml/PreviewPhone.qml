@@ -9,7 +9,7 @@ Item {
     id: phone
 
     required property VeluntState appState
-    readonly property real innerRadius: Math.min(appState.cornerRadius, screen.width / 2, screen.height / 2)
+    readonly property real innerRadius: Math.min(appState.appearance.cornerRadius, screen.width / 2, screen.height / 2)
 
     implicitWidth: 220
     implicitHeight: 340
@@ -41,7 +41,7 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: "Live"
-            color: phone.appState.palette.tertiary
+            color: phone.appState.appearance.palette.tertiary
         }
     }
 
@@ -83,7 +83,7 @@ Item {
     Row {
         id: dock
 
-        readonly property var order: phone.appState.tabOrder
+        readonly property var order: phone.appState.appearance.tabOrder
 
         x: 12
         y: phone.height - 12 - height
@@ -98,7 +98,7 @@ Item {
                 required property int index
 
                 icon: dock.order[index].icon
-                color: phone.appState.palette.primary
+                color: phone.appState.appearance.palette.primary
             }
         }
     }

@@ -19,10 +19,10 @@ Item {
     property real overlayOpacity: -1
 
     // Named apart from Item.palette, the Controls palette.
-    readonly property var colorScheme: appState.palette
-    readonly property var shownPreset: preset ? preset : appState.wallpaperPreset
+    readonly property var colorScheme: appState.appearance.palette
+    readonly property var shownPreset: preset ? preset : appState.appearance.wallpaperPreset
     readonly property string shownImagePath: VeluntWallpaperRules.effectiveImagePath(
-        imagePath, appState.customWallpaperPath)
+        imagePath, appState.appearance.customWallpaperPath)
     // Checked again at every state notification, so a deleted file quietly
     // falls back to the preset.
     property int stateRevision: 0
@@ -37,7 +37,7 @@ Item {
     // A C++ call is re-run only when an argument changes; the revision is
     // passed so the file is looked for again at every notification.
     function imageExists(path, revision) {
-        return appState.fileExists(path)
+        return appState.appearance.fileExists(path)
     }
 
     function gradientColor(index) {
@@ -48,7 +48,7 @@ Item {
     Accessible.ignored: true
 
     Connections {
-        target: wallpaper.appState
+        target: wallpaper.appState.appearance
 
         function onViewChanged() {
             wallpaper.stateRevision++

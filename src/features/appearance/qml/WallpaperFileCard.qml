@@ -14,17 +14,17 @@ AbstractButton {
 
     // Looked for again at every state notification (see VeluntWallpaper).
     property int stateRevision: 0
-    readonly property bool present: imagePresent(appState.customWallpaperPath, stateRevision)
-    readonly property color primary: appState.palette.primary
-    readonly property real radius: Math.min(appState.cornerRadius, width / 2, height / 2)
+    readonly property bool present: imagePresent(appState.appearance.customWallpaperPath, stateRevision)
+    readonly property color primary: appState.appearance.palette.primary
+    readonly property real radius: Math.min(appState.appearance.cornerRadius, width / 2, height / 2)
 
     // Calls into C++ are re-run only when an argument changes: these take
     // what their answer depends on.
     function imagePresent(path, revision) {
-        return path !== "" && appState.fileExists(path)
+        return path !== "" && appState.appearance.fileExists(path)
     }
     function tr(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     implicitWidth: 136
@@ -32,17 +32,17 @@ AbstractButton {
     padding: 12
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    text: tr("fromGallery", appState.language)
+    text: tr("fromGallery", appState.session.language)
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: present
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
-    onClicked: appState.startPickCustomWallpaper()
+    onClicked: appState.appearance.startPickCustomWallpaper()
 
     Connections {
-        target: card.appState
+        target: card.appState.appearance
 
         function onViewChanged() {
             card.stateRevision++
@@ -71,7 +71,7 @@ AbstractButton {
             Image {
                 objectName: "wallpaperFileImage"
                 anchors.fill: parent
-                source: card.present ? VeluntWallpaperRules.imageUrl(card.appState.customWallpaperPath) : ""
+                source: card.present ? VeluntWallpaperRules.imageUrl(card.appState.appearance.customWallpaperPath) : ""
                 sourceSize.width: 272
                 sourceSize.height: 264
                 fillMode: Image.PreserveAspectCrop
@@ -115,7 +115,7 @@ AbstractButton {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: card.present ? "white" : card.appState.palette.text
+            color: card.present ? "white" : card.appState.appearance.palette.text
             font.pixelSize: 14
             font.weight: Font.Bold
         }

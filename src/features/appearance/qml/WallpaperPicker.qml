@@ -12,11 +12,11 @@ SoftPanel {
 
     // Calls into C++ are re-run only when an argument changes.
     function tr(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     Accessible.role: Accessible.Grouping
-    Accessible.name: tr("wallpapers", appState.language)
+    Accessible.name: tr("wallpapers", appState.session.language)
 
     Item {
         width: parent.width
@@ -35,9 +35,9 @@ SoftPanel {
             anchors.right: removeButton.visible ? removeButton.left : parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: picker.tr("wallpapers", picker.appState.language)
+            text: picker.tr("wallpapers", picker.appState.session.language)
             elide: Text.ElideRight
-            color: picker.appState.palette.text
+            color: picker.appState.appearance.palette.text
             font.pixelSize: 18
             font.weight: Font.Bold
             Accessible.role: Accessible.Heading
@@ -51,11 +51,11 @@ SoftPanel {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, parent.width / 2)
-            visible: picker.appState.customWallpaperPath !== ""
+            visible: picker.appState.appearance.customWallpaperPath !== ""
             appState: picker.appState
             glyph: "close"
-            text: picker.tr("removeWallpaper", picker.appState.language)
-            onClicked: picker.appState.clearCustomWallpaper()
+            text: picker.tr("removeWallpaper", picker.appState.session.language)
+            onClicked: picker.appState.appearance.clearCustomWallpaper()
         }
     }
 
@@ -76,7 +76,7 @@ SoftPanel {
             spacing: 10
 
             Repeater {
-                model: picker.appState.wallpaperPresets()
+                model: picker.appState.appearance.wallpaperPresets()
 
                 delegate: WallpaperPresetCard {
                     required property var modelData
@@ -85,9 +85,9 @@ SoftPanel {
                     height: strip.height
                     appState: picker.appState
                     preset: modelData
-                    selected: picker.appState.customWallpaperPath === ""
-                              && picker.appState.wallpaperPreset.id === modelData.id
-                    onClicked: picker.appState.setWallpaperPreset(modelData)
+                    selected: picker.appState.appearance.customWallpaperPath === ""
+                              && picker.appState.appearance.wallpaperPreset.id === modelData.id
+                    onClicked: picker.appState.appearance.setWallpaperPreset(modelData)
                 }
             }
 

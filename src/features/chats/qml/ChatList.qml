@@ -22,11 +22,11 @@ ListView {
     // A C++ call is re-run only when an argument changes; the language is
     // passed so the name follows it.
     function translate(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     orientation: vertical ? ListView.Vertical : ListView.Horizontal
-    model: appState.chats
+    model: appState.chats.chats
     clip: true
     spacing: 10
     // The outer spacing along the list; across it the cards are placed
@@ -41,7 +41,7 @@ ListView {
     activeFocusOnTab: true
     keyNavigationEnabled: false
     Accessible.role: Accessible.List
-    Accessible.name: translate("chats", appState.language)
+    Accessible.name: translate("chats", appState.session.language)
 
     Keys.onUpPressed: decrementCurrentIndex()
     Keys.onDownPressed: incrementCurrentIndex()

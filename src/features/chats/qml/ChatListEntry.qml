@@ -26,14 +26,14 @@ Item {
     signal activated()
 
     readonly property real inset: phone ? 12 : 14
-    readonly property color textColor: appState.palette.text
+    readonly property color textColor: appState.appearance.palette.text
     readonly property string preview: ChatViewRules.entryPreview(
-        lastMessagePreview, appState.chats, index, translate("emptyChatPreview", appState.language))
+        lastMessagePreview, appState.chats.chats, index, translate("emptyChatPreview", appState.session.language))
 
     // A C++ call is re-run only when an argument changes; the language is
     // passed so the text follows it.
     function translate(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     implicitWidth: vertical ? 260 : ChatViewRules.stripCardWidth(phone)
@@ -54,8 +54,8 @@ Item {
     Rectangle {
         objectName: "openTint"
         anchors.fill: parent
-        radius: Math.min(entry.appState.cornerRadius, width / 2, height / 2)
-        color: Qt.alpha(entry.appState.palette.primary, entry.open ? 0.16 : 0)
+        radius: Math.min(entry.appState.appearance.cornerRadius, width / 2, height / 2)
+        color: Qt.alpha(entry.appState.appearance.palette.primary, entry.open ? 0.16 : 0)
 
         Behavior on color { ColorAnimation { duration: 240 } }
     }
@@ -63,10 +63,10 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.margins: -3
-        radius: Math.min(entry.appState.cornerRadius + 3, height / 2)
+        radius: Math.min(entry.appState.appearance.cornerRadius + 3, height / 2)
         color: "transparent"
         border.width: 2
-        border.color: entry.appState.palette.primary
+        border.color: entry.appState.appearance.palette.primary
         visible: entry.keyboardCursor
     }
 
@@ -121,7 +121,7 @@ Item {
         width: Math.max(height, count.implicitWidth + 16)
         height: count.implicitHeight + 8
         radius: height / 2
-        color: entry.appState.palette.tertiary
+        color: entry.appState.appearance.palette.tertiary
 
         Behavior on color { ColorAnimation { duration: 220 } }
 
@@ -130,7 +130,7 @@ Item {
 
             anchors.centerIn: parent
             text: entry.appState.navBadgeText(entry.unreadCount)
-            color: entry.appState.palette.surface
+            color: entry.appState.appearance.palette.surface
             font.pixelSize: 11
             font.weight: Font.Black
 

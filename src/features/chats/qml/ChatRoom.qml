@@ -28,7 +28,7 @@ Item {
         toEnd.restart()
     }
 
-    readonly property real radius: ChatViewRules.roomRadius(appState.cornerRadius)
+    readonly property real radius: ChatViewRules.roomRadius(appState.appearance.cornerRadius)
     readonly property real bubbleMaxWidth: ChatViewRules.bubbleMaxWidth(windowWidth, phone)
 
     Accessible.role: Accessible.Pane
@@ -56,9 +56,9 @@ Item {
         VeluntWallpaper {
             anchors.fill: parent
             appState: room.appState
-            preset: room.appState.chatWallpaperPreset
-            imagePath: room.appState.customChatWallpaperPath
-            overlayOpacity: room.appState.palette.dark ? 0.34 : 0.24
+            preset: room.appState.appearance.chatWallpaperPreset
+            imagePath: room.appState.appearance.customChatWallpaperPath
+            overlayOpacity: room.appState.appearance.palette.dark ? 0.34 : 0.24
         }
     }
 
@@ -103,7 +103,7 @@ Item {
         anchors.top: top.bottom
         anchors.bottom: composerArea.top
         width: parent.width
-        model: room.appState.openChatMessages
+        model: room.appState.chats.openChatMessages
         clip: true
         topMargin: 8
         bottomMargin: 8

@@ -12,11 +12,11 @@ Item {
 
     required property VeluntState appState
 
-    readonly property bool busy: appState.chatsBusy
-    readonly property bool shown: busy || appState.chatsNotice !== ""
+    readonly property bool busy: appState.chats.chatsBusy
+    readonly property bool shown: busy || appState.chats.chatsNotice !== ""
 
     function translate(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     visible: shown
@@ -38,7 +38,7 @@ Item {
 
                 anchors.verticalCenter: parent.verticalCenter
                 icon: strip.busy ? "sync" : "cloud_off"
-                color: strip.appState.palette.primary
+                color: strip.appState.appearance.palette.primary
             }
 
             Text {
@@ -50,11 +50,11 @@ Item {
                 anchors.right: refresh.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                text: strip.busy ? strip.translate("syncingChats", strip.appState.language) : strip.appState.chatsNotice
+                text: strip.busy ? strip.translate("syncingChats", strip.appState.session.language) : strip.appState.chats.chatsNotice
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                color: Qt.alpha(strip.appState.palette.text, 0.72)
+                color: Qt.alpha(strip.appState.appearance.palette.text, 0.72)
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 Accessible.role: Accessible.StaticText
@@ -75,7 +75,7 @@ Item {
                 ToolTip.visible: hovered
                 ToolTip.text: "Refresh"
                 ToolTip.delay: 600
-                onClicked: strip.appState.startRefreshChats()
+                onClicked: strip.appState.chats.startRefreshChats()
             }
         }
     }

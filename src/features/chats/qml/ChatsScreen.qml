@@ -12,20 +12,20 @@ ScreenFrame {
 
     objectName: "chatsScreen"
 
-    readonly property string windowPlacement: adaptive.resolvePlacement(appState.navPlacement)
+    readonly property string windowPlacement: adaptive.resolvePlacement(appState.appearance.navPlacement)
     readonly property real windowWidth: Window.window ? Window.window.width : 0
 
     // A C++ call is re-run only when an argument changes; the language is
     // passed so the texts follow it.
     function translate(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     // The room and the channel show the chat the selection names now.
     function bindOpenChat() {
-        appState.openChat(selection.openChatId)
+        appState.chats.openChat(selection.openChatId)
         if (selection.openChatId !== "")
-            appState.listenToChat(selection.openChatId)
+            appState.chats.listenToChat(selection.openChatId)
     }
 
     function selectChat(row) {
@@ -37,16 +37,16 @@ ScreenFrame {
 
     function createChat() {
         selection.selectNextAdded()
-        appState.startCreateChat()
+        appState.chats.startCreateChat()
     }
 
-    title: translate("chats", appState.language)
+    title: translate("chats", appState.session.language)
     icon: "forum"
 
     ChatSelection {
         id: selection
 
-        model: screen.appState.chats
+        model: screen.appState.chats.chats
         onOpenChatChanged: screen.bindOpenChat()
     }
 

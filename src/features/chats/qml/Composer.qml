@@ -17,18 +17,18 @@ Item {
     required property ChatComposer composer
     property string chatId
 
-    readonly property color primary: appState.palette.primary
+    readonly property color primary: appState.appearance.palette.primary
     readonly property bool sendable: composer.canSend(field.text, composer.voiceReady)
-    readonly property int maxLines: ChatViewRules.composerMaxLines(appState.inputMode)
+    readonly property int maxLines: ChatViewRules.composerMaxLines(appState.appearance.inputMode)
 
     // A C++ call is re-run only when an argument changes; the language is
     // passed so the text follows it.
     function translate(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     function send() {
-        if (composer.send(appState, chatId, field.text))
+        if (composer.send(appState.chats, chatId, field.text))
             field.clear()
     }
 
@@ -72,7 +72,7 @@ Item {
             id: field
 
             objectName: "composerField"
-            placeholderText: bar.translate(ChatViewRules.composerHintKey(bar.appState.inputMode), bar.appState.language)
+            placeholderText: bar.translate(ChatViewRules.composerHintKey(bar.appState.appearance.inputMode), bar.appState.session.language)
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
             background: null
@@ -81,8 +81,8 @@ Item {
             leftPadding: 4
             rightPadding: 4
             font.pixelSize: 15
-            color: bar.appState.palette.text
-            placeholderTextColor: Qt.alpha(bar.appState.palette.text, 0.5)
+            color: bar.appState.appearance.palette.text
+            placeholderTextColor: Qt.alpha(bar.appState.appearance.palette.text, 0.5)
             selectByMouse: true
             Accessible.name: placeholderText
 
@@ -90,7 +90,7 @@ Item {
             Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
             Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             Keys.onPressed: (event) => {
-                const action = ChatViewRules.enterAction(bar.appState.inputMode, event.key, event.modifiers)
+                const action = ChatViewRules.enterAction(bar.appState.appearance.inputMode, event.key, event.modifiers)
                 if (action === "send") {
                     bar.send()
                     event.accepted = true
@@ -169,7 +169,7 @@ Item {
                 id: micTap
 
                 onTapped: bar.composer.toggleMic()
-                onLongPressed: bar.composer.readyVoice(bar.appState)
+                onLongPressed: bar.composer.readyVoice(bar.appState.appearance)
             }
 
             HoverHandler {

@@ -14,7 +14,7 @@ Flickable {
     signal create()
 
     function translate(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     contentWidth: width
@@ -49,9 +49,9 @@ Flickable {
             Text {
                 objectName: "noChatsTitle"
                 width: parent.width
-                text: panel.translate("noChatsYet", panel.appState.language)
+                text: panel.translate("noChatsYet", panel.appState.session.language)
                 wrapMode: Text.Wrap
-                color: panel.appState.palette.text
+                color: panel.appState.appearance.palette.text
                 font.pixelSize: 22
                 font.weight: Font.Black
                 Accessible.role: Accessible.Heading
@@ -60,9 +60,9 @@ Flickable {
 
             Text {
                 width: parent.width
-                text: panel.translate("noChatsHint", panel.appState.language)
+                text: panel.translate("noChatsHint", panel.appState.session.language)
                 wrapMode: Text.Wrap
-                color: Qt.alpha(panel.appState.palette.text, 0.68)
+                color: Qt.alpha(panel.appState.appearance.palette.text, 0.68)
                 font.pixelSize: 15
                 font.weight: Font.Bold
             }
@@ -70,7 +70,7 @@ Flickable {
             SoftButton {
                 objectName: "createChatButton"
                 appState: panel.appState
-                label: panel.translate("createChat", panel.appState.language)
+                label: panel.translate("createChat", panel.appState.session.language)
                 icon: "add_comment"
                 onPressed: panel.create()
             }

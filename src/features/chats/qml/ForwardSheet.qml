@@ -22,11 +22,11 @@ Popup {
     // A C++ call is re-run only when an argument changes; the language and
     // the motion scale are passed so the results follow them.
     function scaled(baseMs, motionScale) {
-        return appState.scaledDuration(baseMs)
+        return appState.appearance.scaledDuration(baseMs)
     }
 
     function translate(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     function openFor(id) {
@@ -36,19 +36,19 @@ Popup {
     }
 
     function toggle(chatId) {
-        appState.playHaptic("select")
+        appState.appearance.playHaptic("select")
         chosen = chosen.includes(chatId) ? chosen.filter(id => id !== chatId) : chosen.concat([chatId])
     }
 
     function toggleRow(row) {
-        if (row >= 0 && row < appState.chats.count)
-            toggle(appState.chats.get(row).id)
+        if (row >= 0 && row < appState.chats.chats.count)
+            toggle(appState.chats.chats.get(row).id)
     }
 
     function forward() {
-        const targets = ChatViewRules.inListOrder(appState.chats, chosen)
+        const targets = ChatViewRules.inListOrder(appState.chats.chats, chosen)
         close()
-        appState.startForwardChatMessage(messageId, targets)
+        appState.chats.startForwardChatMessage(messageId, targets)
     }
 
     parent: Overlay.overlay
@@ -66,14 +66,14 @@ Popup {
     onClosed: chosen = []
 
     enter: Transition {
-        NumberAnimation { property: "slide"; from: 1; to: 0; duration: sheet.scaled(260, sheet.appState.motionScale); easing.type: Easing.OutCubic }
+        NumberAnimation { property: "slide"; from: 1; to: 0; duration: sheet.scaled(260, sheet.appState.appearance.motionScale); easing.type: Easing.OutCubic }
     }
     exit: Transition {
-        NumberAnimation { property: "slide"; from: 0; to: 1; duration: sheet.scaled(200, sheet.appState.motionScale); easing.type: Easing.InCubic }
+        NumberAnimation { property: "slide"; from: 0; to: 1; duration: sheet.scaled(200, sheet.appState.appearance.motionScale); easing.type: Easing.InCubic }
     }
 
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, sheet.appState.palette.dark ? 0.5 : 0.28)
+        color: Qt.rgba(0, 0, 0, sheet.appState.appearance.palette.dark ? 0.5 : 0.28)
     }
 
     background: null
@@ -85,11 +85,11 @@ Popup {
         width: sheet.availableWidth
         appState: sheet.appState
         Accessible.role: Accessible.Dialog
-        Accessible.name: sheet.translate("forward", sheet.appState.language)
+        Accessible.name: sheet.translate("forward", sheet.appState.session.language)
 
         Text {
-            text: sheet.translate("forward", sheet.appState.language)
-            color: sheet.appState.palette.text
+            text: sheet.translate("forward", sheet.appState.session.language)
+            color: sheet.appState.appearance.palette.text
             font.pixelSize: 20
             font.weight: Font.ExtraBold
         }
@@ -100,13 +100,13 @@ Popup {
             objectName: "forwardChats"
             width: parent.width
             height: Math.min(320, contentHeight)
-            model: sheet.appState.chats
+            model: sheet.appState.chats.chats
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             keyNavigationEnabled: true
             activeFocusOnTab: true
             Accessible.role: Accessible.List
-            Accessible.name: sheet.translate("chats", sheet.appState.language)
+            Accessible.name: sheet.translate("chats", sheet.appState.session.language)
             Keys.onSpacePressed: sheet.toggleRow(currentIndex)
             Keys.onReturnPressed: sheet.toggleRow(currentIndex)
 
@@ -135,10 +135,10 @@ Popup {
 
                 Rectangle {
                     anchors.fill: parent
-                    radius: Math.min(sheet.appState.cornerRadius, height / 2)
-                    color: Qt.alpha(sheet.appState.palette.primary, row.ticked ? 0.12 : hover.hovered ? 0.06 : 0)
+                    radius: Math.min(sheet.appState.appearance.cornerRadius, height / 2)
+                    color: Qt.alpha(sheet.appState.appearance.palette.primary, row.ticked ? 0.12 : hover.hovered ? 0.06 : 0)
                     border.width: rows.activeFocus && rows.currentIndex === row.index ? 2 : 0
-                    border.color: sheet.appState.palette.primary
+                    border.color: sheet.appState.appearance.palette.primary
                 }
 
                 VeluntGlyph {
@@ -148,7 +148,7 @@ Popup {
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
                     icon: row.ticked ? "check_box" : "check_box_outline_blank"
-                    color: sheet.appState.palette.primary
+                    color: sheet.appState.appearance.palette.primary
                 }
 
                 Column {
@@ -163,18 +163,18 @@ Popup {
                         width: parent.width
                         text: row.title
                         elide: Text.ElideRight
-                        color: sheet.appState.palette.text
+                        color: sheet.appState.appearance.palette.text
                         font.pixelSize: 15
                         font.weight: Font.Bold
                     }
 
                     Text {
                         width: parent.width
-                        text: ChatViewRules.lastMessageText(sheet.appState.chats, row.index,
-                                                            sheet.translate("emptyChatPreview", sheet.appState.language))
+                        text: ChatViewRules.lastMessageText(sheet.appState.chats.chats, row.index,
+                                                            sheet.translate("emptyChatPreview", sheet.appState.session.language))
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: Qt.alpha(sheet.appState.palette.text, 0.62)
+                        color: Qt.alpha(sheet.appState.appearance.palette.text, 0.62)
                         font.pixelSize: 13
                     }
                 }
@@ -186,7 +186,7 @@ Popup {
                     anchors.rightMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
                     icon: row.isGroup ? "groups" : "person"
-                    color: sheet.appState.palette.primary
+                    color: sheet.appState.appearance.palette.primary
                 }
 
                 TapHandler {
@@ -205,7 +205,7 @@ Popup {
             objectName: "forwardConfirm"
             width: parent.width
             appState: sheet.appState
-            label: sheet.translate("forward", sheet.appState.language)
+            label: sheet.translate("forward", sheet.appState.session.language)
             icon: "send"
             enabled: sheet.chosen.length > 0
             opacity: enabled ? 1 : 0.45

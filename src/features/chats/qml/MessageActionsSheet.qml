@@ -22,11 +22,11 @@ Popup {
     // A C++ call is re-run only when an argument changes; the language and
     // the motion scale are passed so the results follow them.
     function scaled(baseMs, motionScale) {
-        return appState.scaledDuration(baseMs)
+        return appState.appearance.scaledDuration(baseMs)
     }
 
     function translate(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     // bubble: the MessageBubble whose message the actions are for.
@@ -60,14 +60,14 @@ Popup {
     onOpened: replyButton.forceActiveFocus()
 
     enter: Transition {
-        NumberAnimation { property: "slide"; from: 1; to: 0; duration: sheet.scaled(240, sheet.appState.motionScale); easing.type: Easing.OutCubic }
+        NumberAnimation { property: "slide"; from: 1; to: 0; duration: sheet.scaled(240, sheet.appState.appearance.motionScale); easing.type: Easing.OutCubic }
     }
     exit: Transition {
-        NumberAnimation { property: "slide"; from: 0; to: 1; duration: sheet.scaled(180, sheet.appState.motionScale); easing.type: Easing.InCubic }
+        NumberAnimation { property: "slide"; from: 0; to: 1; duration: sheet.scaled(180, sheet.appState.appearance.motionScale); easing.type: Easing.InCubic }
     }
 
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, sheet.appState.palette.dark ? 0.5 : 0.28)
+        color: Qt.rgba(0, 0, 0, sheet.appState.appearance.palette.dark ? 0.5 : 0.28)
     }
 
     background: null
@@ -95,7 +95,7 @@ Popup {
                 objectName: "messageReply"
                 width: buttons.buttonWidth
                 appState: sheet.appState
-                label: sheet.translate("reply", sheet.appState.language)
+                label: sheet.translate("reply", sheet.appState.session.language)
                 icon: "reply"
                 KeyNavigation.right: forwardButton
                 KeyNavigation.tab: forwardButton
@@ -108,7 +108,7 @@ Popup {
                 objectName: "messageForward"
                 width: buttons.buttonWidth
                 appState: sheet.appState
-                label: sheet.translate("forward", sheet.appState.language)
+                label: sheet.translate("forward", sheet.appState.session.language)
                 icon: "send"
                 KeyNavigation.left: replyButton
                 KeyNavigation.tab: replyButton

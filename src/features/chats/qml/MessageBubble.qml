@@ -27,9 +27,9 @@ Item {
     property bool keyboardCursor: false
 
     readonly property string messageId: modelData.id
-    readonly property var theme: appState.bubbleTheme
+    readonly property var theme: appState.appearance.bubbleTheme
     readonly property color textColor: mine ? theme.outgoingText : theme.incomingText
-    readonly property bool swipesLeft: appState.replySwipe === "left"
+    readonly property bool swipesLeft: appState.appearance.replySwipe === "left"
     // How far a drag must go to count as a reply, and how far it may go.
     readonly property real swipeThreshold: 64
     readonly property real swipeLimit: 96
@@ -42,11 +42,11 @@ Item {
     // A C++ call is re-run only when an argument changes; the language and the
     // motion scale are passed so the results follow them.
     function translate(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     function scaled(baseMs, motionScale) {
-        return appState.scaledDuration(baseMs)
+        return appState.appearance.scaledDuration(baseMs)
     }
 
     function follow(dx) {
@@ -57,7 +57,7 @@ Item {
         const answered = Math.abs(offset) >= swipeThreshold
         offset = 0
         if (answered) {
-            appState.playHaptic("select")
+            appState.appearance.playHaptic("select")
             replyRequested()
         }
     }
@@ -69,7 +69,7 @@ Item {
 
     Behavior on offset {
         enabled: !swipe.active
-        NumberAnimation { duration: bubble.scaled(240, bubble.appState.motionScale); easing.type: Easing.OutBack }
+        NumberAnimation { duration: bubble.scaled(240, bubble.appState.appearance.motionScale); easing.type: Easing.OutBack }
     }
 
     // Uncovered by the drag at the edge it leaves behind.
@@ -79,7 +79,7 @@ Item {
         y: (box.height - height) / 2
         icon: "reply"
         size: 22
-        color: bubble.appState.palette.primary
+        color: bubble.appState.appearance.palette.primary
         visible: bubble.offset !== 0
         opacity: Math.min(1, Math.abs(bubble.offset) / bubble.swipeThreshold)
     }
@@ -106,7 +106,7 @@ Item {
             id: fill
 
             anchors.fill: parent
-            radius: bubble.appState.cornerRadius
+            radius: bubble.appState.appearance.cornerRadius
             startColor: Qt.alpha(bubble.mine ? bubble.theme.outgoingStart : bubble.theme.incomingStart, bubble.theme.opacity)
             endColor: Qt.alpha(bubble.mine ? bubble.theme.outgoingEnd : bubble.theme.incomingEnd, bubble.theme.opacity)
             borderColor: bubble.theme.borderColor
@@ -118,7 +118,7 @@ Item {
             radius: Math.min(fill.radius + 3, height / 2)
             color: "transparent"
             border.width: 2
-            border.color: bubble.appState.palette.primary
+            border.color: bubble.appState.appearance.palette.primary
             visible: bubble.keyboardCursor
         }
 
@@ -145,7 +145,7 @@ Item {
                 Text {
                     id: forwardedLabel
 
-                    text: bubble.translate("forwarded", bubble.appState.language)
+                    text: bubble.translate("forwarded", bubble.appState.session.language)
                     color: bubble.textColor
                     font.pixelSize: 12
                     font.weight: Font.ExtraBold

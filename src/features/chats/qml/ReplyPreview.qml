@@ -13,18 +13,18 @@ Item {
     required property ChatComposer composer
 
     readonly property bool shown: composer.replyToId !== ""
-    readonly property int fadeMs: scaled(220, appState.motionScale)
+    readonly property int fadeMs: scaled(220, appState.appearance.motionScale)
     // The text stays while the box fades out.
     property string shownText
 
     // A C++ call is re-run only when an argument changes; motionScale is passed
     // so the duration follows it.
     function scaled(baseMs, motionScale) {
-        return appState.scaledDuration(baseMs)
+        return appState.appearance.scaledDuration(baseMs)
     }
 
     function translate(key, language) {
-        return appState.t(key)
+        return appState.session.t(key)
     }
 
     implicitHeight: shown ? box.height + 8 : 0
@@ -32,7 +32,7 @@ Item {
     opacity: shown ? 1 : 0
     clip: true
     Accessible.role: Accessible.Pane
-    Accessible.name: translate("reply", appState.language) + ": " + shownText
+    Accessible.name: translate("reply", appState.session.language) + ": " + shownText
 
     Component.onCompleted: shownText = composer.replyToText
 
@@ -57,7 +57,7 @@ Item {
         SoftDecoration {
             anchors.fill: parent
             appState: preview.appState
-            color: preview.appState.palette.primary
+            color: preview.appState.appearance.palette.primary
             fillOpacity: 0.12
         }
 
@@ -68,7 +68,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             icon: "reply"
             size: 20
-            color: preview.appState.palette.primary
+            color: preview.appState.appearance.palette.primary
         }
 
         Text {
@@ -82,7 +82,7 @@ Item {
             text: preview.shownText
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: preview.appState.palette.text
+            color: preview.appState.appearance.palette.text
             font.pixelSize: 14
         }
 

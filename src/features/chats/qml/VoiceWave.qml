@@ -31,7 +31,7 @@ Item {
         width: parent.width
         height: 44
         appState: wave.appState
-        color: wave.appState.palette.tertiary
+        color: wave.appState.appearance.palette.tertiary
         fillOpacity: 0.12
     }
 
@@ -51,7 +51,7 @@ Item {
                 width: 4
                 height: 8 + 24 * Math.abs(Math.sin(2 * Math.PI * wave.phase + 0.7 * index))
                 radius: 2
-                color: wave.appState.palette.primary
+                color: wave.appState.appearance.palette.primary
 
                 Behavior on height { NumberAnimation { duration: 80 } }
             }

@@ -1,6 +1,7 @@
 #include "chat_composer.h"
 
-#include "app/velunt_state.h"
+#include "features/appearance/appearance_store.h"
+#include "features/chats/chat_store.h"
 
 bool ChatComposer::canSend(const QString &text, bool voiceReady)
 {
@@ -29,21 +30,21 @@ void ChatComposer::toggleMic()
     Q_EMIT micModeChanged();
 }
 
-void ChatComposer::readyVoice(VeluntState *state)
+void ChatComposer::readyVoice(AppearanceStore *appearance)
 {
-    if (state)
-        state->playHaptic(QStringLiteral("strong"));
+    if (appearance)
+        appearance->playHaptic(QStringLiteral("strong"));
     setVoiceReady(true);
 }
 
-bool ChatComposer::send(VeluntState *state, const QString &chatId, const QString &text)
+bool ChatComposer::send(ChatStore *chats, const QString &chatId, const QString &text)
 {
-    if (!state || !canSend(text, m_voiceReady))
+    if (!chats || !canSend(text, m_voiceReady))
         return false;
     const QString replyId = m_replyToId;
     clearReply();
     setVoiceReady(false);
-    state->startSendChatMessage(chatId, replyId, text.trimmed());
+    chats->startSendChatMessage(chatId, replyId, text.trimmed());
     return true;
 }
 

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class VeluntState;
+class AppearanceStore;
+class ChatStore;
 
 // What the composer holds besides its text: the message a send answers, the
 // idle glyph (microphone or camera) and a voice message ready to go.
@@ -31,11 +32,11 @@ public:
     Q_INVOKABLE void clearReply();
     Q_INVOKABLE void toggleMic();
     // A long press on the idle glyph: strong feedback, then the voice message is ready.
-    Q_INVOKABLE void readyVoice(VeluntState *state);
+    Q_INVOKABLE void readyVoice(AppearanceStore *appearance);
     // Sends the trimmed text (or the voice message) to the chat, answering the
     // reply target, and clears the target and the voice message. False, and
     // nothing changes, when there is nothing to send.
-    Q_INVOKABLE bool send(VeluntState *state, const QString &chatId, const QString &text);
+    Q_INVOKABLE bool send(ChatStore *chats, const QString &chatId, const QString &text);
 
 Q_SIGNALS:
     void replyChanged();

@@ -1,7 +1,7 @@
 #include "chat_selection.h"
 
-#include "app/record_list_model.h"
 #include "chat_view_rules.h"
+#include "core/record_list_model.h"
 #include "features/chats/chat_records.h"
 
 ChatSelection::ChatSelection(QObject *parent)

@@ -1,6 +1,6 @@
 #include "chat_view_rules.h"
 
-#include "app/record_list_model.h"
+#include "core/record_list_model.h"
 #include "features/chats/chat_records.h"
 
 #include <algorithm>

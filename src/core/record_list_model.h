@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QMetaProperty>
+
+// A list that screens show, changed in place so views update only the rows that
+// changed. Roles are the record's gadget properties, plus "modelData" for the
+// whole record.
+class RecordListModelBase : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int count() const { return rowCount(); }
+    Q_INVOKABLE virtual QVariant get(int row) const = 0;
+
+Q_SIGNALS:
+    void countChanged();
+
+protected:
+    static constexpr int modelDataRole = Qt::UserRole;
+    static QHash<int, QByteArray> rolesOf(const QMetaObject &meta);
+};
+
+template <typename Record> class RecordListModel : public RecordListModelBase
+{
+public:
+    using RecordListModelBase::RecordListModelBase;
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_items.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_items.size())
+            return {};
+        const Record &item = m_items.at(index.row());
+        if (role == modelDataRole)
+            return QVariant::fromValue(item);
+        const int property = role - modelDataRole - 1;
+        if (property < 0 || property >= Record::staticMetaObject.propertyCount())
+            return {};
+        return Record::staticMetaObject.property(property).readOnGadget(&item);
+    }
+
+    QHash<int, QByteArray> roleNames() const override { return rolesOf(Record::staticMetaObject); }
+    QVariant get(int row) const override
+    {
+        return row >= 0 && row < m_items.size() ? QVariant::fromValue(m_items.at(row)) : QVariant();
+    }
+
+    const QList<Record> &items() const { return m_items; }
+    qsizetype size() const { return m_items.size(); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    const Record &at(qsizetype row) const { return m_items.at(row); }
+
+    void replaceAll(QList<Record> items)
+    {
+        beginResetModel();
+        m_items = std::move(items);
+        endResetModel();
+        Q_EMIT countChanged();
+    }
+
+    void insert(qsizetype row, Record item)
+    {
+        beginInsertRows({}, int(row), int(row));
+        m_items.insert(row, std::move(item));
+        endInsertRows();
+        Q_EMIT countChanged();
+    }
+
+    void append(Record item) { insert(m_items.size(), std::move(item)); }
+
+    void replace(qsizetype row, Record item)
+    {
+        m_items[row] = std::move(item);
+        Q_EMIT dataChanged(index(int(row)), index(int(row)));
+    }
+
+    // Changes one record where it stands; views redraw only that row.
+    template <typename Mutator> void update(qsizetype row, Mutator mutate)
+    {
+        mutate(m_items[row]);
+        Q_EMIT dataChanged(index(int(row)), index(int(row)));
+    }
+
+    void removeAt(qsizetype row)
+    {
+        beginRemoveRows({}, int(row), int(row));
+        m_items.removeAt(row);
+        endRemoveRows();
+        Q_EMIT countChanged();
+    }
+
+    template <typename Predicate> void removeIf(Predicate predicate)
+    {
+        for (qsizetype row = m_items.size() - 1; row >= 0; --row) {
+            if (predicate(m_items.at(row)))
+                removeAt(row);
+        }
+    }
+
+private:
+    QList<Record> m_items;
+};
+
+// The view records of a list of service records, in order.
+template <typename Item, typename Record> QList<Item> itemsFromApi(const QList<Record> &records)
+{
+    QList<Item> items;
+    items.reserve(records.size());
+    for (const Record &record : records)
+        items.append(Item::fromApi(record));
+    return items;
+}

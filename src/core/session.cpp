@@ -1,0 +1,42 @@
+#include "core/session.h"
+
+#include "core/localization.h"
+
+VeluntSession::VeluntSession(std::shared_ptr<VeluntPlatform> platform, QObject *parent)
+    : VeluntStore(parent)
+    , m_platform(std::move(platform))
+    , m_sessionStore(m_platform->secureStore)
+{
+    m_api = new VeluntApi(
+        m_platform->serverBaseUrl,
+        [this](QString deviceId, TokenPair pair) {
+            return m_sessionStore.saveSession(std::move(deviceId), std::move(pair));
+        },
+        [this] { return m_sessionStore.clearSession(); }, this);
+}
+
+std::optional<QString> VeluntSession::currentUserId() const
+{
+    return m_user ? std::optional<QString>(m_user->id) : std::nullopt;
+}
+
+QString VeluntSession::profileName() const
+{
+    return m_user ? m_user->displayName() : QStringLiteral("Velunt user");
+}
+
+QString VeluntSession::profileHandle() const
+{
+    return m_user ? m_user->displayHandle() : QStringLiteral("@username");
+}
+
+QString VeluntSession::t(const QString &key) const
+{
+    return veluntTranslate(m_language, key);
+}
+
+void VeluntSession::setLanguage(const QString &code)
+{
+    m_language = code;
+    notifyListeners();
+}

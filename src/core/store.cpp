@@ -1,0 +1,21 @@
+#include "core/store.h"
+
+namespace {
+// One frame: QML sees at most one change notification per frame.
+constexpr int viewNotifyIntervalMs = 16;
+} // namespace
+
+VeluntStore::VeluntStore(QObject *parent)
+    : QObject(parent)
+{
+    m_viewNotifier.setSingleShot(true);
+    m_viewNotifier.setInterval(viewNotifyIntervalMs);
+    connect(&m_viewNotifier, &QTimer::timeout, this, &VeluntStore::viewChanged);
+}
+
+void VeluntStore::notifyListeners()
+{
+    Q_EMIT changed();
+    if (!m_viewNotifier.isActive())
+        m_viewNotifier.start();
+}

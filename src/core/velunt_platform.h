@@ -1,0 +1,57 @@
+#pragma once
+
+#include "services/secure_store.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// The four kinds of haptic feedback a platform may offer.
+enum class HapticFeedback { LightImpact, MediumImpact, HeavyImpact, SelectionClick };
+
+// Where haptic feedback goes; desktops have none, tests record what was asked.
+class HapticsSink
+{
+public:
+    virtual ~HapticsSink() = default;
+    virtual void play(HapticFeedback feedback) = 0;
+};
+
+// Native file dialogs. Each answers the chosen path(s), or nothing when cancelled.
+class FileDialogs
+{
+public:
+    virtual ~FileDialogs() = default;
+    virtual QCoro::Task<QStringList> openFiles(QString title) = 0;
+    virtual QCoro::Task<std::optional<QString>> openImage(QString title) = 0;
+    virtual QCoro::Task<std::optional<QString>> chooseFolder(QString title) = 0;
+};
+
+// How the event channels keep alive: a ping every heartbeat, a channel silent
+// for longer than silence is dropped, reconnects wait reconnectUnit × attempts.
+struct RealtimeTimings
+{
+    std::chrono::milliseconds heartbeat { 25000 };
+    std::chrono::milliseconds silence { 70000 };
+    std::chrono::milliseconds reconnectUnit { 2000 };
+    std::chrono::milliseconds openTimeout { 20000 };
+};
+
+// The platform services the state depends on, bundled so tests can replace them.
+// The call engine joins them when calls arrive.
+struct VeluntPlatform
+{
+    QString serverBaseUrl;
+    std::shared_ptr<SecureStore> secureStore;
+    std::shared_ptr<HapticsSink> haptics;
+    std::shared_ptr<FileDialogs> dialogs;
+    RealtimeTimings realtime;
+
+    // The real services: the configured server, the OS secret store, native
+    // dialogs and no haptics (desktops have none).
+    static std::shared_ptr<VeluntPlatform> production();
+};

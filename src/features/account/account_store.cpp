@@ -1,0 +1,142 @@
+#include "features/account/account_store.h"
+
+#include <QPointer>
+
+AccountStore::AccountStore(VeluntSession &session, QObject *parent)
+    : VeluntStore(parent)
+    , m_session(session)
+    , m_api(session.api())
+{ }
+
+void AccountStore::setFollowUps(FollowUp afterSignIn, FollowUp afterProfileSaved)
+{
+    m_afterSignIn = std::move(afterSignIn);
+    m_afterProfileSaved = std::move(afterProfileSaved);
+}
+
+void AccountStore::_syncUserFlags()
+{
+    const std::optional<VeluntUser> &user = m_session.user();
+    if (!user)
+        return;
+    m_session.adoptLanguage(user->language);
+    m_adminLevel = user->adminLevel;
+    m_adminPrefixVisible = user->adminPrefixVisible;
+    m_subscriptionTier = user->subscriptionTier;
+    m_subscriptionPrefixVisible = user->subscriptionPrefixVisible;
+    m_privacySettings = user->privacySettings;
+    m_session.notifyListeners();
+}
+
+void AccountStore::setOnboardingDone(bool done)
+{
+    m_onboardingDone = done;
+    notifyListeners();
+}
+
+void AccountStore::setAuthMessage(const QString &message)
+{
+    m_authMessage = message;
+    notifyListeners();
+}
+
+void AccountStore::_setAuthBusy(bool value)
+{
+    m_authBusy = value;
+    notifyListeners();
+}
+
+// Runs one account-entry step with authBusy set. On success the sign-in
+// message clears; on failure the busy flag drops and the error reaches the caller.
+template <typename Step> QCoro::Task<> AccountStore::_runAuthStep(Step step)
+{
+    _setAuthBusy(true);
+    const QPointer<AccountStore> alive(this);
+    try {
+        co_await step();
+    } catch (...) {
+        if (alive)
+            _setAuthBusy(false);
+        throw;
+    }
+    if (!alive)
+        co_return;
+    m_authMessage = QString();
+    _setAuthBusy(false);
+}
+
+QCoro::Task<> AccountStore::loginWithEmail(
+    QString email, QString emailCode, QString password, QString totpCode)
+{
+    co_await _runAuthStep([&]() -> QCoro::Task<> {
+        m_session.setTokens(co_await m_api.login(email, emailCode, password, totpCode));
+        co_await m_afterSignIn();
+    });
+}
+
+QCoro::Task<> AccountStore::registerWithEmail(
+    QString code, QString confirmPassword, QString email, QString password)
+{
+    co_await _runAuthStep([&]() -> QCoro::Task<> {
+        m_session.setTokens(co_await m_api.registerAccount(
+            code, confirmPassword, email, m_session.language(), password));
+        co_await m_afterSignIn();
+    });
+}
+
+QCoro::Task<EmailCodeResult> AccountStore::requestEmailCode(QString email, QString purpose)
+{
+    const QPointer<AccountStore> alive(this);
+    const EmailCodeResult result = co_await m_api.requestEmailCode(email, purpose);
+    if (alive) {
+        m_authMessage = result.devCode ? QStringLiteral("Dev code: ") + *result.devCode
+                                       : QStringLiteral("Code sent");
+        notifyListeners();
+    }
+    co_return result;
+}
+
+QCoro::Task<> AccountStore::saveProfileSetup(QString firstName, QString lastName, QString username)
+{
+    co_await _runAuthStep([&]() -> QCoro::Task<> {
+        const QPointer<AccountStore> alive(this);
+        const VeluntUser updated
+            = co_await m_api.updateProfile(firstName, m_session.language(), lastName, username);
+        if (!alive)
+            co_return;
+        m_session.setUser(updated);
+        _syncUserFlags();
+        co_await m_afterProfileSaved();
+    });
+}
+
+QCoro::Task<> AccountStore::resetPassword(
+    QString code, QString confirmNewPassword, QString email, QString newPassword)
+{
+    const QPointer<AccountStore> alive(this);
+    co_await m_api.resetPassword(code, confirmNewPassword, email, newPassword);
+    if (!alive)
+        co_return;
+    m_authMessage = QStringLiteral("Password changed");
+    notifyListeners();
+}
+
+void AccountStore::finishOnboarding()
+{
+    if (!m_acceptedTerms || !m_acceptedPrivacy)
+        return;
+    m_onboardingDone = true;
+    notifyListeners();
+}
+
+void AccountStore::setAcceptedTerms(bool value)
+{
+    m_acceptedTerms = value;
+    notifyListeners();
+}
+
+void AccountStore::setAcceptedPrivacy(bool value)
+{
+    m_acceptedPrivacy = value;
+    notifyListeners();
+}

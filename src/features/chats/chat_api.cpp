@@ -1,0 +1,64 @@
+// The chat endpoints.
+#include "features/chats/chat_api.h"
+
+#include "services/json_decode.h"
+
+namespace {
+
+QString chatPath(const QString &chatId, const char *tail)
+{
+    return QStringLiteral("/chats/") + VeluntApi::pathSegment(chatId) + QLatin1String(tail);
+}
+
+} // namespace
+
+QCoro::Task<QList<VeluntChat>> ChatApi::listChats()
+{
+    co_return VeluntJson::decodeList<VeluntChat>(co_await m_api.getList(QStringLiteral("/chats")));
+}
+
+QCoro::Task<QList<VeluntMessage>> ChatApi::listMessages(QString chatId)
+{
+    co_return VeluntJson::decodeList<VeluntMessage>(
+        co_await m_api.getList(chatPath(chatId, "/messages")));
+}
+
+QCoro::Task<VeluntMessage> ChatApi::sendMessage(
+    QString chatId, QString text, std::optional<QString> replyToMessageId, QJsonArray richRanges)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("plain_text"), text);
+    body.insert(QStringLiteral("blocks"),
+        QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
+            { QStringLiteral("text"), text } } });
+    body.insert(QStringLiteral("rich_ranges"), richRanges);
+    body.insert(QStringLiteral("attachments"), QJsonArray());
+    if (replyToMessageId)
+        body.insert(QStringLiteral("reply_to_message_id"), *replyToMessageId);
+    co_return VeluntMessage::fromJson(co_await m_api.postJson(chatPath(chatId, "/messages"), body));
+}
+
+QCoro::Task<QList<VeluntMessage>> ChatApi::forwardMessage(
+    QString messageId, QStringList targetChatIds)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("message_id"), messageId);
+    body.insert(QStringLiteral("target_chat_ids"), QJsonArray::fromStringList(targetChatIds));
+    co_return VeluntJson::decodeList<VeluntMessage>(
+        co_await m_api.postList(QStringLiteral("/chats/forward"), body));
+}
+
+QCoro::Task<VeluntChat> ChatApi::createChat(QString title)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("title"), title);
+    body.insert(QStringLiteral("kind"), QStringLiteral("group"));
+    body.insert(QStringLiteral("member_ids"), QJsonArray());
+    body.insert(QStringLiteral("permissions"), QJsonObject());
+    co_return VeluntChat::fromJson(co_await m_api.postJson(QStringLiteral("/chats"), body));
+}
+
+QCoro::Task<> ChatApi::markChatRead(QString chatId)
+{
+    co_await m_api.postJson(chatPath(chatId, "/read"), QJsonObject());
+}

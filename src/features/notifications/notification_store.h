@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/session.h"
+#include "core/store.h"
+#include "features/notifications/notification_api.h"
+#include "realtime/realtime_hub.h"
+
+#include <QCoroTask>
+
+// The count of unread notifications, kept in step by the user channel.
+class NotificationStore : public VeluntStore
+{
+    Q_OBJECT
+    Q_PROPERTY(qint64 unreadNotifications READ unreadNotifications NOTIFY viewChanged)
+
+public:
+    NotificationStore(VeluntSession &session, RealtimeHub &realtime, QObject *parent = nullptr);
+
+    qint64 unreadNotifications() const { return m_unreadNotifications; }
+    // For fixtures and tools that set a scene.
+    void setUnreadNotifications(qint64 count);
+
+    // The summary and the unread list together; either failing leaves the count.
+    QCoro::Task<> refreshNotifications(bool silent = false);
+    void _handleEvent(const QJsonObject &event);
+
+private:
+    VeluntSession &m_session;
+    NotificationApi m_api;
+    qint64 m_unreadNotifications = 0;
+};

@@ -1,0 +1,136 @@
+#include "realtime/event_channel.h"
+
+#include "realtime/channel_support.h"
+
+namespace {
+constexpr int maxReconnectAttempts = 6;
+} // namespace
+
+EventChannel::EventChannel(VeluntSession &session, QString uriPrefix, Texts texts, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_uriPrefix(std::move(uriPrefix))
+    , m_texts(std::move(texts))
+{ }
+
+bool EventChannel::isConnected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+QCoro::Task<> EventChannel::connectTo(QString key)
+{
+    m_key = key;
+    const QPointer<EventChannel> alive(this);
+    co_await close(true);
+    if (!alive || !m_session.signedIn() || m_key != key)
+        co_return;
+    VeluntApi &api = m_session.api();
+    QString error;
+    QWebSocket *socket = co_await RealtimeChannel::open(api.eventsWebSocketUri(m_uriPrefix + key),
+        api.webSocketHeaders(), m_session.platform().realtime.openTimeout, this, &error);
+    if (!alive)
+        co_return;
+    if (m_key != key) {
+        RealtimeChannel::discard(socket);
+        co_return;
+    }
+    if (!socket) {
+        Q_EMIT noticeChanged(m_texts.unavailablePrefix + error);
+        scheduleReconnect(key);
+        co_return;
+    }
+    adopt(socket, key);
+    Q_EMIT opened(key);
+    startHeartbeat(socket, key);
+    resync(key);
+}
+
+void EventChannel::adopt(QWebSocket *socket, const QString &key)
+{
+    m_socket = socket;
+    m_reconnectAttempts = 0;
+    m_subscription
+        = connect(socket, &QWebSocket::textMessageReceived, this, &EventChannel::handleMessage);
+    connect(socket, &QWebSocket::disconnected, this, [this, socket, key] {
+        if (m_socket == socket)
+            scheduleReconnect(key);
+    });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this, socket, key](QAbstractSocket::SocketError) {
+            if (m_socket != socket)
+                return;
+            Q_EMIT noticeChanged(m_texts.pausedPrefix + socket->errorString());
+            scheduleReconnect(key);
+        });
+}
+
+QCoro::Task<> EventChannel::close(bool keepBinding)
+{
+    delete m_reconnectTimer.data();
+    delete m_heartbeatTimer.data();
+    m_lastSeenAt.reset();
+    disconnect(m_subscription);
+    RealtimeChannel::discard(m_socket.data());
+    m_socket.clear();
+    if (!keepBinding) {
+        m_key.reset();
+        m_resyncingKey.reset();
+        m_reconnectAttempts = 0;
+    }
+    co_return;
+}
+
+void EventChannel::scheduleReconnect(const QString &key)
+{
+    if (m_key != key || !m_session.signedIn() || m_reconnectTimer)
+        return;
+    m_reconnectAttempts = std::min(m_reconnectAttempts + 1, maxReconnectAttempts);
+    m_reconnectTimer = new QTimer(this);
+    m_reconnectTimer->setSingleShot(true);
+    connect(m_reconnectTimer, &QTimer::timeout, this, [this, key] {
+        if (m_key == key && m_session.signedIn())
+            connectTo(key);
+    });
+    m_reconnectTimer->start(RealtimeChannel::reconnectDelay(
+        m_reconnectAttempts, m_session.platform().realtime.reconnectUnit));
+}
+
+void EventChannel::startHeartbeat(QWebSocket *socket, const QString &key)
+{
+    delete m_heartbeatTimer.data();
+    m_lastSeenAt = QDateTime::currentDateTimeUtc();
+    RealtimeChannel::Heartbeat heartbeat;
+    heartbeat.quietNotice = m_texts.quietNotice;
+    heartbeat.pingFailedPrefix = m_texts.pingFailedPrefix;
+    heartbeat.isCurrent = [this, socket, key] { return m_socket == socket && m_key == key; };
+    heartbeat.lastSeen = [this] { return m_lastSeenAt; };
+    heartbeat.drop = [this, socket, key](const QString &notice) {
+        Q_EMIT noticeChanged(notice);
+        scheduleReconnect(key);
+        RealtimeChannel::discard(socket);
+    };
+    const RealtimeTimings &timings = m_session.platform().realtime;
+    m_heartbeatTimer = RealtimeChannel::startHeartbeat(
+        this, socket, timings.heartbeat, timings.silence, heartbeat);
+}
+
+QCoro::Task<> EventChannel::resync(QString key)
+{
+    if (m_resyncingKey == key || !m_resync)
+        co_return;
+    m_resyncingKey = key;
+    const QPointer<EventChannel> alive(this);
+    co_await m_resync(key);
+    if (alive && m_resyncingKey == key)
+        m_resyncingKey.reset();
+}
+
+void EventChannel::handleMessage(const QString &message)
+{
+    m_lastSeenAt = QDateTime::currentDateTimeUtc();
+    const std::optional<QJsonObject> event = RealtimeChannel::decode(message);
+    if (!event || event->value(QStringLiteral("type")).toString() == QLatin1String("pong"))
+        return;
+    Q_EMIT eventReceived(*event);
+}

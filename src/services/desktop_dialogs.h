@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/velunt_platform.h"
+#include "services/platform_services.h"
 
 // File dialogs of the desktop, opened without blocking the event loop.
 class DesktopFileDialogs : public FileDialogs

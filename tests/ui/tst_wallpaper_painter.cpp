@@ -4,9 +4,7 @@
 #include "app/velunt_state.h"
 #include "features/appearance/views/wallpaper_painter.h"
 #include "features/appearance/views/wallpaper_rules.h"
-#include "support/canned_server.h"
-#include "support/fake_platform.h"
-#include "support/memory_secure_store.h"
+#include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
 
@@ -51,42 +49,10 @@ bool samePoints(const QList<QPointF> &actual, const QList<QPointF> &expected)
 }
 
 // A wallpaper view over a fresh state; the state's server is never needed.
-struct WallpaperScene
+struct WallpaperScene : QmlScene
 {
-    CannedServer server { [](const RecordedRequest &) {
-        return CannedAnswer { 200, "[]", {}, 0 };
-    } };
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    std::unique_ptr<VeluntState> state;
-    QQuickView view;
-    std::unique_ptr<QQuickItem> root;
+    using QmlScene::QmlScene;
 
-    explicit WallpaperScene(const QByteArray &qml)
-    {
-        auto platform = std::make_shared<VeluntPlatform>();
-        platform->serverBaseUrl = server.baseUrl();
-        platform->secureStore = std::make_shared<MemorySecureStore>();
-        platform->dialogs = dialogs;
-        state = std::make_unique<VeluntState>(platform);
-        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(view.engine());
-        component.setData(qml, QUrl());
-        root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-            { { QStringLiteral("appState"), QVariant::fromValue(state.get()) } })));
-        if (!root)
-            qWarning() << component.errorString();
-        else {
-            root->setParentItem(view.contentItem());
-            root->setSize(QSizeF(400, 800));
-        }
-        view.resize(400, 800);
-        view.show();
-    }
-
-    QQuickItem *find(const char *name) const
-    {
-        return root->findChild<QQuickItem *>(QLatin1String(name));
-    }
     bool imageShown() const { return find("wallpaperImage")->isVisible(); }
     bool painterShown() const { return find("wallpaperPainter")->isVisible(); }
     double veil() const { return find("wallpaperVeil")->opacity(); }

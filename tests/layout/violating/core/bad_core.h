@@ -1,0 +1,4 @@
+#pragma once
+
+// Core may not know any area.
+#include "features/books/books_store.h"

@@ -21,15 +21,7 @@ VeluntBook VeluntBook::fromJson(const QJsonObject &json)
 BookItem BookItem::fromApi(const VeluntBook &book)
 {
     BookItem item;
-    item.id = book.id;
-    item.assetId = book.assetId;
-    item.title = book.title;
-    item.author = book.author;
-    item.progressPercent = book.progressPercent;
-    item.language = book.language;
-    item.lastPosition = book.lastPosition;
-    item.readerSettings = book.readerSettings;
-    item.offlineAvailable = book.offlineAvailable;
+    static_cast<VeluntBook &>(item) = book;
     return item;
 }
 

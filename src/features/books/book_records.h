@@ -40,35 +40,15 @@ public:
     bool operator==(const VeluntBook &) const = default;
 };
 
-// One card of the books screen. Local sample books have no id, which disables
-// their buttons.
-struct BookItem
+// One card of the books screen. Local sample books have no id (a null text),
+// which disables their buttons.
+struct BookItem : VeluntBook
 {
     Q_GADGET
-    Q_PROPERTY(QString id READ idText)
     Q_PROPERTY(bool hasId READ hasId)
-    Q_PROPERTY(QString assetId MEMBER assetId)
-    Q_PROPERTY(QString title MEMBER title)
-    Q_PROPERTY(QString author MEMBER author)
-    Q_PROPERTY(qint64 progressPercent MEMBER progressPercent)
-    Q_PROPERTY(QString language MEMBER language)
-    Q_PROPERTY(QString lastPosition MEMBER lastPosition)
-    Q_PROPERTY(QVariantMap readerSettings MEMBER readerSettings)
-    Q_PROPERTY(bool offlineAvailable MEMBER offlineAvailable)
 
 public:
-    std::optional<QString> id;
-    QString assetId;
-    QString title = QStringLiteral("Book");
-    QString author;
-    qint64 progressPercent = 0;
-    QString language = QStringLiteral("und");
-    QString lastPosition;
-    QVariantMap readerSettings;
-    bool offlineAvailable = false;
-
-    QString idText() const { return id.value_or(QString()); }
-    bool hasId() const { return id.has_value(); }
+    bool hasId() const { return !id.isNull(); }
 
     static BookItem fromApi(const VeluntBook &book);
     BookItem copyWith(std::optional<bool> offlineAvailable) const;

@@ -21,16 +21,7 @@ VeluntExchangePost VeluntExchangePost::fromJson(const QJsonObject &json)
 ExchangeItem ExchangeItem::fromApi(const VeluntExchangePost &post)
 {
     ExchangeItem item;
-    item.id = post.id;
-    item.assetId = post.assetId;
-    item.title = post.title;
-    item.description = post.description;
-    item.fileType = post.fileType;
-    item.views = post.views;
-    item.likes = post.likes;
-    item.dislikes = post.dislikes;
-    item.tags = post.tags;
-    item.language = post.language;
+    static_cast<VeluntExchangePost &>(item) = post;
     return item;
 }
 

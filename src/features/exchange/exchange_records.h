@@ -41,37 +41,15 @@ public:
     bool operator==(const VeluntExchangePost &) const = default;
 };
 
-// One card of the exchange screen. Local sample cards have no id, so they can
-// be neither reacted to nor saved.
-struct ExchangeItem
+// One card of the exchange screen. Local sample cards have no id (a null
+// text), so they can be neither reacted to nor saved.
+struct ExchangeItem : VeluntExchangePost
 {
     Q_GADGET
-    Q_PROPERTY(QString id READ idText)
     Q_PROPERTY(bool hasId READ hasId)
-    Q_PROPERTY(QString assetId MEMBER assetId)
-    Q_PROPERTY(QString title MEMBER title)
-    Q_PROPERTY(QString description MEMBER description)
-    Q_PROPERTY(QString fileType MEMBER fileType)
-    Q_PROPERTY(qint64 views MEMBER views)
-    Q_PROPERTY(qint64 likes MEMBER likes)
-    Q_PROPERTY(qint64 dislikes MEMBER dislikes)
-    Q_PROPERTY(QStringList tags MEMBER tags)
-    Q_PROPERTY(QString language MEMBER language)
 
 public:
-    std::optional<QString> id;
-    QString assetId;
-    QString title = QStringLiteral("Untitled");
-    QString description;
-    QString fileType = QStringLiteral("unknown");
-    qint64 views = 0;
-    qint64 likes = 0;
-    qint64 dislikes = 0;
-    QStringList tags;
-    QString language = QStringLiteral("und");
-
-    QString idText() const { return id.value_or(QString()); }
-    bool hasId() const { return id.has_value(); }
+    bool hasId() const { return !id.isNull(); }
 
     static ExchangeItem fromApi(const VeluntExchangePost &post);
     // The reaction counts the service answered replace the shown ones.

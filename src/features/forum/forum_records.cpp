@@ -57,11 +57,6 @@ VeluntForumTopic VeluntForumTopic::fromJson(const QJsonObject &json)
     return topic;
 }
 
-QVariantMap ForumTopicItem::reactionCountsMap() const
-{
-    return toVariantMap(reactionCounts);
-}
-
 qint64 ForumTopicItem::likes() const
 {
     // Counts are clamped 64-bit values; a hostile answer must not overflow the sum.
@@ -77,24 +72,7 @@ qint64 ForumTopicItem::likes() const
 ForumTopicItem ForumTopicItem::fromApi(const VeluntForumTopic &topic)
 {
     ForumTopicItem item;
-    item.id = topic.id;
-    item.authorId = topic.authorId;
-    item.category = topic.category;
-    item.title = topic.title;
-    item.body = topic.body;
-    item.tags = topic.tags;
-    item.language = topic.language;
-    item.status = topic.status;
-    item.moderationStatus = topic.moderationStatus;
-    item.reactionCounts = topic.reactionCounts;
-    item.postCount = topic.postCount;
-    item.subscriptionCount = topic.subscriptionCount;
-    item.reportCount = topic.reportCount;
-    item.viewCount = topic.viewCount;
-    item.pinned = topic.pinned;
-    item.locked = topic.locked;
-    item.createdAt = topic.createdAt;
-    item.lastPostAt = topic.lastPostAt;
+    static_cast<VeluntForumTopic &>(item) = topic;
     return item;
 }
 

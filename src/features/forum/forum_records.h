@@ -65,53 +65,13 @@ public:
     bool operator==(const VeluntForumTopic &) const = default;
 };
 
-// One topic card of the forum panel.
-struct ForumTopicItem
+// One topic card of the forum panel: the service's topic and its likes.
+struct ForumTopicItem : VeluntForumTopic
 {
     Q_GADGET
-    Q_PROPERTY(QString id MEMBER id)
-    Q_PROPERTY(QString authorId MEMBER authorId)
-    Q_PROPERTY(QString category MEMBER category)
-    Q_PROPERTY(QString title MEMBER title)
-    Q_PROPERTY(QString body MEMBER body)
-    Q_PROPERTY(QStringList tags MEMBER tags)
-    Q_PROPERTY(QString language MEMBER language)
-    Q_PROPERTY(QString status MEMBER status)
-    Q_PROPERTY(QString moderationStatus MEMBER moderationStatus)
-    Q_PROPERTY(QVariantMap reactionCounts READ reactionCountsMap)
-    Q_PROPERTY(qint64 postCount MEMBER postCount)
-    Q_PROPERTY(qint64 subscriptionCount MEMBER subscriptionCount)
-    Q_PROPERTY(qint64 reportCount MEMBER reportCount)
-    Q_PROPERTY(qint64 viewCount MEMBER viewCount)
-    Q_PROPERTY(bool pinned MEMBER pinned)
-    Q_PROPERTY(bool locked MEMBER locked)
-    Q_PROPERTY(QString createdAt READ createdAtText)
-    Q_PROPERTY(QString lastPostAt READ lastPostAtText)
     Q_PROPERTY(qint64 likes READ likes)
 
 public:
-    QString id;
-    QString authorId;
-    QString category = QStringLiteral("general");
-    QString title = QStringLiteral("Topic");
-    QString body;
-    QStringList tags;
-    QString language = QStringLiteral("und");
-    QString status = QStringLiteral("open");
-    QString moderationStatus = QStringLiteral("ready");
-    ForumReactionCounts reactionCounts;
-    qint64 postCount = 0;
-    qint64 subscriptionCount = 0;
-    qint64 reportCount = 0;
-    qint64 viewCount = 0;
-    bool pinned = false;
-    bool locked = false;
-    std::optional<QString> createdAt;
-    std::optional<QString> lastPostAt;
-
-    QVariantMap reactionCountsMap() const;
-    QString createdAtText() const { return createdAt.value_or(QString()); }
-    QString lastPostAtText() const { return lastPostAt.value_or(QString()); }
     // Every reaction kind counts towards the likes shown on the card.
     qint64 likes() const;
 

@@ -93,6 +93,14 @@ public:
             = body.isArray() ? QJsonDocument(body.toArray()) : QJsonDocument(body.toObject());
         return send("POST", path, document.toJson(), bearer(token));
     }
+    Reply post(const QString &path, const QJsonObject &body, const QString &token = {})
+    {
+        return send("POST", path, QJsonDocument(body).toJson(), bearer(token));
+    }
+    Reply patch(const QString &path, const QJsonObject &body, const QString &token)
+    {
+        return send("PATCH", path, QJsonDocument(body).toJson(), bearer(token));
+    }
     Reply get(const QString &path, const QString &token)
     {
         return send("GET", path, {}, bearer(token));
@@ -152,7 +160,7 @@ inline QByteArray eventsPath(const QString &key)
 }
 
 // One open event channel that records every JSON object it receives.
-class EventChannel
+class EventListener
 {
 public:
     bool open(quint16 port, const QString &key, const QString &token)
@@ -206,26 +214,29 @@ private:
     QList<QJsonObject> m_received;
 };
 
-// The status and JSON body of an events-path request with a WebSocket upgrade
-// that the server refused; status 101 when it accepted.
+// The status line and JSON body of an HTTP answer read straight off a socket,
+// and whether the server closed the connection after it.
 struct RawAnswer
 {
     int status = 0;
     QJsonObject body;
+    bool closedByServer = false;
 };
 
-inline RawAnswer rawUpgrade(quint16 port, const QByteArray &path, const QString &token)
+inline RawAnswer rawGet(
+    quint16 port, const QByteArray &path, const QByteArray &authorization, bool webSocketUpgrade)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(5000))
         return {};
-    socket.write("GET " + path
-        + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-          "Upgrade: websocket\r\nConnection: Upgrade\r\n"
-          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
-          "Authorization: "
-        + bearer(token) + "\r\n\r\n");
+    QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (webSocketUpgrade)
+        request += "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+    if (!authorization.isEmpty())
+        request += "Authorization: " + authorization + "\r\n";
+    socket.write(request + "\r\n");
     static const QRegularExpression length(
         QStringLiteral("content-length:\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
     QByteArray received;
@@ -244,5 +255,13 @@ inline RawAnswer rawUpgrade(quint16 port, const QByteArray &path, const QString 
         answer.body = QJsonDocument::fromJson(received.mid(headerEnd + 4, bodyLength)).object();
         break;
     }
+    answer.closedByServer
+        = socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(3000);
     return answer;
+}
+
+// An events-path request with a WebSocket upgrade: status 101 when accepted.
+inline RawAnswer rawUpgrade(quint16 port, const QByteArray &path, const QString &token)
+{
+    return rawGet(port, path, bearer(token), true);
 }

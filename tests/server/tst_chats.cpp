@@ -98,7 +98,7 @@ private:
         return {};
     }
 
-    bool openChannel(EventChannel &channel, const QString &key, const TestAccount &account)
+    bool openChannel(EventListener &channel, const QString &key, const TestAccount &account)
     {
         return channel.open(m_server->port(), key, account.accessToken);
     }
@@ -127,7 +127,7 @@ private slots:
     void messageReachesTheOtherMemberLiveAndStaysReadOnceMarked()
     {
         const QString chatId = testChat(QStringLiteral("Live"), { m_alice, m_bob });
-        EventChannel aliceUser, bobUser, bobChat, carolUser;
+        EventListener aliceUser, bobUser, bobChat, carolUser;
         QVERIFY(openChannel(aliceUser, QStringLiteral("user:") + m_alice.id, m_alice));
         QVERIFY(openChannel(bobUser, QStringLiteral("user:") + m_bob.id, m_bob));
         QVERIFY(openChannel(bobChat, QStringLiteral("chat:") + chatId, m_bob));
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(message.value(QStringLiteral("forwarded_from_message_id")).isNull());
         const QString messageId = idOf(sent);
 
-        for (EventChannel *channel : { &aliceUser, &bobUser, &bobChat, &carolUser })
+        for (EventListener *channel : { &aliceUser, &bobUser, &bobChat, &carolUser })
             QVERIFY(channel->settle());
         QCOMPARE(bobChat.ofType(QStringLiteral("chat.message.created")),
             QList<QJsonObject>(
@@ -326,7 +326,7 @@ private slots:
                 { QStringLiteral("start"), 0 }, { QStringLiteral("end"), 7 } } });
         const Reply source = send(m_alice, team, original);
         QCOMPARE(source.status, 200);
-        EventChannel carolSide;
+        EventListener carolSide;
         QVERIFY(openChannel(carolSide, QStringLiteral("chat:") + side, m_carol));
 
         const Reply copies = forward(m_alice, idOf(source), { side, team });

@@ -1,3 +1,4 @@
+#include "server/server_client.h"
 #include "services/token_pair.h"
 #include "support/devserver_process.h"
 #include "support/test_support.h"
@@ -19,72 +20,6 @@
 
 namespace {
 
-struct Reply
-{
-    int status = 0;
-    QJsonValue json;
-    QMap<QByteArray, QByteArray> headers; // lower-case names
-
-    QJsonValue detail() const { return json.toObject().value(QStringLiteral("detail")); }
-    QJsonObject object() const { return json.toObject(); }
-};
-
-// Plain HTTP against the server, without the client's own transport, so these
-// tests see exactly what the server answers.
-class ApiClient
-{
-public:
-    void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
-
-    Reply send(const QByteArray &method, const QString &path, const QByteArray &body = {},
-        const QByteArray &authorization = {})
-    {
-        QNetworkRequest request(QUrl(m_baseUrl + path));
-        request.setHeader(
-            QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        request.setRawHeader("X-Velunt-Device-Id", "test-device");
-        if (!authorization.isEmpty())
-            request.setRawHeader("authorization", authorization);
-        std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(request, method, body));
-        QEventLoop loop;
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-        loop.exec();
-        Reply answer;
-        if (!reply->isFinished())
-            return answer;
-        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
-        answer.json
-            = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-        for (const auto &[name, value] : reply->rawHeaderPairs())
-            answer.headers.insert(name.toLower(), value);
-        return answer;
-    }
-
-    Reply post(const QString &path, const QJsonObject &body, const QString &token = {})
-    {
-        return send("POST", path, QJsonDocument(body).toJson(), bearer(token));
-    }
-    Reply patch(const QString &path, const QJsonObject &body, const QString &token)
-    {
-        return send("PATCH", path, QJsonDocument(body).toJson(), bearer(token));
-    }
-    Reply get(const QString &path, const QString &token)
-    {
-        return send("GET", path, {}, bearer(token));
-    }
-
-    static QByteArray bearer(const QString &token)
-    {
-        return token.isEmpty() ? QByteArray() : "Bearer " + token.toLatin1();
-    }
-
-private:
-    QNetworkAccessManager m_network;
-    QString m_baseUrl;
-};
-
 QJsonObject defaultPrivacySettings()
 {
     return { { QStringLiteral("last_seen_mode"), QStringLiteral("everyone") },
@@ -96,62 +31,12 @@ QJsonObject defaultPrivacySettings()
         { QStringLiteral("allow_service_messages"), true } };
 }
 
-QString randomPassword()
-{
-    return QUuid::createUuid().toString(QUuid::Id128);
-}
-
 // A different code of the same shape.
 QString otherCode(const QString &code)
 {
     QString changed = code;
     changed[0] = code[0] == QLatin1Char('1') ? QLatin1Char('2') : QLatin1Char('1');
     return changed;
-}
-
-// The status line and JSON body of an HTTP answer read straight off a socket.
-struct RawAnswer
-{
-    int status = 0;
-    QJsonObject body;
-    bool closedByServer = false;
-};
-
-RawAnswer rawGet(
-    quint16 port, const QByteArray &path, const QByteArray &authorization, bool webSocketUpgrade)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
-        return {};
-    QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    if (webSocketUpgrade)
-        request += "Upgrade: websocket\r\nConnection: Upgrade\r\n"
-                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
-    if (!authorization.isEmpty())
-        request += "Authorization: " + authorization + "\r\n";
-    socket.write(request + "\r\n");
-    QByteArray received;
-    static const QRegularExpression length(
-        QStringLiteral("content-length:\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
-    RawAnswer answer;
-    while (socket.waitForReadyRead(5000)) {
-        received += socket.readAll();
-        const qsizetype headerEnd = received.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            continue;
-        const QString head = QString::fromLatin1(received.left(headerEnd));
-        const QRegularExpressionMatch match = length.match(head);
-        const qsizetype bodyLength = match.hasMatch() ? match.captured(1).toLongLong() : 0;
-        if (received.size() < headerEnd + 4 + bodyLength)
-            continue;
-        answer.status = head.section(QLatin1Char(' '), 1, 1).toInt();
-        answer.body = QJsonDocument::fromJson(received.mid(headerEnd + 4, bodyLength)).object();
-        break;
-    }
-    answer.closedByServer
-        = socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(3000);
-    return answer;
 }
 
 } // namespace
@@ -202,8 +87,8 @@ private:
 
     Reply refresh(const QString &refreshToken)
     {
-        return m_api.post(
-            QStringLiteral("/auth/refresh"), { { QStringLiteral("refresh_token"), refreshToken } });
+        return m_api.post(QStringLiteral("/auth/refresh"),
+            QJsonObject { { QStringLiteral("refresh_token"), refreshToken } });
     }
 
     QJsonObject me(const QString &accessToken)
@@ -558,7 +443,7 @@ private slots:
         QNetworkRequest request(
             QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/events/").arg(m_server->port())
                 + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("user:") + userId))));
-        request.setRawHeader("authorization", ApiClient::bearer(m_profileUser.accessToken));
+        request.setRawHeader("authorization", bearer(m_profileUser.accessToken));
         request.setRawHeader("X-Velunt-Device-Id", "test-device");
         QWebSocket socket;
         QStringList received;
@@ -606,7 +491,7 @@ private slots:
         key.replace(QStringLiteral("{self}"), userId);
         const QByteArray path = "/ws/events/" + QUrl::toPercentEncoding(key);
         const RawAnswer answer = rawGet(m_server->port(), path,
-            withToken ? ApiClient::bearer(m_profileUser.accessToken) : QByteArray(), upgrade);
+            withToken ? bearer(m_profileUser.accessToken) : QByteArray(), upgrade);
         QCOMPARE(answer.status, status);
         QCOMPARE(answer.body.value(QStringLiteral("detail")).toString(), detail);
         if (upgrade)

@@ -2,8 +2,7 @@
 
 #include "app/velunt_state.h"
 #include "support/canned_server.h"
-#include "support/fake_platform.h"
-#include "support/memory_secure_store.h"
+#include "support/state_fixture.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -21,7 +20,8 @@ struct QmlScene
     CannedServer server { [](const RecordedRequest &) {
         return CannedAnswer { 200, "[]", {}, 0 };
     } };
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    TestPlatform platform;
+    std::shared_ptr<ScriptedDialogs> dialogs = platform.dialogs;
     std::unique_ptr<VeluntState> state;
     QQuickView view;
     std::unique_ptr<QQuickItem> root;
@@ -29,11 +29,7 @@ struct QmlScene
     // qml's root item receives the state as appState, plus extra properties.
     explicit QmlScene(const QByteArray &qml, QVariantMap extra = {}, QSize size = { 400, 800 })
     {
-        auto platform = std::make_shared<VeluntPlatform>();
-        platform->serverBaseUrl = server.baseUrl();
-        platform->secureStore = std::make_shared<MemorySecureStore>();
-        platform->dialogs = dialogs;
-        state = std::make_unique<VeluntState>(platform);
+        state = std::make_unique<VeluntState>(platform.make(server.baseUrl()));
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(view.engine());
         component.setData(qml, QUrl());
@@ -54,3 +50,14 @@ struct QmlScene
         return root->findChild<QQuickItem *>(QLatin1String(name));
     }
 };
+
+// Shows one QML file of the module in view with state as its appState, the
+// root sized to the view as in the app's window.
+inline void showScreen(QQuickView &view, VeluntState *state, const QString &file, QSize size)
+{
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setInitialProperties({ { QStringLiteral("appState"), QVariant::fromValue(state) } });
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/") + file));
+    view.resize(size);
+    view.show();
+}

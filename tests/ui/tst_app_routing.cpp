@@ -2,7 +2,7 @@
 // that the state's route names; no QML warning on the way.
 #include "app/velunt_state.h"
 #include "support/canned_server.h"
-#include "support/memory_secure_store.h"
+#include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
 
@@ -35,16 +35,10 @@ struct App
             store->entries = { { QStringLiteral("velunt.device_id"), QStringLiteral("d") },
                 { QStringLiteral("velunt.access_token"), QStringLiteral("a") },
                 { QStringLiteral("velunt.refresh_token"), QStringLiteral("r") } };
-        auto platform = std::make_shared<VeluntPlatform>();
-        platform->serverBaseUrl = server.baseUrl();
-        platform->secureStore = store;
-        state = std::make_unique<VeluntState>(platform);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setInitialProperties(
-            { { QStringLiteral("appState"), QVariant::fromValue(state.get()) } });
-        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/VeluntApp.qml")));
-        view.resize(420, 820);
-        view.show();
+        TestPlatform platform;
+        platform.store = store;
+        state = std::make_unique<VeluntState>(platform.make(server.baseUrl()));
+        showScreen(view, state.get(), QStringLiteral("VeluntApp.qml"), QSize(420, 820));
     }
 
     QString homeScreen() const

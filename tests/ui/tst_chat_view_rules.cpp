@@ -7,7 +7,7 @@
 #include "features/chats/views/chat_view_rules.h"
 #include "features/chats/views/rich_text_view.h"
 #include "features/chats/views/spoiler_reveals.h"
-#include "support/memory_secure_store.h"
+#include "support/state_fixture.h"
 #include "support/test_support.h"
 
 #include <QJSEngine>
@@ -42,10 +42,8 @@ QList<DemoChat> chats(const QStringList &ids)
 // A signed-out state: its sends stay on the device.
 std::unique_ptr<VeluntState> localState()
 {
-    auto platform = std::make_shared<VeluntPlatform>();
-    platform->serverBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
-    platform->secureStore = std::make_shared<MemorySecureStore>();
-    auto state = std::make_unique<VeluntState>(platform);
+    auto state = std::make_unique<VeluntState>(
+        TestPlatform().make(QStringLiteral("http://127.0.0.1:9/api")));
     waitUntil([&] { return !state->restoringSession(); });
     state->chats()->mutableChats().replaceAll({ chat(QStringLiteral("c1")) });
     return state;

@@ -6,8 +6,7 @@
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
 #include "support/canned_server.h"
-#include "support/fake_platform.h"
-#include "support/memory_secure_store.h"
+#include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
 
@@ -87,39 +86,25 @@ struct ChatsView
             return CannedAnswer { 200, "{}", {}, 0 };
         return CannedAnswer { 200, "[]", {}, 0 };
     } };
-    std::shared_ptr<RecordingHaptics> haptics = std::make_shared<RecordingHaptics>();
+    TestPlatform platform;
+    std::shared_ptr<RecordingHaptics> haptics = platform.haptics;
     std::unique_ptr<VeluntState> state;
     QQuickView view;
 
     explicit ChatsView(QList<DemoChat> chats, bool signedIn = false)
     {
-        auto platform = std::make_shared<VeluntPlatform>();
-        platform->serverBaseUrl = server.baseUrl();
-        platform->secureStore = std::make_shared<MemorySecureStore>();
-        platform->haptics = haptics;
-        state = std::make_unique<VeluntState>(platform);
+        state = std::make_unique<VeluntState>(platform.make(server.baseUrl()));
         waitUntil([&] { return !state->restoringSession(); });
-        if (signedIn) {
-            state->session()->setTokens(TokenPair { QStringLiteral("a"), QStringLiteral("r") });
-            VeluntUser user;
-            user.id = QStringLiteral("u1");
-            user.username = QStringLiteral("ann");
-            state->session()->setUser(user);
-        }
-        state->session()->adoptLanguage(QStringLiteral("en"));
+        if (signedIn)
+            signInLocally(*state);
+        state->session()->setLanguage(QStringLiteral("en"));
         state->chats()->mutableChats().replaceAll(std::move(chats));
-        state->session()->notifyListeners();
         state->chats()->notifyListeners();
     }
 
     bool show(QSize size = QSize(1440, 900))
     {
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setInitialProperties(
-            { { QStringLiteral("appState"), QVariant::fromValue(state.get()) } });
-        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/ChatsScreen.qml")));
-        view.resize(size);
-        view.show();
+        showScreen(view, state.get(), QStringLiteral("ChatsScreen.qml"), size);
         return view.rootObject() && QTest::qWaitForWindowExposed(&view);
     }
 

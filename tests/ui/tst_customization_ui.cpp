@@ -4,8 +4,7 @@
 // file dialogs, and the legal documents. Any QML warning fails a test.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
-#include "support/fake_platform.h"
-#include "support/memory_secure_store.h"
+#include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 
 #include <QImage>
@@ -77,25 +76,18 @@ QStringList tabIds(const VeluntState &state)
 // The hub alone in a window, on a state whose dialogs and haptics are scripted.
 struct Hub
 {
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    std::shared_ptr<RecordingHaptics> haptics = std::make_shared<RecordingHaptics>();
+    TestPlatform platform;
+    std::shared_ptr<ScriptedDialogs> dialogs = platform.dialogs;
+    std::shared_ptr<RecordingHaptics> haptics = platform.haptics;
     std::unique_ptr<VeluntState> state;
     QQuickView view;
 
     Hub()
     {
-        auto platform = std::make_shared<VeluntPlatform>();
-        platform->serverBaseUrl = QStringLiteral("http://127.0.0.1:9/api"); // never contacted
-        platform->secureStore = std::make_shared<MemorySecureStore>();
-        platform->dialogs = dialogs;
-        platform->haptics = haptics;
-        state = std::make_unique<VeluntState>(platform);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setInitialProperties(
-            { { QStringLiteral("appState"), QVariant::fromValue(state.get()) } });
-        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/CustomizationHub.qml")));
-        view.resize(620, 800);
-        view.show();
+        // The server is never contacted.
+        state = std::make_unique<VeluntState>(
+            platform.make(QStringLiteral("http://127.0.0.1:9/api")));
+        showScreen(view, state.get(), QStringLiteral("CustomizationHub.qml"), QSize(620, 800));
     }
 
     QQuickItem *find(const QString &name) const { return findItem(view.contentItem(), name); }

@@ -6,7 +6,7 @@
 #include "app/views/fonts.h"
 #include "features/account/auth_flow_form.h"
 #include "support/devserver_process.h"
-#include "support/memory_secure_store.h"
+#include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
 
@@ -64,17 +64,9 @@ struct EntryApp
 
     explicit EntryApp(const QString &baseUrl, bool onboardingDone = false)
     {
-        auto platform = std::make_shared<VeluntPlatform>();
-        platform->serverBaseUrl = baseUrl;
-        platform->secureStore = std::make_shared<MemorySecureStore>();
-        state = std::make_unique<VeluntState>(platform);
+        state = std::make_unique<VeluntState>(TestPlatform().make(baseUrl));
         state->account()->setOnboardingDone(onboardingDone);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setInitialProperties(
-            { { QStringLiteral("appState"), QVariant::fromValue(state.get()) } });
-        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/VeluntApp.qml")));
-        view.resize(400, 820);
-        view.show();
+        showScreen(view, state.get(), QStringLiteral("VeluntApp.qml"), QSize(400, 820));
     }
 
     QQuickItem *find(const QString &name) const { return findItem(view.contentItem(), name); }
@@ -340,10 +332,7 @@ void EntryRoadUiTest::newcomerWalksFromOnboardingToTheShell()
 
 void EntryRoadUiTest::registerAccount(const QString &email, const QString &password)
 {
-    auto platform = std::make_shared<VeluntPlatform>();
-    platform->serverBaseUrl = m_server.baseUrl();
-    platform->secureStore = std::make_shared<MemorySecureStore>();
-    VeluntState state(platform);
+    VeluntState state(TestPlatform().make(m_server.baseUrl()));
     const EmailCodeResult sent
         = runTask(state.account()->requestEmailCode(email, QStringLiteral("register")));
     QVERIFY(sent.devCode);

@@ -5,8 +5,7 @@
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
 #include "support/canned_server.h"
-#include "support/fake_platform.h"
-#include "support/memory_secure_store.h"
+#include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
 
@@ -53,25 +52,16 @@ struct SignedInState
             return CannedAnswer { 200, "{}", {}, 0 };
         return CannedAnswer { 200, "[]", {}, 0 };
     } };
-    std::shared_ptr<RecordingHaptics> haptics = std::make_shared<RecordingHaptics>();
+    TestPlatform platform;
+    std::shared_ptr<RecordingHaptics> haptics = platform.haptics;
     std::unique_ptr<VeluntState> state;
 
     explicit SignedInState(const QString &placement = QStringLiteral("bottom"))
     {
-        auto platform = std::make_shared<VeluntPlatform>();
-        platform->serverBaseUrl = server.baseUrl();
-        platform->secureStore = std::make_shared<MemorySecureStore>();
-        platform->haptics = haptics;
-        state = std::make_unique<VeluntState>(platform);
+        state = std::make_unique<VeluntState>(platform.make(server.baseUrl()));
         state->account()->setOnboardingDone(true);
-        state->session()->setTokens(TokenPair { QStringLiteral("a"), QStringLiteral("r") });
-        VeluntUser user;
-        user.id = QStringLiteral("u1");
-        user.email = QStringLiteral("ann@example.com");
-        user.username = QStringLiteral("ann");
-        state->session()->setUser(user);
+        signInLocally(*state);
         state->appearance()->setNavPlacement(placement);
-        state->session()->notifyListeners();
     }
 };
 
@@ -83,12 +73,7 @@ struct Shell : SignedInState
     explicit Shell(QSize size, const QString &placement = QStringLiteral("bottom"))
         : SignedInState(placement)
     {
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setInitialProperties(
-            { { QStringLiteral("appState"), QVariant::fromValue(state.get()) } });
-        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/VeluntApp.qml")));
-        view.resize(size);
-        view.show();
+        showScreen(view, state.get(), QStringLiteral("VeluntApp.qml"), size);
     }
 
     QQuickItem *find(const QString &name) const { return findItem(view.rootObject(), name); }

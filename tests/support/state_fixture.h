@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/velunt_state.h"
+#include "support/fake_platform.h"
+#include "support/memory_secure_store.h"
+
+#include <memory>
+
+// The platform most tests want: the given server, a secure store in memory,
+// and haptics and file dialogs that the test can read and script.
+struct TestPlatform
+{
+    std::shared_ptr<MemorySecureStore> store = std::make_shared<MemorySecureStore>();
+    std::shared_ptr<RecordingHaptics> haptics = std::make_shared<RecordingHaptics>();
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+
+    std::shared_ptr<VeluntPlatform> make(const QString &serverBaseUrl) const;
+};
+
+// The user a locally signed-in state has: u1, "ann".
+VeluntUser annUser();
+
+// Puts a token pair and user in the session without asking any server, and
+// tells the session's listeners; the transport's own tokens stay unset.
+void signInLocally(VeluntState &state, const VeluntUser &user = annUser());

@@ -89,12 +89,18 @@ QJsonArray deliverMessages(ServerContext &context, const QList<OutgoingMessage> 
 
 void markChatRead(ServerContext &context, const QString &chatId, const QString &userId)
 {
+    bool markMoved = false;
+    qint64 notificationsRead = 0;
     {
         Transaction transaction(context.database);
-        context.chats.markRead(chatId, userId);
-        context.notifications.markChatRead(userId, chatId);
+        markMoved = context.chats.markRead(chatId, userId);
+        notificationsRead = context.notifications.markChatRead(userId, chatId);
         transaction.commit();
     }
-    announceChatSummary(context, chatId, userId);
-    announceNotificationSummary(context, userId);
+    // A read mark that changed nothing announces nothing: a client that marks
+    // read on every summary would otherwise never rest.
+    if (markMoved)
+        announceChatSummary(context, chatId, userId);
+    if (notificationsRead > 0)
+        announceNotificationSummary(context, userId);
 }

@@ -30,5 +30,6 @@ struct OutgoingMessage
 QJsonArray deliverMessages(ServerContext &context, const QList<OutgoingMessage> &messages);
 
 // Marks the chat and its chat notifications read for the member and sends the
-// member both summaries.
+// member the summaries that changed: the chat's when the read mark moved, the
+// notifications' when any was unread.
 void markChatRead(ServerContext &context, const QString &chatId, const QString &userId);

@@ -237,16 +237,18 @@ QJsonObject Chats::addMessage(
     return *message(id);
 }
 
-void Chats::markRead(const QString &chatId, const QString &userId)
+bool Chats::markRead(const QString &chatId, const QString &userId)
 {
-    m_database.exec(
+    const QSqlQuery update = m_database.exec(
         QStringLiteral("UPDATE chat_members SET last_read_at = ?,"
                        " last_read_seq = COALESCE((SELECT MAX(seq) FROM messages"
                        "  WHERE chat_id = ?), 0),"
                        " last_read_message_id = (SELECT id FROM messages WHERE chat_id = ?"
                        "  ORDER BY seq DESC LIMIT 1)"
-                       " WHERE chat_id = ? AND user_id = ?"),
-        { nowSeconds(), chatId, chatId, chatId, userId });
+                       " WHERE chat_id = ? AND user_id = ? AND last_read_seq <"
+                       "  COALESCE((SELECT MAX(seq) FROM messages WHERE chat_id = ?), 0)"),
+        { nowSeconds(), chatId, chatId, chatId, userId, chatId });
+    return update.numRowsAffected() > 0;
 }
 
 QString messagePreview(const QString &plainText)

@@ -66,8 +66,9 @@ public:
     // Stores the message as the chat's newest and returns its record.
     QJsonObject addMessage(
         const QString &chatId, const QString &senderId, const MessageDraft &draft);
-    // Moves the member's read mark to the chat's newest message.
-    void markRead(const QString &chatId, const QString &userId);
+    // Moves the member's read mark to the chat's newest message; false when it
+    // stood there already.
+    bool markRead(const QString &chatId, const QString &userId);
 
 private:
     QJsonObject summaryJson(const QSqlRecord &row, const QString &userId) const;

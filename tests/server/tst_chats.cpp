@@ -228,6 +228,16 @@ private slots:
                      .toInt(),
             0);
 
+        // A read mark that moves nothing announces nothing.
+        bobUser.clear();
+        QCOMPARE(m_api
+                     .post(QStringLiteral("/chats/%1/read").arg(chatId), QJsonObject(),
+                         m_bob.accessToken)
+                     .status,
+            200);
+        QVERIFY(bobUser.settle());
+        QCOMPARE(bobUser.events(), QList<QJsonObject>());
+
         // Only what came after the read mark counts again.
         const QString thirdId = sendText(m_alice, chatId, QStringLiteral("third"));
         QCOMPARE(listedChat(m_bob, chatId).value(QStringLiteral("unread_count")).toInt(), 1);

@@ -116,8 +116,13 @@ void RealtimeEventsTest::chatSummary_data()
     const QJsonValue none(QJsonValue::Undefined);
     const QString c1 = QStringLiteral("c1");
     const QString fresh = QStringLiteral("new");
-    QTest::newRow("open chat: read, whatever the count")
+    QTest::newRow("open chat with unread messages: read")
         << c1 << event(c1, 5, fresh) << c1 << qint64(0) << fresh << true;
+    // The summary that answers a read mark says nothing is unread: no new mark.
+    QTest::newRow("open chat, nothing unread: no read mark")
+        << c1 << event(c1, 0, fresh) << c1 << qint64(0) << fresh << false;
+    QTest::newRow("open chat without a count: no read mark")
+        << c1 << event(c1, none, fresh) << c1 << qint64(0) << fresh << false;
     QTest::newRow("another chat open")
         << QStringLiteral("c2") << event(c1, 5, fresh) << c1 << qint64(5) << fresh << false;
     QTest::newRow("no chat open, count truncated")

@@ -382,14 +382,16 @@ void ChatStore::_handleSummaryEvent(const QJsonObject &event)
         return;
     const QJsonValue preview = event.value(QStringLiteral("last_message_preview"));
     const bool open = isOpenChannelChat(chatId);
-    const qint64 unread
-        = open ? 0 : VeluntJson::truncate(event.value(QStringLiteral("unread_count")).toDouble(0));
+    const qint64 serverUnread
+        = VeluntJson::truncate(event.value(QStringLiteral("unread_count")).toDouble(0));
     m_chats.update(_chatById(chatId), [&](DemoChat &chat) {
         if (preview.isString())
             chat.lastMessagePreview = preview.toString();
-        chat.unreadCount = unread;
+        chat.unreadCount = open ? 0 : serverUnread;
     });
-    if (open)
+    // Only a read mark that moves something is sent: the answer to one is a
+    // summary of its own, which must not start another.
+    if (open && serverUnread > 0)
         markChatRead(chatId);
     notifyListeners();
 }

@@ -66,6 +66,9 @@ QCoro::Task<> VeluntState::restoreStoredSession()
     if (!alive)
         co_return;
     if (!restored) {
+        // The transport forgets the pair too: a later sign-in must not go out
+        // with the stale bearer and revive the old session through a refresh.
+        m_session->api().clearTokens();
         m_session->setTokens(std::nullopt);
         m_session->setUser(std::nullopt);
         try {

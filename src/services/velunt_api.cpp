@@ -96,6 +96,12 @@ void VeluntApi::setDeviceId(const QString &id)
         m_deviceId = trimmed;
 }
 
+void VeluntApi::clearTokens()
+{
+    m_accessToken.reset();
+    m_refreshToken.reset();
+}
+
 QUrl VeluntApi::resolve(const QString &path) const
 {
     const QString relative = path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
@@ -228,7 +234,10 @@ QCoro::Task<QJsonValue> VeluntApi::sendOnce(
 QCoro::Task<bool> VeluntApi::refreshAfterUnauthorized(QString tokenSent)
 {
     if (m_refreshing) {
-        co_return co_await qCoro(this, &VeluntApi::refreshFinished);
+        const bool refreshed = co_await qCoro(this, &VeluntApi::refreshFinished);
+        if (!refreshed && m_refreshFailure)
+            std::rethrow_exception(m_refreshFailure); // the refresh's own error
+        co_return refreshed;
     }
     if (m_accessToken && !m_accessToken->isEmpty() && *m_accessToken != tokenSent)
         co_return true;
@@ -240,9 +249,19 @@ QCoro::Task<bool> VeluntApi::_refreshTokens()
     if (!m_refreshToken || m_refreshToken->isEmpty())
         co_return false;
     m_refreshing = true;
-    const bool refreshed = co_await tryRefresh();
+    m_refreshFailure = nullptr;
+    bool refreshed = false;
+    try {
+        refreshed = co_await tryRefresh();
+    } catch (...) {
+        // The session store failed while the tokens were dropped: the gate
+        // opens all the same, and every waiter gives up with this error.
+        m_refreshFailure = std::current_exception();
+    }
     m_refreshing = false;
     Q_EMIT refreshFinished(refreshed);
+    if (m_refreshFailure)
+        std::rethrow_exception(m_refreshFailure);
     co_return refreshed;
 }
 

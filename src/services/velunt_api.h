@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -51,6 +52,8 @@ public:
     QCoro::Task<> setTokenPair(TokenPair pair);
     // A blank id leaves the current one unchanged.
     void setDeviceId(const QString &id);
+    // Forgets both tokens (the session ended); the device id stays.
+    void clearTokens();
 
     // One leading "/" is dropped and the rest resolved against the base URI.
     QUrl resolve(const QString &path) const;
@@ -94,4 +97,5 @@ private:
     TokensChanged m_onTokensChanged;
     SessionCleared m_onSessionCleared;
     bool m_refreshing = false;
+    std::exception_ptr m_refreshFailure;
 };

@@ -167,6 +167,7 @@ void StateTest::failedRestoreKeepsDeviceIdAndDropsTokens_data()
     QTest::addColumn<QString>("fault");
     QTest::newRow("me 401, refresh refused") << "unauthorized";
     QTest::newRow("user record malformed") << "malformed";
+    QTest::newRow("me 500") << "server error";
     QTest::newRow("secure store locked") << "store";
 }
 
@@ -182,6 +183,9 @@ void StateTest::failedRestoreKeepsDeviceIdAndDropsTokens()
             { 401, R"({"detail":"invalid_refresh_token"})", {}, 0 });
     } else if (fault == QLatin1String("malformed")) {
         fixture.answers.insert(QStringLiteral("/api/auth/me"), ok(R"({"id":"u1","email":5})"));
+    } else if (fault == QLatin1String("server error")) {
+        fixture.answers.insert(
+            QStringLiteral("/api/auth/me"), { 500, R"({"detail":"oops"})", {}, 0 });
     } else {
         fixture.store->failing = true;
     }
@@ -192,6 +196,9 @@ void StateTest::failedRestoreKeepsDeviceIdAndDropsTokens()
     QVERIFY(!state->session()->tokens());
     QVERIFY(!state->session()->user());
     QVERIFY(!state->account()->onboardingDone());
+    // The transport forgot the pair as well.
+    QVERIFY(!state->session()->api().accessToken());
+    QVERIFY(!state->session()->api().refreshToken());
     if (fault != QLatin1String("store")) {
         QCOMPARE(fixture.store->entries.keys(), QStringList { QStringLiteral("velunt.device_id") });
         QCOMPARE(fixture.store->entries.value(QStringLiteral("velunt.device_id")),
@@ -200,6 +207,22 @@ void StateTest::failedRestoreKeepsDeviceIdAndDropsTokens()
     // Once onboarding ends, the sign-in screen shows the message.
     state->account()->setOnboardingDone(true);
     QCOMPARE(state->route(), QStringLiteral("auth"));
+
+    // The next sign-in goes out without the old bearer, so it can neither be
+    // refused for it nor revive the old session through a refresh.
+    fixture.store->failing = false;
+    fixture.answers.insert(QStringLiteral("/api/auth/login"),
+        ok(R"({"access_token":"new-access","refresh_token":"new-refresh"})"));
+    fixture.answers.insert(QStringLiteral("/api/auth/me"), ok(userWithUsername));
+    fixture.server.requests.clear();
+    runTask(state->account()->loginWithEmail(
+        QStringLiteral("ann@example.com"), QString(), QStringLiteral("pw"), QString()));
+    QCOMPARE(fixture.server.requests.first().path, QStringLiteral("/api/auth/login"));
+    QVERIFY(!fixture.server.requests.first().headers.contains("authorization"));
+    QCOMPARE(fixture.server.count(QStringLiteral("/api/auth/refresh")), 0);
+    QCOMPARE(fixture.store->entries.value(QStringLiteral("velunt.access_token")),
+        QStringLiteral("new-access"));
+    QCOMPARE(state->route(), QStringLiteral("shell"));
 }
 
 void StateTest::primaryRefreshIsAllOrNothing()

@@ -18,7 +18,7 @@ QString compact(const QJsonValue &value)
 
 CannedAnswer json(int status, const QByteArray &body)
 {
-    return {status, body, {{"content-type", "application/json"}}, 0};
+    return { status, body, { { "content-type", "application/json" } }, 0 };
 }
 
 struct Recorder
@@ -46,7 +46,7 @@ QCoro::Task<QJsonValue> request(VeluntApi &api, const QString &kind, const QStri
     if (kind == QLatin1String("getList"))
         co_return QJsonValue(co_await api.getList(path));
     if (kind == QLatin1String("postJson"))
-        co_return QJsonValue(co_await api.postJson(path, QJsonObject{}));
+        co_return QJsonValue(co_await api.postJson(path, QJsonObject {}));
     co_return QJsonValue(co_await api.getJson(path));
 }
 
@@ -70,6 +70,7 @@ private Q_SLOTS:
     void refreshEdgeCases();
     void failedRefreshDropsTokens();
     void concurrentUnauthorizedShareOneRefresh();
+    void refreshGateOpensWhenTheStoreFails();
     void errorTextForms();
 };
 
@@ -83,23 +84,52 @@ void TransportTest::answers_data()
     QTest::addColumn<QString>("detail"); // text form of the error detail, when failed
     QTest::addColumn<int>("retrySeconds"); // -1: none
 
-    QTest::newRow("204 empty object") << "postJson" << 204 << QByteArray() << QByteArray() << "{}" << "" << -1;
-    QTest::newRow("204 empty list") << "getList" << 204 << QByteArray() << QByteArray() << "[]" << "" << -1;
-    QTest::newRow("array as object") << "getJson" << 200 << QByteArray("[1,2]") << QByteArray() << R"({"data":[1,2]})" << "" << -1;
-    QTest::newRow("array as list") << "getList" << 200 << QByteArray("[1,2]") << QByteArray() << "[1,2]" << "" << -1;
-    QTest::newRow("plain text") << "getJson" << 200 << QByteArray("OK") << QByteArray() << R"({"data":"OK"})" << "" << -1;
-    QTest::newRow("bare number") << "getJson" << 200 << QByteArray("42") << QByteArray() << R"({"data":42})" << "" << -1;
-    QTest::newRow("broken json") << "getJson" << 200 << QByteArray("{\"a\":") << QByteArray() << R"({"data":"{\"a\":"})" << "" << -1;
-    QTest::newRow("text as list") << "getList" << 200 << QByteArray("OK") << QByteArray() << "[]" << "" << -1;
-    QTest::newRow("object as list") << "getList" << 200 << QByteArray(R"({"a":1})") << QByteArray() << "[]" << "" << -1;
-    QTest::newRow("blank body") << "getJson" << 200 << QByteArray(" \n ") << QByteArray() << "{}" << "" << -1;
-    QTest::newRow("400 text detail") << "getJson" << 400 << QByteArray(R"({"detail":"bad_input"})") << QByteArray() << "" << "bad_input" << -1;
-    QTest::newRow("422 list detail") << "getJson" << 422 << QByteArray(R"({"detail":[{"loc":"x"}]})") << QByteArray() << "" << R"([{"loc":"x"}])" << -1;
-    QTest::newRow("500 html page") << "getList" << 500 << QByteArray("<html><body>Oops</body></html>") << QByteArray() << "" << "<html><body>Oops</body></html>" << -1;
-    QTest::newRow("503 empty") << "getJson" << 503 << QByteArray() << QByteArray() << "" << "null" << -1;
-    QTest::newRow("404 no detail member") << "getJson" << 404 << QByteArray(R"({"other":1})") << QByteArray() << "" << "null" << -1;
-    QTest::newRow("429 retry seconds") << "postJson" << 429 << QByteArray(R"({"detail":"rate_limited"})") << QByteArray("30") << "" << "rate_limited" << 30;
-    QTest::newRow("429 retry date") << "postJson" << 429 << QByteArray("{}") << QByteArray("Wed, 21 Oct 2026 07:28:00 GMT") << "" << "null" << -1;
+    QTest::newRow("204 empty object") << "postJson" << 204 << QByteArray() << QByteArray() << "{}"
+                                      << "" << -1;
+    QTest::newRow("204 empty list") << "getList" << 204 << QByteArray() << QByteArray() << "[]"
+                                    << "" << -1;
+    QTest::newRow("array as object")
+        << "getJson" << 200 << QByteArray("[1,2]") << QByteArray() << R"({"data":[1,2]})"
+        << "" << -1;
+    QTest::newRow("array as list")
+        << "getList" << 200 << QByteArray("[1,2]") << QByteArray() << "[1,2]"
+        << "" << -1;
+    QTest::newRow("plain text") << "getJson" << 200 << QByteArray("OK") << QByteArray()
+                                << R"({"data":"OK"})"
+                                << "" << -1;
+    QTest::newRow("bare number") << "getJson" << 200 << QByteArray("42") << QByteArray()
+                                 << R"({"data":42})"
+                                 << "" << -1;
+    QTest::newRow("broken json") << "getJson" << 200 << QByteArray("{\"a\":") << QByteArray()
+                                 << R"({"data":"{\"a\":"})"
+                                 << "" << -1;
+    QTest::newRow("text as list") << "getList" << 200 << QByteArray("OK") << QByteArray() << "[]"
+                                  << "" << -1;
+    QTest::newRow("object as list")
+        << "getList" << 200 << QByteArray(R"({"a":1})") << QByteArray() << "[]"
+        << "" << -1;
+    QTest::newRow("blank body") << "getJson" << 200 << QByteArray(" \n ") << QByteArray() << "{}"
+                                << "" << -1;
+    QTest::newRow("400 text detail")
+        << "getJson" << 400 << QByteArray(R"({"detail":"bad_input"})") << QByteArray() << ""
+        << "bad_input" << -1;
+    QTest::newRow("422 list detail")
+        << "getJson" << 422 << QByteArray(R"({"detail":[{"loc":"x"}]})") << QByteArray() << ""
+        << R"([{"loc":"x"}])" << -1;
+    QTest::newRow("500 html page")
+        << "getList" << 500 << QByteArray("<html><body>Oops</body></html>") << QByteArray() << ""
+        << "<html><body>Oops</body></html>" << -1;
+    QTest::newRow("503 empty") << "getJson" << 503 << QByteArray() << QByteArray() << ""
+                               << "null" << -1;
+    QTest::newRow("404 no detail member")
+        << "getJson" << 404 << QByteArray(R"({"other":1})") << QByteArray() << ""
+        << "null" << -1;
+    QTest::newRow("429 retry seconds")
+        << "postJson" << 429 << QByteArray(R"({"detail":"rate_limited"})") << QByteArray("30") << ""
+        << "rate_limited" << 30;
+    QTest::newRow("429 retry date") << "postJson" << 429 << QByteArray("{}")
+                                    << QByteArray("Wed, 21 Oct 2026 07:28:00 GMT") << ""
+                                    << "null" << -1;
 }
 
 void TransportTest::answers()
@@ -113,9 +143,9 @@ void TransportTest::answers()
     QFETCH(int, retrySeconds);
 
     CannedServer server([&](const RecordedRequest &) {
-        CannedAnswer answer{status, body, {}, 0};
+        CannedAnswer answer { status, body, {}, 0 };
         if (!retryAfter.isEmpty())
-            answer.headers.append({"retry-after", retryAfter});
+            answer.headers.append({ "retry-after", retryAfter });
         return answer;
     });
     Recorder recorder;
@@ -161,9 +191,9 @@ void TransportTest::headersAndPaths()
     auto api = makeApi(server, recorder);
     runTask(api->getJson(QStringLiteral("auth/me")));
     runTask(api->getJson(QStringLiteral("/auth/me")));
-    runTask(api->setTokenPair({QStringLiteral("access-1"), QStringLiteral("refresh-1")}));
+    runTask(api->setTokenPair({ QStringLiteral("access-1"), QStringLiteral("refresh-1") }));
     runTask(api->postJson(QStringLiteral("/notifications?unread_only=true&limit=20"),
-                          QJsonObject{{QStringLiteral("k"), QStringLiteral("v")}}));
+        QJsonObject { { QStringLiteral("k"), QStringLiteral("v") } }));
 
     QCOMPARE(server.requests.size(), 3);
     const RecordedRequest &first = server.requests[0];
@@ -180,7 +210,7 @@ void TransportTest::headersAndPaths()
     QCOMPARE(third.path, QStringLiteral("/api/notifications?unread_only=true&limit=20"));
     QCOMPARE(third.headers.value("authorization"), QByteArray("Bearer access-1"));
     QCOMPARE(QJsonDocument::fromJson(third.body).object().value(QStringLiteral("k")).toString(),
-             QStringLiteral("v"));
+        QStringLiteral("v"));
     QCOMPARE(recorder.saved.size(), 1);
 }
 
@@ -212,15 +242,16 @@ void TransportTest::refreshRetriesOnceWithNewToken()
     });
     Recorder recorder;
     auto api = makeApi(server, recorder);
-    runTask(api->setTokenPair({QStringLiteral("old-access"), QStringLiteral("old-refresh")}));
+    runTask(api->setTokenPair({ QStringLiteral("old-access"), QStringLiteral("old-refresh") }));
 
     const QJsonObject answer = runTask(api->getJson(QStringLiteral("/auth/me")));
     QCOMPARE(answer.value(QStringLiteral("ok")).toBool(), true);
     QCOMPARE(server.count(QStringLiteral("/api/auth/refresh")), 1);
     const RecordedRequest &refresh = server.requests[1];
     QCOMPARE(QJsonDocument::fromJson(refresh.body).object(),
-             (QJsonObject{{QStringLiteral("refresh_token"), QStringLiteral("old-refresh")}}));
-    QCOMPARE(recorder.saved.last(), (TokenPair{QStringLiteral("new-access"), QStringLiteral("new-refresh")}));
+        (QJsonObject { { QStringLiteral("refresh_token"), QStringLiteral("old-refresh") } }));
+    QCOMPARE(recorder.saved.last(),
+        (TokenPair { QStringLiteral("new-access"), QStringLiteral("new-refresh") }));
     QCOMPARE(api->refreshToken().value_or(QString()), QStringLiteral("new-refresh"));
     QCOMPARE(recorder.cleared, 0);
 }
@@ -233,7 +264,8 @@ void TransportTest::refreshEdgeCases_data()
     QTest::addColumn<int>("refreshRequests");
     QTest::addColumn<int>("clearedCalls");
 
-    QTest::newRow("401 of the refresh path is not refreshed") << "/auth/refresh" << true << false << 1 << 0;
+    QTest::newRow("401 of the refresh path is not refreshed")
+        << "/auth/refresh" << true << false << 1 << 0;
     QTest::newRow("no refresh token: raised at once") << "/cloud/files" << false << false << 0 << 0;
     QTest::newRow("second 401 after refresh is raised") << "/cloud/files" << true << true << 1 << 0;
 }
@@ -248,7 +280,8 @@ void TransportTest::refreshEdgeCases()
 
     int unauthorizedAnswers = 0;
     CannedServer server([&](const RecordedRequest &request) {
-        if (request.path == QLatin1String("/api/auth/refresh") && path != QLatin1String("/auth/refresh"))
+        if (request.path == QLatin1String("/api/auth/refresh")
+            && path != QLatin1String("/auth/refresh"))
             return json(200, freshPair);
         ++unauthorizedAnswers;
         return json(401, QStringLiteral(R"({"detail":"n%1"})").arg(unauthorizedAnswers).toUtf8());
@@ -256,15 +289,15 @@ void TransportTest::refreshEdgeCases()
     Recorder recorder;
     auto api = makeApi(server, recorder);
     if (haveRefreshToken)
-        runTask(api->setTokenPair({QStringLiteral("a"), QStringLiteral("r")}));
+        runTask(api->setTokenPair({ QStringLiteral("a"), QStringLiteral("r") }));
     try {
-        runTask(api->postJson(path, QJsonObject{}));
+        runTask(api->postJson(path, QJsonObject {}));
         QFAIL("expected 401");
     } catch (const VeluntApiException &error) {
         QCOMPARE(error.statusCode, 401);
         // The error of the retry, not the first one, reaches the caller.
-        QCOMPARE(jsonTextForm(error.detail), retryStillUnauthorized ? QStringLiteral("n2")
-                                                                    : QStringLiteral("n1"));
+        QCOMPARE(jsonTextForm(error.detail),
+            retryStillUnauthorized ? QStringLiteral("n2") : QStringLiteral("n1"));
     }
     QCOMPARE(server.count(QStringLiteral("/api/auth/refresh")), refreshRequests);
     QCOMPARE(recorder.cleared, clearedCalls);
@@ -279,7 +312,7 @@ void TransportTest::failedRefreshDropsTokens()
     });
     Recorder recorder;
     auto api = makeApi(server, recorder);
-    runTask(api->setTokenPair({QStringLiteral("a"), QStringLiteral("r")}));
+    runTask(api->setTokenPair({ QStringLiteral("a"), QStringLiteral("r") }));
     try {
         runTask(api->getJson(QStringLiteral("/auth/me")));
         QFAIL("expected 401");
@@ -309,28 +342,80 @@ void TransportTest::concurrentUnauthorizedShareOneRefresh()
     });
     Recorder recorder;
     auto api = makeApi(server, recorder);
-    runTask(api->setTokenPair({QStringLiteral("old-access"), QStringLiteral("old-refresh")}));
+    runTask(api->setTokenPair({ QStringLiteral("old-access"), QStringLiteral("old-refresh") }));
 
     auto both = [&]() -> QCoro::Task<int> {
         auto first = api->getJson(QStringLiteral("/cloud/files"));
         auto second = api->getJson(QStringLiteral("/books"));
         const QJsonObject a = co_await std::move(first);
         const QJsonObject b = co_await std::move(second);
-        co_return int(a.value(QStringLiteral("ok")).toBool()) + int(b.value(QStringLiteral("ok")).toBool());
+        co_return int(a.value(QStringLiteral("ok")).toBool())
+            + int(b.value(QStringLiteral("ok")).toBool());
     };
     QCOMPARE(runTask(both()), 2);
     QCOMPARE(server.count(QStringLiteral("/api/auth/refresh")), 1);
     QCOMPARE(recorder.saved.size(), 2); // the initial pair and the one refresh
 }
 
+void TransportTest::refreshGateOpensWhenTheStoreFails()
+{
+    CannedServer server([](const RecordedRequest &request) {
+        if (request.path == QLatin1String("/api/auth/refresh")) {
+            CannedAnswer slow = json(401, R"({"detail":"invalid_refresh_token"})");
+            slow.delayMs = 150; // both 401s arrive while the refresh is in flight
+            return slow;
+        }
+        return json(401, R"({"detail":"token_expired"})");
+    });
+    // Dropping the session fails, as a locked keyring does.
+    VeluntApi api(
+        server.baseUrl(), [](QString, TokenPair) -> QCoro::Task<> { co_return; },
+        []() -> QCoro::Task<> {
+            throw VeluntIoError(QStringLiteral("keyring locked"));
+            co_return;
+        });
+    runTask(api.setTokenPair({ QStringLiteral("a"), QStringLiteral("r") }));
+
+    auto attempt = [&](QString path) -> QCoro::Task<QString> {
+        try {
+            co_await api.getJson(path);
+        } catch (const std::exception &error) {
+            co_return errorText(error);
+        }
+        co_return QString();
+    };
+    auto both = [&]() -> QCoro::Task<QStringList> {
+        auto first = attempt(QStringLiteral("/cloud/files"));
+        auto second = attempt(QStringLiteral("/books"));
+        QStringList errors;
+        errors.append(co_await std::move(first));
+        errors.append(co_await std::move(second));
+        co_return errors;
+    };
+    // The starter and the waiter both give up with the refresh's error.
+    QCOMPARE(runTask(both(), std::chrono::seconds(5)),
+        QStringList({ QStringLiteral("keyring locked"), QStringLiteral("keyring locked") }));
+    QCOMPARE(server.count(QStringLiteral("/api/auth/refresh")), 1);
+
+    // The gate is open again: a later 401 refreshes instead of waiting forever.
+    runTask(api.setTokenPair({ QStringLiteral("b"), QStringLiteral("r2") }));
+    QCOMPARE(runTask(attempt(QStringLiteral("/auth/me")), std::chrono::seconds(5)),
+        QStringLiteral("keyring locked"));
+    QCOMPARE(server.count(QStringLiteral("/api/auth/refresh")), 2);
+}
+
 void TransportTest::errorTextForms()
 {
     QCOMPARE(VeluntApiException(400, QJsonValue(QStringLiteral("bad"))).text(),
-             QStringLiteral("VeluntApiException(400, bad)"));
-    QCOMPARE(VeluntApiException(503, QJsonValue()).text(), QStringLiteral("VeluntApiException(503, null)"));
-    QCOMPARE(VeluntApiException(409, QJsonObject{{QStringLiteral("code"), QStringLiteral("x")}}).text(),
-             QStringLiteral(R"(VeluntApiException(409, {"code":"x"}))"));
-    QCOMPARE(VeluntStateError(QStringLiteral("no call")).text(), QStringLiteral("Bad state: no call"));
+        QStringLiteral("VeluntApiException(400, bad)"));
+    QCOMPARE(VeluntApiException(503, QJsonValue()).text(),
+        QStringLiteral("VeluntApiException(503, null)"));
+    QCOMPARE(
+        VeluntApiException(409, QJsonObject { { QStringLiteral("code"), QStringLiteral("x") } })
+            .text(),
+        QStringLiteral(R"(VeluntApiException(409, {"code":"x"}))"));
+    QCOMPARE(
+        VeluntStateError(QStringLiteral("no call")).text(), QStringLiteral("Bad state: no call"));
     QCOMPARE(errorText(std::runtime_error("boom")), QStringLiteral("boom"));
 }
 

@@ -21,16 +21,25 @@ bool EventChannel::isConnected() const
 QCoro::Task<> EventChannel::connectTo(QString key)
 {
     m_key = key;
+    const quint64 attempt = ++m_attempt;
     const QPointer<EventChannel> alive(this);
     co_await close(true);
     if (!alive || !m_session.signedIn() || m_key != key)
         co_return;
     VeluntApi &api = m_session.api();
     QString error;
+    m_opening = true;
     QWebSocket *socket = co_await RealtimeChannel::open(api.eventsWebSocketUri(m_uriPrefix + key),
         api.webSocketHeaders(), m_session.platform().realtime.openTimeout, this, &error);
     if (!alive)
         co_return;
+    // A later attempt (another chat, or the same one again) supersedes this one:
+    // at most one socket per channel.
+    if (attempt != m_attempt) {
+        RealtimeChannel::discard(socket);
+        co_return;
+    }
+    m_opening = false;
     if (m_key != key) {
         RealtimeChannel::discard(socket);
         co_return;
@@ -73,6 +82,7 @@ QCoro::Task<> EventChannel::close(bool keepBinding)
     disconnect(m_subscription);
     RealtimeChannel::discard(m_socket.data());
     m_socket.clear();
+    m_opening = false;
     if (!keepBinding) {
         m_key.reset();
         m_resyncingKey.reset();

@@ -48,6 +48,8 @@ public:
     const std::optional<QString> &key() const { return m_key; }
     QWebSocket *socket() const { return m_socket.data(); }
     bool isConnected() const;
+    // A connection for the bound key is being opened.
+    bool isOpening() const { return m_opening; }
     int reconnectAttempts() const { return m_reconnectAttempts; }
     const std::optional<QDateTime> &lastSeenAt() const { return m_lastSeenAt; }
     void forgetLastSeen() { m_lastSeenAt.reset(); }
@@ -82,4 +84,7 @@ private:
     std::optional<QDateTime> m_lastSeenAt;
     std::optional<QString> m_resyncingKey;
     int m_reconnectAttempts = 0;
+    // Counts connection attempts: only the newest may become the socket.
+    quint64 m_attempt = 0;
+    bool m_opening = false;
 };

@@ -63,7 +63,8 @@ void RealtimeHub::listenToChat(const QString &chatId)
 {
     if (!m_session.signedIn() || isLocal(chatId))
         return;
-    if (m_chatChannel.key() != chatId || !m_chatChannel.isConnected())
+    const bool bound = m_chatChannel.key() == chatId;
+    if (!bound || !(m_chatChannel.isConnected() || m_chatChannel.isOpening()))
         m_chatChannel.connectTo(chatId);
 }
 

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void quietChannelIsDroppedAndNonObjectsCountAsLife_data();
     void quietChannelIsDroppedAndNonObjectsCountAsLife();
     void rebindingBeforeConnectLeavesOneChannel();
+    void quickSwitchesLeaveOneSocket();
 };
 
 void RealtimeFaultsTest::serverOutageKeepsMessageLocallyAndChannelsReturn()
@@ -403,6 +404,36 @@ void RealtimeFaultsTest::rebindingBeforeConnectLeavesOneChannel()
     QCOMPARE(state->realtime()->boundChatId().value_or(QString()), QStringLiteral("second"));
     QVERIFY(channelOpen(state->realtime()->chatChannel().socket()));
     QCOMPARE(fake.connections.size(), 2);
+}
+
+void RealtimeFaultsTest::quickSwitchesLeaveOneSocket()
+{
+    QuietEventServer fake;
+    auto state = presumedSignedIn(fake.baseUrl());
+    const auto openChatSockets = [&] {
+        return std::count_if(fake.connections.cbegin(), fake.connections.cend(), [](const auto &c) {
+            return c.key.startsWith(QLatin1String("chat:")) && c.closedAt < 0;
+        });
+    };
+    // A -> B -> A before anything connects, and A again while it opens.
+    state->chats()->listenToChat(QStringLiteral("a"));
+    state->chats()->listenToChat(QStringLiteral("b"));
+    state->chats()->listenToChat(QStringLiteral("a"));
+    state->chats()->listenToChat(QStringLiteral("a"));
+    QVERIFY(waitUntil([&] { return channelOpen(state->realtime()->chatChannel().socket()); }));
+    QTest::qWait(500); // late handshakes complete and are closed
+    QCOMPARE(openChatSockets(), 1);
+    QCOMPARE(state->realtime()->boundChatId().value_or(QString()), QStringLiteral("a"));
+    QWebSocket *socket = state->realtime()->chatChannel().socket();
+    const auto live = std::find_if(fake.connections.cbegin(), fake.connections.cend(),
+        [](const auto &c) { return c.key.startsWith(QLatin1String("chat:")) && c.closedAt < 0; });
+    QCOMPARE(live->key, QStringLiteral("chat:a"));
+
+    // Listening to the open chat again keeps its socket.
+    state->chats()->listenToChat(QStringLiteral("a"));
+    QTest::qWait(200);
+    QCOMPARE(state->realtime()->chatChannel().socket(), socket);
+    QCOMPARE(openChatSockets(), 1);
 }
 
 QTEST_GUILESS_MAIN(RealtimeFaultsTest)

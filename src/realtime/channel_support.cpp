@@ -78,8 +78,18 @@ void discard(QWebSocket *socket)
     if (!socket)
         return;
     socket->disconnect();
-    socket->abort();
-    socket->deleteLater();
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // A normal close frame; a peer that does not answer within a second is cut off.
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(1000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->close(QWebSocketProtocol::CloseCodeNormal);
 }
 
 } // namespace RealtimeChannel

@@ -47,7 +47,8 @@ struct Heartbeat
 QTimer *startHeartbeat(QObject *owner, QWebSocket *socket, std::chrono::milliseconds interval,
     std::chrono::milliseconds silence, Heartbeat heartbeat);
 
-// Closes and releases a socket without telling its listeners.
+// Closes a socket with a normal close frame (cut off if the peer does not
+// answer within a second) and releases it, without telling its listeners.
 void discard(QWebSocket *socket);
 
 } // namespace RealtimeChannel

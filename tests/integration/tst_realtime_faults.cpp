@@ -89,6 +89,9 @@ public:
         QByteArray authorization;
         qint64 openedAt = 0;
         qint64 closedAt = -1;
+        // A close frame came before the connection ended, with this code.
+        bool closeFrame = false;
+        int closeCode = -1;
         QStringList received;
     };
 
@@ -132,8 +135,12 @@ private:
             connections.append(connection);
             connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, index](const QString &text) { connections[index].received.append(text); });
-            connect(socket, &QWebSocket::disconnected, this,
-                [this, index] { connections[index].closedAt = clock.elapsed(); });
+            connect(socket, &QWebSocket::aboutToClose, this,
+                [this, index] { connections[index].closeFrame = true; });
+            connect(socket, &QWebSocket::disconnected, this, [this, index, socket] {
+                connections[index].closedAt = clock.elapsed();
+                connections[index].closeCode = socket->closeCode();
+            });
         }
     }
 
@@ -428,6 +435,13 @@ void RealtimeFaultsTest::quickSwitchesLeaveOneSocket()
     const auto live = std::find_if(fake.connections.cbegin(), fake.connections.cend(),
         [](const auto &c) { return c.key.startsWith(QLatin1String("chat:")) && c.closedAt < 0; });
     QCOMPARE(live->key, QStringLiteral("chat:a"));
+    // The superseded sockets said goodbye with a normal close frame.
+    for (const auto &connection : std::as_const(fake.connections)) {
+        if (connection.closedAt < 0)
+            continue;
+        QVERIFY(connection.closeFrame);
+        QCOMPARE(connection.closeCode, int(QWebSocketProtocol::CloseCodeNormal));
+    }
 
     // Listening to the open chat again keeps its socket.
     state->chats()->listenToChat(QStringLiteral("a"));

@@ -252,6 +252,21 @@ void ChatOperationsTest::refreshReplacesEverythingOrNothing()
     runTask(state.chats()->refreshChats(true));
     QVERIFY(state.chats()->chatsNotice().startsWith(QStringLiteral("Using local chat fallback: ")));
     QCOMPARE(state.chats()->chats().size(), 2);
+
+    // One malformed message, or one malformed range, costs only itself.
+    fixture.answers.insert(QStringLiteral("GET /api/chats"), json(200, R"([{"id":"s1"}])"));
+    fixture.answers.insert(QStringLiteral("GET /api/chats/s1/messages"), json(200, R"([
+        {"id":"a","chat_id":"s1","sender_id":"u2","plain_text":"hi",
+         "rich_ranges":[{"type":"spoiler","start":"0","end":2}]},
+        {"id":"b","chat_id":"s1","sender_id":5},
+        {"id":"c","chat_id":"s1","sender_id":"u2","plain_text":"yo"}])"));
+    runTask(state.chats()->refreshChats());
+    QVERIFY(state.chats()->chatsNotice().isNull());
+    const QList<DemoMessage> kept = state.chats()->chats().at(0).messages;
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept.at(0).text, QStringLiteral("hi"));
+    QVERIFY(kept.at(0).ranges.isEmpty());
+    QCOMPARE(kept.at(1).id, QStringLiteral("c"));
 }
 
 void ChatOperationsTest::refreshOfTheBoundChatMarksItRead()

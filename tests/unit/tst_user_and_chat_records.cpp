@@ -542,10 +542,12 @@ void TestUserAndChatRecords::richRangeRejectsWrongTypes()
              R"({"font_family":1})", R"({"weight":700})" }) {
         QVERIFY_THROWS_EXCEPTION(VeluntFormatError, DemoRichRange::fromJson(parse(json)));
     }
-    // A bad range fails the message that carries it.
-    const VeluntMessage message = VeluntMessage::fromJson(
-        parse(R"({"id":"m1","chat_id":"c1","sender_id":"u1","rich_ranges":[{"start":"0"}]})"));
-    QVERIFY_THROWS_EXCEPTION(VeluntFormatError, DemoMessage::fromApi(message, std::nullopt));
+    // A bad range is dropped from its message; the good ones stay.
+    const VeluntMessage message = VeluntMessage::fromJson(parse(R"({"id":"m1","chat_id":"c1",
+        "sender_id":"u1","rich_ranges":[{"start":"0"},{"type":"spoiler","start":0,"end":2}]})"));
+    const DemoMessage shown = DemoMessage::fromApi(message, std::nullopt);
+    QCOMPARE(shown.ranges.size(), 1);
+    QCOMPARE(shown.ranges.first().type, QStringLiteral("spoiler"));
 }
 
 void TestUserAndChatRecords::sampleChats()

@@ -1,6 +1,7 @@
 // The chat endpoints.
 #include "features/chats/chat_api.h"
 
+#include "services/errors.h"
 #include "services/json_decode.h"
 
 namespace {
@@ -19,8 +20,18 @@ QCoro::Task<QList<VeluntChat>> ChatApi::listChats()
 
 QCoro::Task<QList<VeluntMessage>> ChatApi::listMessages(QString chatId)
 {
-    co_return VeluntJson::decodeList<VeluntMessage>(
-        co_await m_api.getList(chatPath(chatId, "/messages")));
+    // One malformed message is skipped, not allowed to empty the whole chat.
+    const QJsonArray answer = co_await m_api.getList(chatPath(chatId, "/messages"));
+    QList<VeluntMessage> messages;
+    messages.reserve(answer.size());
+    for (const QJsonValue &element : answer) {
+        if (!element.isObject())
+            continue;
+        try {
+            messages.append(VeluntMessage::fromJson(element.toObject()));
+        } catch (const VeluntFormatError &) { }
+    }
+    co_return messages;
 }
 
 QCoro::Task<VeluntMessage> ChatApi::sendMessage(

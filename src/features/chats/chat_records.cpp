@@ -1,5 +1,6 @@
 #include "features/chats/chat_records.h"
 
+#include "services/errors.h"
 #include "services/json_decode.h"
 
 using namespace VeluntJson;
@@ -67,8 +68,13 @@ DemoMessage DemoMessage::fromApi(
     demo.replyToId = message.replyToMessageId;
     demo.forwardedFromId = message.forwardedFromMessageId;
     demo.ranges.reserve(message.richRanges.size());
-    for (const QJsonObject &range : message.richRanges)
-        demo.ranges.append(DemoRichRange::fromJson(range));
+    for (const QJsonObject &range : message.richRanges) {
+        try {
+            demo.ranges.append(DemoRichRange::fromJson(range));
+        } catch (const VeluntFormatError &) {
+            // A malformed range is dropped: that part of the text shows plain.
+        }
+    }
     return demo;
 }
 

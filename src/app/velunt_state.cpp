@@ -23,10 +23,8 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
     m_forum = new ForumStore(*m_session, this);
     m_security = new SecurityStore(this);
     m_admin = new AdminStore(this);
-    for (VeluntStore *store :
-        std::initializer_list<VeluntStore *> { m_session, m_account, m_appearance, m_chats,
-            m_notifications, m_calls, m_files, m_exchange, m_books, m_forum, m_security, m_admin })
-        adopt(store);
+    for (VeluntStore *store : findChildren<VeluntStore *>(Qt::FindDirectChildrenOnly))
+        connect(store, &VeluntStore::changed, this, &VeluntStore::changed);
 
     // The route follows the session and the account.
     connect(m_session, &VeluntStore::viewChanged, this, &VeluntStore::viewChanged);
@@ -46,11 +44,6 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
 VeluntState::~VeluntState()
 {
     dispose();
-}
-
-void VeluntState::adopt(VeluntStore *store)
-{
-    connect(store, &VeluntStore::changed, this, &VeluntStore::changed);
 }
 
 QCoro::Task<> VeluntState::restoreStoredSession()
@@ -115,7 +108,7 @@ QCoro::Task<> VeluntState::_completeSignIn()
     if (!alive)
         co_return;
     m_session->setUser(signedInUser);
-    _syncUserFlags();
+    m_account->_syncUserFlags();
     co_await refreshPrimaryData(true);
     co_await m_chats->refreshChats(true);
     co_await m_notifications->refreshNotifications(true);
@@ -163,10 +156,9 @@ QCoro::Task<> VeluntState::_resyncUserRealtime()
     auto notificationsRefresh = m_notifications->refreshNotifications(true);
     co_await std::move(chatsRefresh);
     co_await std::move(notificationsRefresh);
-    if (!alive)
-        co_return;
-    m_chats->notifyListeners();
-    m_notifications->notifyListeners();
+    // A silent notifications refresh tells nobody; the chats told their own.
+    if (alive)
+        m_notifications->notifyListeners();
 }
 
 void VeluntState::dispose()

@@ -80,7 +80,6 @@ public:
     // The content areas' lists, fetched one after another and shown only when
     // all arrived.
     QCoro::Task<> refreshPrimaryData(bool silent = false);
-    void _syncUserFlags() { m_account->_syncUserFlags(); }
     void dispose();
     // Starts an operation from QML; the operation never lets an error escape.
     Q_INVOKABLE void startPrimaryRefresh() { refreshPrimaryData(); }
@@ -100,7 +99,6 @@ private:
     QCoro::Task<> _completeSignIn();
     // After a reconnect of the user channel: chats and notifications catch up.
     QCoro::Task<> _resyncUserRealtime();
-    void adopt(VeluntStore *store);
 
     VeluntSession *m_session = nullptr;
     RealtimeHub *m_realtime = nullptr;

@@ -3,13 +3,10 @@
 #include "services/platform_services.h"
 #include "services/secure_store.h"
 
-#include <QCoroTask>
 #include <QString>
-#include <QStringList>
 
 #include <chrono>
 #include <memory>
-#include <optional>
 
 // How the event channels keep alive: a ping every heartbeat, a channel silent
 // for longer than silence is dropped, reconnects wait reconnectUnit × attempts.

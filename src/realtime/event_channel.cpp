@@ -21,11 +21,11 @@ bool EventChannel::isConnected() const
 QCoro::Task<> EventChannel::connectTo(QString key)
 {
     m_key = key;
-    const quint64 attempt = ++m_attempt;
     const QPointer<EventChannel> alive(this);
     co_await close(true);
-    if (!alive || !m_session.signedIn() || m_key != key)
+    if (!alive || !m_session.signedIn())
         co_return;
+    const quint64 attempt = m_attempt;
     VeluntApi &api = m_session.api();
     QString error;
     m_opening = true;
@@ -33,17 +33,12 @@ QCoro::Task<> EventChannel::connectTo(QString key)
         api.webSocketHeaders(), m_session.platform().realtime.openTimeout, this, &error);
     if (!alive)
         co_return;
-    // A later attempt (another chat, or the same one again) supersedes this one:
-    // at most one socket per channel.
+    // Closed, rebound or reconnected while opening: at most one socket per channel.
     if (attempt != m_attempt) {
         RealtimeChannel::discard(socket);
         co_return;
     }
     m_opening = false;
-    if (m_key != key) {
-        RealtimeChannel::discard(socket);
-        co_return;
-    }
     if (!socket) {
         Q_EMIT noticeChanged(m_texts.unavailablePrefix + error);
         scheduleReconnect(key);
@@ -53,6 +48,13 @@ QCoro::Task<> EventChannel::connectTo(QString key)
     Q_EMIT opened(key);
     startHeartbeat(socket, key);
     resync(key);
+}
+
+void EventChannel::bind(const QString &key)
+{
+    m_key = key;
+    ++m_attempt;
+    m_opening = false;
 }
 
 void EventChannel::adopt(QWebSocket *socket, const QString &key)
@@ -82,6 +84,7 @@ QCoro::Task<> EventChannel::close(bool keepBinding)
     disconnect(m_subscription);
     RealtimeChannel::discard(m_socket.data());
     m_socket.clear();
+    ++m_attempt; // a connection still opening is no longer wanted
     m_opening = false;
     if (!keepBinding) {
         m_key.reset();

@@ -43,7 +43,7 @@ public:
     // Closes the socket; unless keepBinding, also forgets the key and the attempts.
     QCoro::Task<> close(bool keepBinding = false);
     // Binds the channel to key without connecting.
-    void bind(const QString &key) { m_key = key; }
+    void bind(const QString &key);
 
     const std::optional<QString> &key() const { return m_key; }
     QWebSocket *socket() const { return m_socket.data(); }
@@ -84,7 +84,8 @@ private:
     std::optional<QDateTime> m_lastSeenAt;
     std::optional<QString> m_resyncingKey;
     int m_reconnectAttempts = 0;
-    // Counts connection attempts: only the newest may become the socket.
+    // Bumped by every close and rebinding: only a connection opened under the
+    // current value may become the socket.
     quint64 m_attempt = 0;
     bool m_opening = false;
 };

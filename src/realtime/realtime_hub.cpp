@@ -7,11 +7,6 @@ QString typeOf(const QJsonObject &event)
     return event.value(QStringLiteral("type")).toString();
 }
 
-bool isLocal(const QString &id)
-{
-    return id.startsWith(QLatin1String("local-"));
-}
-
 EventChannel::Texts userTexts()
 {
     return { QStringLiteral("Realtime summary unavailable: "),
@@ -61,8 +56,6 @@ QCoro::Task<> RealtimeHub::connectUser()
 
 void RealtimeHub::listenToChat(const QString &chatId)
 {
-    if (!m_session.signedIn() || isLocal(chatId))
-        return;
     const bool bound = m_chatChannel.key() == chatId;
     if (!bound || !(m_chatChannel.isConnected() || m_chatChannel.isOpening()))
         m_chatChannel.connectTo(chatId);

@@ -26,7 +26,8 @@ public:
 
     // Connects the signed-in user's channel.
     QCoro::Task<> connectUser();
-    // Binds the chat channel to chatId, connecting it unless it is live already.
+    // Binds the chat channel to chatId, connecting it unless it is live or
+    // opening already. The chats decide which chats have a channel.
     void listenToChat(const QString &chatId);
     // The chat the chat channel is bound to.
     std::optional<QString> boundChatId() const { return m_chatChannel.key(); }

@@ -114,6 +114,12 @@ void ChatStore::appendChatMessage(qsizetype row, const DemoMessage &message, con
         m_openChatMessages.append(message);
 }
 
+void ChatStore::appendFromServer(const VeluntMessage &message)
+{
+    appendChatMessage(_chatById(message.chatId),
+        DemoMessage::fromApi(message, m_session.currentUserId()), message.plainText);
+}
+
 void ChatStore::replaceChatMessages(qsizetype row, QList<DemoMessage> messages)
 {
     if (m_chats.at(row).id == m_openChatId)
@@ -215,8 +221,7 @@ QCoro::Task<> ChatStore::sendChatMessage(
                 chat.id, prepared.text, replyToId, rangesJson(prepared.ranges));
             if (!alive)
                 co_return;
-            appendChatMessage(_chatById(answer.chatId),
-                DemoMessage::fromApi(answer, m_session.currentUserId()), answer.plainText);
+            appendFromServer(answer);
             m_chatsNotice = QString();
             notifyListeners();
             co_return;
@@ -267,8 +272,7 @@ QCoro::Task<> ChatStore::forwardChatMessage(DemoMessage message, QList<DemoChat>
             if (!alive)
                 co_return;
             for (const VeluntMessage &copy : copies)
-                appendChatMessage(_chatById(copy.chatId),
-                    DemoMessage::fromApi(copy, m_session.currentUserId()), copy.plainText);
+                appendFromServer(copy);
             for (const DemoChat &target : targets) {
                 if (isLocal(target.id))
                     _addLocalForward(target.id, message);

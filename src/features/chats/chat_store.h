@@ -76,6 +76,8 @@ private:
     RecordListModelBase *openChatMessagesModel() { return &m_openChatMessages; }
     // Appends to a chat and marks it read locally, with its new preview.
     void appendChatMessage(qsizetype row, const DemoMessage &message, const QString &preview);
+    // A message the server stored, appended to its chat.
+    void appendFromServer(const VeluntMessage &message);
     void replaceChatMessages(qsizetype row, QList<DemoMessage> messages);
     void syncOpenChatMessages();
     // A chat's id, title and counts without its messages.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/list_diff.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QMetaProperty>
@@ -55,6 +57,9 @@ public:
     }
 
     const QList<Record> &items() const { return m_items; }
+    // Counts changes, so work prepared against one state of the list can tell
+    // whether the list still is in that state.
+    quint64 revision() const { return m_revision; }
     qsizetype size() const { return m_items.size(); }
     bool isEmpty() const { return m_items.isEmpty(); }
     const Record &at(qsizetype row) const { return m_items.at(row); }
@@ -62,6 +67,7 @@ public:
     void replaceAll(QList<Record> items)
     {
         beginResetModel();
+        ++m_revision;
         m_items = std::move(items);
         endResetModel();
         Q_EMIT countChanged();
@@ -70,6 +76,7 @@ public:
     void insert(qsizetype row, Record item)
     {
         beginInsertRows({}, int(row), int(row));
+        ++m_revision;
         m_items.insert(row, std::move(item));
         endInsertRows();
         Q_EMIT countChanged();
@@ -79,6 +86,7 @@ public:
 
     void replace(qsizetype row, Record item)
     {
+        ++m_revision;
         m_items[row] = std::move(item);
         Q_EMIT dataChanged(index(int(row)), index(int(row)));
     }
@@ -86,6 +94,7 @@ public:
     // Changes one record where it stands; views redraw only that row.
     template <typename Mutator> void update(qsizetype row, Mutator mutate)
     {
+        ++m_revision;
         mutate(m_items[row]);
         Q_EMIT dataChanged(index(int(row)), index(int(row)));
     }
@@ -93,9 +102,47 @@ public:
     void removeAt(qsizetype row)
     {
         beginRemoveRows({}, int(row), int(row));
+        ++m_revision;
         m_items.removeAt(row);
         endRemoveRows();
         Q_EMIT countChanged();
+    }
+
+    // Applies the edits diffByKey(items(), after) gave, so views see rows
+    // inserted, changed and removed rather than a reset; the model then holds
+    // after itself (the same values, now sharing after's storage). Returns
+    // the storage it held until then, for the caller to let go of where it
+    // likes: freeing a long list of records takes time.
+    [[nodiscard]] QList<Record> applyEdits(const QList<ListEdit> &edits, QList<Record> after)
+    {
+        const qsizetype countBefore = m_items.size();
+        ++m_revision;
+        for (const ListEdit &edit : edits) {
+            const int first = int(edit.row);
+            const int last = int(edit.row + edit.count - 1);
+            switch (edit.kind) {
+            case ListEdit::Kind::Remove:
+                beginRemoveRows({}, first, last);
+                m_items.remove(edit.row, edit.count);
+                endRemoveRows();
+                break;
+            case ListEdit::Kind::Insert:
+                beginInsertRows({}, first, last);
+                for (qsizetype row = edit.row; row <= last; ++row)
+                    m_items.insert(row, after.at(row));
+                endInsertRows();
+                break;
+            case ListEdit::Kind::Update:
+                m_items[edit.row] = after.at(edit.row);
+                Q_EMIT dataChanged(index(first), index(last));
+                break;
+            }
+        }
+        Q_ASSERT(m_items == after);
+        QList<Record> before = std::exchange(m_items, std::move(after));
+        if (m_items.size() != countBefore)
+            Q_EMIT countChanged();
+        return before;
     }
 
     template <typename Predicate> void removeIf(Predicate predicate)
@@ -108,6 +155,7 @@ public:
 
 private:
     QList<Record> m_items;
+    quint64 m_revision = 0;
 };
 
 // The view records of a list of service records, in order.

@@ -1,20 +1,26 @@
 // What opening a long chat costs on the client: the message list answer of a
 // 10,000-message chat is parsed, decoded into records, turned into view
-// records and shown in the room; then one more message arrives in the open
-// room. Each step is the median of several runs, next to the cost of parsing
-// the JSON alone.
+// records and shown in the room; then the user sends one more message in the
+// open room; then one more message arrives from someone else, which reloads
+// the chat from a loopback server, and the UI thread's share of that is
+// measured. Each step is the median of several runs, next to the cost of
+// parsing the JSON alone.
+#include "answer_server.h"
 #include "app/velunt_state.h"
 #include "features/chats/chat_records.h"
 #include "services/json_decode.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -84,7 +90,7 @@ QJsonObject message(
     };
 }
 
-QByteArray chatAnswer(int count)
+QJsonArray chatMessages(int count)
 {
     QRandomGenerator random(20240501); // the same chat on every run
     QJsonArray list;
@@ -94,7 +100,20 @@ QByteArray chatAnswer(int count)
         list.append(message(random, i, ids, id));
         ids.append(id);
     }
-    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+    return list;
+}
+
+QByteArray chatAnswer(int count)
+{
+    return QJsonDocument(chatMessages(count)).toJson(QJsonDocument::Compact);
+}
+
+// CPU time of the calling thread.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double medianMs(int runs, const std::function<void()> &step)
@@ -110,14 +129,27 @@ double medianMs(int runs, const std::function<void()> &step)
     return times.at(times.size() / 2);
 }
 
-std::unique_ptr<VeluntState> signedOutState()
+std::unique_ptr<VeluntState> signedOutState(
+    const QString &serverBaseUrl = QStringLiteral("http://127.0.0.1:9/api"))
 {
     auto platform = std::make_shared<VeluntPlatform>();
-    platform->serverBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
+    platform->serverBaseUrl = serverBaseUrl;
     platform->secureStore = std::make_shared<EmptyStore>();
     auto state = std::make_unique<VeluntState>(platform);
     while (state->restoringSession())
         QCoreApplication::processEvents();
+    return state;
+}
+
+// Signed in without asking the server: the session holds a user and tokens.
+std::unique_ptr<VeluntState> signedInState(quint16 port)
+{
+    auto state = signedOutState(QStringLiteral("http://127.0.0.1:%1/api").arg(port));
+    VeluntUser user;
+    user.id = me;
+    user.username = QStringLiteral("bench");
+    state->session()->setTokens(TokenPair { QStringLiteral("a"), QStringLiteral("r") });
+    state->session()->setUser(user);
     return state;
 }
 
@@ -163,6 +195,58 @@ Row appendRow(const QString &label, int size, int runs)
     return { label, ms };
 }
 
+// Someone else's message arrives in the open room: the room event reloads the
+// chat from the server. Measured: CPU time the UI thread spends from the event
+// until the room shows the message (the reload's network wait costs it none).
+Row incomingRow(int size, int runs)
+{
+    const QJsonArray all = chatMessages(size + runs + 1);
+    QList<QByteArray> bodies;
+    for (int count = size + 1; count <= size + runs + 1; ++count) {
+        QJsonArray answer;
+        for (int i = 0; i < count; ++i)
+            answer.append(all.at(i));
+        bodies.append(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    }
+    AnswerServer server(std::move(bodies));
+    auto state = signedInState(server.port());
+    openFromAnswer(*state, chatAnswer(size));
+    ChatStore &chats = *state->chats();
+    int resets = 0;
+    QObject::connect(&chats.openChatMessages(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    // Waits without spinning, so the UI thread's clock runs only for work.
+    const auto arrive = [&] {
+        const qsizetype expected = chats.openChatMessages().size() + 1;
+        QEventLoop loop;
+        QObject::connect(&chats.openChatMessages(), &RecordListModelBase::countChanged, &loop, [&] {
+            if (chats.openChatMessages().size() == expected)
+                loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, [&] {
+            std::fprintf(stderr, "no message arrived: %s\n", qPrintable(chats.chatsNotice()));
+            loop.quit();
+        });
+        chats._handleRoomEvent(
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("message.created") },
+                { QStringLiteral("chat_id"), chatId } });
+        loop.exec();
+    };
+    arrive(); // warm-up: the connection to the server opens
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const double before = threadCpuMs();
+        arrive();
+        times.append(threadCpuMs() - before);
+    }
+    std::sort(times.begin(), times.end());
+    if (resets != 0 || chats.openChatMessages().size() != size + runs + 1)
+        std::fprintf(stderr, "room changed unexpectedly: %d resets, %lld rows\n", resets,
+            static_cast<long long>(chats.openChatMessages().size()));
+    return { QStringLiteral("(d) incoming message, %1-message room: UI thread CPU").arg(size),
+        times.at(times.size() / 2) };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -197,6 +281,7 @@ int main(int argc, char **argv)
         QStringLiteral("(c) one more message, %1-message room open").arg(size), size, appendRuns));
     rows.append(appendRow(QStringLiteral("    same, %1-message room, for scale").arg(size / 10),
         size / 10, appendRuns));
+    rows.append(incomingRow(size, runs));
 
     std::printf("Chat of %d messages, answer %.1f MB; median of %d runs (%d for appends)\n", size,
         double(answer.size()) / (1024.0 * 1024.0), runs, appendRuns);

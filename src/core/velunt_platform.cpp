@@ -2,6 +2,8 @@
 
 #include "services/desktop_dialogs.h"
 
+#include <QStandardPaths>
+
 std::shared_ptr<VeluntPlatform> VeluntPlatform::production()
 {
     auto platform = std::make_shared<VeluntPlatform>();
@@ -9,5 +11,6 @@ std::shared_ptr<VeluntPlatform> VeluntPlatform::production()
     platform->secureStore = std::make_shared<KeychainSecureStore>();
     platform->haptics = std::make_shared<NoHaptics>();
     platform->dialogs = std::make_shared<DesktopFileDialogs>();
+    platform->dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return platform;
 }

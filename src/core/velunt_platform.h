@@ -27,8 +27,11 @@ struct VeluntPlatform
     std::shared_ptr<HapticsSink> haptics;
     std::shared_ptr<FileDialogs> dialogs;
     RealtimeTimings realtime;
+    // Where the client keeps small files of its own (unsent messages); empty
+    // keeps them in memory only.
+    QString dataFolder;
 
     // The real services: the configured server, the OS secret store, native
-    // dialogs and no haptics (desktops have none).
+    // dialogs, no haptics (desktops have none) and the user's app data folder.
     static std::shared_ptr<VeluntPlatform> production();
 };

@@ -38,6 +38,7 @@ std::unique_ptr<VeluntState> clientInCommunityChat(const QString &baseUrl, const
         qFatal("user channel did not open");
     const QString chatId = state->chats()->chats().at(0).id;
     state->chats()->openChat(chatId);
+    state->chats()->setRoomInView(true); // read marks go out only for a room in view
     state->chats()->listenToChat(chatId);
     if (!waitUntil([&] {
             return channelOpen(realtime.chatChannel()) && !realtime.chatChannel().isResyncing()

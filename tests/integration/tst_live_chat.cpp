@@ -103,6 +103,7 @@ private Q_SLOTS:
     void openChatFollowsTheChatChannelAndReadingSticks();
     void replyReachesTheServerAndTheOpenChat();
     void forwardReachesOnlyTheTargetMembers();
+    void unreadWaitsWhileTheRoomIsOutOfView();
     void cleanupTestCase();
 
 private:
@@ -190,6 +191,7 @@ void LiveChatTest::recordB()
 void LiveChatTest::openChatFollowsTheChatChannelAndReadingSticks()
 {
     m_b->chats()->openChat(m_sharedId);
+    m_b->chats()->setRoomInView(true);
     m_b->chats()->listenToChat(m_sharedId);
     recordB();
     QCOMPARE(chatOf(*m_b, m_sharedId).unreadCount, 0);
@@ -317,6 +319,32 @@ void LiveChatTest::forwardReachesOnlyTheTargetMembers()
         QVERIFY2(error.statusCode == 403 || error.statusCode == 404,
             qPrintable(QString::number(error.statusCode)));
     }
+}
+
+// B leaves the room open but looks elsewhere (another destination, another
+// window): what arrives stays unread, here and on the server, until B is back.
+void LiveChatTest::unreadWaitsWhileTheRoomIsOutOfView()
+{
+    const qsizetype shown = m_b->chats()->openChatMessages().size();
+    const qint64 notificationsBefore = m_b->notifications()->unreadNotifications();
+    m_b->chats()->setRoomInView(false);
+    runTask(m_a->chats()->sendChatMessage(
+        chatOf(*m_a, m_sharedId), std::nullopt, QStringLiteral("are you there?")));
+    QVERIFY(waitUntil([&] {
+        return m_b->chats()->openChatMessages().size() == shown + 1
+            && chatOf(*m_b, m_sharedId).unreadCount == 1
+            && m_b->notifications()->unreadNotifications() == notificationsBefore + 1;
+    }));
+    QTest::qWait(500);
+    QCOMPARE(chatOf(*m_b, m_sharedId).unreadCount, 1);
+    QCOMPARE(m_b->notifications()->unreadNotifications(), notificationsBefore + 1);
+
+    m_b->chats()->setRoomInView(true);
+    QCOMPARE(chatOf(*m_b, m_sharedId).unreadCount, 0);
+    QVERIFY(waitUntil(
+        [&] { return m_b->notifications()->unreadNotifications() == notificationsBefore; }));
+    runTask(m_b->chats()->refreshChats());
+    QCOMPARE(chatOf(*m_b, m_sharedId).unreadCount, 0);
 }
 
 void LiveChatTest::cleanupTestCase()

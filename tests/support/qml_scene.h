@@ -52,7 +52,8 @@ struct QmlScene
 };
 
 // Shows one QML file of the module in view with state as its appState, the
-// root sized to the view as in the app's window.
+// root sized to the view as in the app's window, which is the active one as
+// the app's window is while someone uses it.
 inline void showScreen(QQuickView &view, VeluntState *state, const QString &file, QSize size)
 {
     view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -60,4 +61,5 @@ inline void showScreen(QQuickView &view, VeluntState *state, const QString &file
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/") + file));
     view.resize(size);
     view.show();
+    view.requestActivate();
 }

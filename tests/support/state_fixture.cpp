@@ -1,5 +1,8 @@
 #include "support/state_fixture.h"
 
+#include "features/account/account_api.h"
+#include "support/test_support.h"
+
 std::shared_ptr<VeluntPlatform> TestPlatform::make(const QString &serverBaseUrl) const
 {
     auto platform = std::make_shared<VeluntPlatform>();
@@ -24,4 +27,19 @@ void signInLocally(VeluntState &state, const VeluntUser &user)
     state.session()->setTokens(TokenPair { QStringLiteral("a"), QStringLiteral("r") });
     state.session()->setUser(user);
     state.session()->notifyListeners();
+}
+
+bool registerThroughClient(VeluntState &state, const QString &email, const QString &username)
+{
+    const QString password = QStringLiteral("correct horse battery");
+    state.account()->setOnboardingDone(true);
+    const EmailCodeResult code = runTask(
+        AccountApi(state.session()->api()).requestEmailCode(email, QStringLiteral("register")));
+    runTask(state.account()->registerWithEmail(code.devCodeText(), password, email, password));
+    runTask(state.account()->saveProfileSetup(QString(), QString(), username));
+    return waitUntil([&] {
+        const QPointer<QWebSocket> socket = state.realtime()->userChannel().socket();
+        return socket && socket->state() == QAbstractSocket::ConnectedState
+            && !state.realtime()->userChannel().isResyncing();
+    });
 }

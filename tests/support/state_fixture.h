@@ -23,3 +23,8 @@ VeluntUser annUser();
 // Puts a token pair and user in the session without asking any server, and
 // tells the session's listeners; the transport's own tokens stay unset.
 void signInLocally(VeluntState &state, const VeluntUser &user = annUser());
+
+// Registers email through the client's own entry road on a real dev server
+// (code, registration, profile with username), then waits until the user
+// channel is up and its first resync has ended. False when any step failed.
+bool registerThroughClient(VeluntState &state, const QString &email, const QString &username);

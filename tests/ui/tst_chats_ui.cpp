@@ -105,7 +105,8 @@ struct ChatsView
     bool show(QSize size = QSize(1440, 900))
     {
         showScreen(view, state.get(), QStringLiteral("ChatsScreen.qml"), size);
-        return view.rootObject() && QTest::qWaitForWindowExposed(&view);
+        return view.rootObject() && QTest::qWaitForWindowExposed(&view)
+            && QTest::qWaitForWindowActive(&view);
     }
 
     // From the window's content item, so open sheets are found too.

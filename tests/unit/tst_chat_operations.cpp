@@ -86,10 +86,11 @@ private Q_SLOTS:
     void signedOutSendStaysLocal();
     void sendWithSpoilerAndReplyReachesTheServer();
     void sendFailureKeepsTheMessageLocally();
+    void refusedMessageWaitsForTheUser();
     void answerForUnknownChatAddsPlaceholder();
     void forwardingRules();
     void refreshReplacesEverythingOrNothing();
-    void refreshOfTheBoundChatMarksItRead();
+    void refreshOfTheReadChatMarksItRead();
     void createChatAndUnreadSum();
 };
 
@@ -146,15 +147,81 @@ void ChatOperationsTest::sendWithSpoilerAndReplyReachesTheServer()
 void ChatOperationsTest::sendFailureKeepsTheMessageLocally()
 {
     Fixture fixture;
-    runTask(fixture.state->chats()->sendChatMessage(
+    ChatStore &chats = *fixture.state->chats();
+    runTask(chats.sendChatMessage(
         fixture.chat(QStringLiteral("c2")), QStringLiteral("m3"), QStringLiteral("hi ||there||")));
     const DemoMessage kept = fixture.chat(QStringLiteral("c2")).messages.last();
     QVERIFY(kept.id.startsWith(QStringLiteral("local-message-")));
     QCOMPARE(kept.text, QStringLiteral("hi there"));
     QCOMPARE(kept.replyToIdText(), QStringLiteral("m3"));
     QCOMPARE(kept.ranges.size(), 1);
-    QCOMPARE(fixture.state->chats()->chatsNotice(),
-        QStringLiteral("Message kept locally: VeluntApiException(503, down)"));
+    QVERIFY(kept.notSent());
+    QCOMPARE(kept.delivery, DemoMessage::Delivery::Waiting);
+    QCOMPARE(
+        chats.chatsNotice(), QStringLiteral("Message kept locally: VeluntApiException(503, down)"));
+    QCOMPARE(chats.outbox().messages().size(), 1);
+
+    // A reply to the unsent message names no target while it is unsent.
+    runTask(
+        chats.sendChatMessage(fixture.chat(QStringLiteral("c2")), kept.id, QStringLiteral("and")));
+    QVERIFY(!fixture.lastBody().contains(QStringLiteral("reply_to_message_id")));
+    const QString answerId = fixture.chat(QStringLiteral("c2")).messages.last().id;
+
+    // A refresh keeps both after the server's messages; once the server
+    // answers, the outbox goes out oldest first, and the reply names the
+    // stored copy of the message it answers.
+    fixture.answers.insert(QStringLiteral("GET /api/chats/c2/messages"),
+        json(200,
+            "[" + messageJson(QStringLiteral("s1"), QStringLiteral("c2"), QStringLiteral("old"))
+                + "]"));
+    runTask(chats.refreshChatMessages(QStringLiteral("c2")));
+    QStringList ids;
+    for (const DemoMessage &message : fixture.chat(QStringLiteral("c2")).messages)
+        ids.append(message.id);
+    QCOMPARE(ids, (QStringList { QStringLiteral("s1"), kept.id, answerId }));
+
+    fixture.answers.insert(QStringLiteral("POST /api/chats/c2/messages"),
+        json(200,
+            messageJson(QStringLiteral("s2"), QStringLiteral("c2"), QStringLiteral("hi there"))));
+    runTask(chats.sendOutbox());
+    // Two failed sends, the refresh, then the two sent now.
+    QCOMPARE(fixture.server.count(QStringLiteral("/api/chats/c2/messages")), 5);
+    QCOMPARE(fixture.lastBody().value(QStringLiteral("reply_to_message_id")).toString(),
+        QStringLiteral("s2"));
+    QVERIFY(chats.outbox().messages().isEmpty());
+    for (const DemoMessage &message : fixture.chat(QStringLiteral("c2")).messages)
+        QVERIFY2(!message.notSent() && !isLocalId(message.id), qPrintable(message.id));
+}
+
+void ChatOperationsTest::refusedMessageWaitsForTheUser()
+{
+    Fixture fixture;
+    ChatStore &chats = *fixture.state->chats();
+    fixture.answers.insert(QStringLiteral("POST /api/chats/c1/messages"),
+        json(422, R"({"detail":"Message is too long"})"));
+    runTask(chats.sendChatMessage(
+        fixture.chat(QStringLiteral("c1")), std::nullopt, QStringLiteral("x")));
+    DemoMessage refused = fixture.chat(QStringLiteral("c1")).messages.last();
+    QCOMPARE(refused.delivery, DemoMessage::Delivery::Refused);
+    QCOMPARE(refused.sendError, QStringLiteral("Message is too long"));
+    QCOMPARE(chats.chatsNotice(), QStringLiteral("Message not sent: Message is too long"));
+
+    // Not sent again on its own, however often the server comes back.
+    runTask(chats.sendOutbox());
+    QCOMPARE(fixture.server.count(QStringLiteral("/api/chats/c1/messages")), 1);
+
+    // Retry sends it again; Delete drops it from the chat and the outbox.
+    chats.retryUnsent(refused.id);
+    QVERIFY(waitUntil(
+        [&] { return fixture.server.count(QStringLiteral("/api/chats/c1/messages")) == 2; }));
+    QVERIFY(waitUntil([&] {
+        return fixture.chat(QStringLiteral("c1")).messages.last().delivery
+            == DemoMessage::Delivery::Refused;
+    }));
+    const qsizetype before = fixture.chat(QStringLiteral("c1")).messages.size();
+    chats.discardUnsent(refused.id);
+    QCOMPARE(fixture.chat(QStringLiteral("c1")).messages.size(), before - 1);
+    QVERIFY(chats.outbox().messages().isEmpty());
 }
 
 void ChatOperationsTest::answerForUnknownChatAddsPlaceholder()
@@ -269,7 +336,9 @@ void ChatOperationsTest::refreshReplacesEverythingOrNothing()
     QCOMPARE(kept.at(1).id, QStringLiteral("c"));
 }
 
-void ChatOperationsTest::refreshOfTheBoundChatMarksItRead()
+// Messages count as read only while the room shows them in the active window,
+// and once more when the reader comes back.
+void ChatOperationsTest::refreshOfTheReadChatMarksItRead()
 {
     Fixture fixture;
     VeluntState &state = *fixture.state;
@@ -279,14 +348,31 @@ void ChatOperationsTest::refreshOfTheBoundChatMarksItRead()
             "[" + messageJson(QStringLiteral("n"), QStringLiteral("c2"), QStringLiteral("new"))
                 + "]"));
     fixture.answers.insert(QStringLiteral("POST /api/chats/c1/read"), json(200, "{}"));
+    state.realtime()->chatChannel().bind(QStringLiteral("c1"));
+    state.chats()->openChat(QStringLiteral("c1"));
     state.chats()->mutableChats().update(0, [](DemoChat &chat) { chat.unreadCount = 4; });
     state.chats()->mutableChats().update(1, [](DemoChat &chat) { chat.unreadCount = 2; });
-    state.realtime()->chatChannel().bind(QStringLiteral("c1"));
+
+    // Out of view: the message arrives, nobody reads it.
+    runTask(state.chats()->refreshChatMessages(QStringLiteral("c1")));
+    QCOMPARE(state.chats()->chats().at(0).unreadCount, 4);
+    state.chats()->_handleSummaryEvent(
+        QJsonObject { { QStringLiteral("type"), QStringLiteral("chat.summary.updated") },
+            { QStringLiteral("chat_id"), QStringLiteral("c1") },
+            { QStringLiteral("unread_count"), 5 } });
+    QCOMPARE(state.chats()->chats().at(0).unreadCount, 5);
+    QCOMPARE(fixture.server.count(QStringLiteral("/api/chats/c1/read")), 0);
+
+    // Back in view: read once.
+    state.chats()->setRoomInView(true);
+    QCOMPARE(state.chats()->chats().at(0).unreadCount, 0);
+    QVERIFY(
+        waitUntil([&] { return fixture.server.count(QStringLiteral("/api/chats/c1/read")) == 1; }));
 
     runTask(state.chats()->refreshChatMessages(QStringLiteral("c1")));
     QCOMPARE(state.chats()->chats().at(0).unreadCount, 0);
     QVERIFY(
-        waitUntil([&] { return fixture.server.count(QStringLiteral("/api/chats/c1/read")) == 1; }));
+        waitUntil([&] { return fixture.server.count(QStringLiteral("/api/chats/c1/read")) == 2; }));
     QCOMPARE(state.chats()->chats().at(0).lastMessagePreview, QString());
 
     runTask(state.chats()->refreshChatMessages(QStringLiteral("c2")));

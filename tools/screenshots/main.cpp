@@ -139,6 +139,24 @@ void chatSamples(VeluntState &state)
     state.chats()->mutableChats().replaceAll({ team, anna, notes });
 }
 
+// The samples with two of the user's messages the server does not have: one
+// waiting for the server, one the server refused.
+void unsentSamples(VeluntState &state)
+{
+    chatSamples(state);
+    DemoMessage waiting = message(QStringLiteral("local-message-1"), QStringLiteral("me"),
+        QStringLiteral("Sending this from the train"));
+    waiting.delivery = DemoMessage::Delivery::Waiting;
+    DemoMessage refused = message(QStringLiteral("local-message-2"), QStringLiteral("me"),
+        QStringLiteral("The whole chapter pasted here"));
+    refused.delivery = DemoMessage::Delivery::Refused;
+    refused.sendError = QStringLiteral("message_too_long");
+    state.chats()->mutableChats().update(0, [&](DemoChat &chat) {
+        chat.messages.append(waiting);
+        chat.messages.append(refused);
+    });
+}
+
 QObject *chatRoom(QQuickView &view)
 {
     return find(view, QStringLiteral("chatRoom"));
@@ -206,6 +224,7 @@ const QList<Scene> scenes = {
         QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("chats-forward-sheet"), chatSamples, openForwardSheet,
         QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("chats-not-sent"), unsentSamples, {}, QStringLiteral("VeluntApp.qml"), true },
     hubTab(0, QStringLiteral("look")),
     hubTab(1, QStringLiteral("chat")),
     hubTab(2, QStringLiteral("feel")),

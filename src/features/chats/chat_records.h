@@ -7,6 +7,12 @@
 
 #include <optional>
 
+// Ids the client makes up for chats and messages the server does not have.
+inline bool isLocalId(const QString &id)
+{
+    return id.startsWith(QLatin1String("local-"));
+}
+
 // A chat as the service lists it.
 struct VeluntChat
 {
@@ -111,8 +117,19 @@ struct DemoMessage
     Q_PROPERTY(bool hasForwardedFrom READ hasForwardedFrom)
     Q_PROPERTY(QList<DemoRichRange> ranges MEMBER ranges)
     Q_PROPERTY(bool mine READ isMine)
+    Q_PROPERTY(bool notSent READ notSent)
+    Q_PROPERTY(bool sending READ sending)
+    Q_PROPERTY(QString sendError MEMBER sendError)
 
 public:
+    // Where a message of the signed-in user's stands on its way to the server.
+    enum class Delivery {
+        Stored, // the server has it (or it never goes there: samples, local chats)
+        Sending, // a send is under way
+        Waiting, // not sent; sent again when the server can be reached
+        Refused, // not sent; the server refused it (sendError says why)
+    };
+
     QString id;
     // "me" for the signed-in user's own messages, else the sender's id.
     QString author;
@@ -120,7 +137,11 @@ public:
     std::optional<QString> replyToId;
     std::optional<QString> forwardedFromId;
     QList<DemoRichRange> ranges;
+    Delivery delivery = Delivery::Stored;
+    QString sendError;
 
+    bool notSent() const { return delivery == Delivery::Waiting || delivery == Delivery::Refused; }
+    bool sending() const { return delivery == Delivery::Sending; }
     QString replyToIdText() const { return replyToId.value_or(QString()); }
     bool hasReplyTo() const { return replyToId.has_value(); }
     QString forwardedFromIdText() const { return forwardedFromId.value_or(QString()); }

@@ -3,44 +3,24 @@
 #include "features/chats/rich_text.h"
 #include "services/errors.h"
 #include "services/json_decode.h"
-
-#include <chrono>
-
-namespace {
-
-bool isLocal(const QString &id)
-{
-    return id.startsWith(QLatin1String("local-"));
-}
-
-QString micros()
-{
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return QString::number(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
-}
-
-QJsonArray rangesJson(const QList<DemoRichRange> &ranges)
-{
-    QJsonArray json;
-    for (const DemoRichRange &range : ranges)
-        json.append(range.toJson());
-    return json;
-}
-
-} // namespace
+#include "services/off_thread.h"
 
 ChatStore::ChatStore(VeluntSession &session, RealtimeHub &realtime, QObject *parent)
     : VeluntStore(parent)
     , m_session(session)
     , m_realtime(realtime)
     , m_api(session.api())
+    , m_outbox(session.platform().dataFolder)
 {
     m_chats.replaceAll(DemoChat::samples());
     realtime.setChatResync([this](QString chatId) { return refreshChatMessages(chatId); });
     connect(&realtime, &RealtimeHub::chatSummaryEvent, this, &ChatStore::_handleSummaryEvent);
     connect(&realtime, &RealtimeHub::chatRoomEvent, this, &ChatStore::_handleRoomEvent);
     connect(&realtime, &RealtimeHub::noticeChanged, this, &ChatStore::setChatsNotice);
-    connect(&realtime, &RealtimeHub::chatChannelOpened, this, [this] { setChatsNotice({}); });
+    connect(&realtime, &RealtimeHub::chatChannelOpened, this, [this] {
+        setChatsNotice({});
+        sendOutbox(); // the server is back
+    });
 }
 
 void ChatStore::setChatsBusy(bool busy)
@@ -60,12 +40,19 @@ bool ChatStore::isOpenChannelChat(const QString &chatId) const
     return m_realtime.boundChatId() == chatId;
 }
 
-qsizetype ChatStore::_chatById(const QString &chatId)
+qsizetype ChatStore::rowOfChat(const QString &chatId) const
 {
     for (qsizetype row = 0; row < m_chats.size(); ++row) {
         if (m_chats.at(row).id == chatId)
             return row;
     }
+    return -1;
+}
+
+qsizetype ChatStore::_chatById(const QString &chatId)
+{
+    if (const qsizetype row = rowOfChat(chatId); row >= 0)
+        return row;
     DemoChat placeholder;
     placeholder.id = chatId;
     placeholder.title = QStringLiteral("Chat");
@@ -105,27 +92,116 @@ qint64 ChatStore::chatUnreadCount() const
 
 void ChatStore::appendChatMessage(qsizetype row, const DemoMessage &message, const QString &preview)
 {
+    const bool open = m_chats.at(row).id == m_openChatId;
     m_chats.update(row, [&](DemoChat &chat) {
-        chat.messages.append(message);
+        if (open) {
+            // The room and the chat share one list: let go of the chat's
+            // reference so the append does not copy the whole history.
+            chat.messages = {};
+            m_openChatMessages.append(message);
+            chat.messages = m_openChatMessages.items();
+        } else {
+            chat.messages.append(message);
+        }
         chat.unreadCount = 0;
         chat.lastMessagePreview = preview;
     });
-    if (m_chats.at(row).id == m_openChatId)
-        m_openChatMessages.append(message);
 }
 
 void ChatStore::appendFromServer(const VeluntMessage &message)
 {
-    appendChatMessage(_chatById(message.chatId),
-        DemoMessage::fromApi(message, m_session.currentUserId()), message.plainText);
+    const qsizetype row = _chatById(message.chatId);
+    for (const DemoMessage &shown : m_chats.at(row).messages) {
+        if (shown.id == message.id)
+            return; // a reload brought it first
+    }
+    appendChatMessage(
+        row, DemoMessage::fromApi(message, m_session.currentUserId()), message.plainText);
 }
 
-void ChatStore::replaceChatMessages(qsizetype row, QList<DemoMessage> messages)
+namespace {
+
+const QString &messageKey(const DemoMessage &message)
 {
-    if (m_chats.at(row).id == m_openChatId)
-        m_openChatMessages.replaceAll(messages);
+    return message.id;
+}
+
+struct ChatMessagesUpdate
+{
+    QList<DemoMessage> messages;
+    QList<ListEdit> roomEdits;
+};
+
+} // namespace
+
+QCoro::Task<> ChatStore::showServerMessages(QString chatId, QList<VeluntMessage> received)
+{
+    const bool open = chatId == m_openChatId;
+    const quint64 roomRevision = m_openChatMessages.revision();
+    QList<DemoMessage> room = open ? m_openChatMessages.items() : QList<DemoMessage>();
+    QList<DemoMessage> unsent = userOutbox().messagesOf(chatId);
+    for (DemoMessage &message : unsent) {
+        if (m_delivering.contains(message.id))
+            message.delivery = DemoMessage::Delivery::Sending;
+    }
+    const std::optional<QString> me = m_session.currentUserId();
+    const QPointer<ChatStore> alive(this);
+    // A named work, not a temporary inside the co_await: GCC 12 mishandles
+    // the lifetime of capturing lambdas there.
+    auto build = [received = std::move(received), unsent = std::move(unsent), me,
+                     room = std::move(room)]() mutable {
+        // Moved out so the room's list is let go of here, before the UI
+        // thread resumes and edits it.
+        const QList<DemoMessage> before = std::move(room);
+        ChatMessagesUpdate result;
+        result.messages.reserve(received.size() + unsent.size());
+        for (const VeluntMessage &message : std::as_const(received))
+            result.messages.append(DemoMessage::fromApi(message, me));
+        result.messages.append(unsent);
+        result.roomEdits = diffByKey(before, result.messages, messageKey);
+        return result;
+    };
+    ChatMessagesUpdate update = co_await offThread(std::move(build));
+    if (!alive)
+        co_return;
+    // A message sent (or dropped) while the records were built is no longer
+    // unsent: it must not come back as such.
+    const qsizetype count = update.messages.size();
+    update.messages.removeIf([this](const DemoMessage &message) {
+        return isLocalId(message.id) && !m_outbox.find(message.id);
+    });
+    const bool roomAsBefore = open && chatId == m_openChatId
+        && m_openChatMessages.revision() == roomRevision && update.messages.size() == count;
+    setChatMessages(chatId, std::move(update.messages),
+        roomAsBefore ? std::optional(std::move(update.roomEdits)) : std::nullopt);
+}
+
+void ChatStore::setChatMessages(
+    const QString &chatId, QList<DemoMessage> messages, std::optional<QList<ListEdit>> roomEdits)
+{
+    const bool open = chatId == m_openChatId;
+    const auto showInRoom = [&] {
+        if (!roomEdits)
+            roomEdits = diffByKey(m_openChatMessages.items(), messages, messageKey);
+        releaseOffThread(m_openChatMessages.applyEdits(*roomEdits, messages));
+    };
+    const qsizetype row = rowOfChat(chatId);
+    if (row < 0) {
+        if (open)
+            showInRoom();
+        return;
+    }
     m_chats.update(row, [&](DemoChat &chat) {
         chat.lastMessagePreview = messages.isEmpty() ? QString() : messages.last().text;
+        QList<DemoMessage> before = std::exchange(chat.messages, QList<DemoMessage>());
+        if (open) {
+            // The room shares this list: once the chat lets go of it, the room
+            // edits its own list in place.
+            before.clear();
+            showInRoom();
+        } else {
+            releaseOffThread(std::move(before));
+        }
         chat.messages = std::move(messages);
     });
 }
@@ -133,14 +209,39 @@ void ChatStore::replaceChatMessages(qsizetype row, QList<DemoMessage> messages)
 void ChatStore::syncOpenChatMessages()
 {
     const QVariant chat = chatById(m_openChatId);
-    m_openChatMessages.replaceAll(
-        chat.isValid() ? chat.value<DemoChat>().messages : QList<DemoMessage>());
+    setChatMessages(
+        m_openChatId, chat.isValid() ? chat.value<DemoChat>().messages : QList<DemoMessage>());
 }
 
 void ChatStore::openChat(const QString &chatId)
 {
-    m_openChatId = chatId;
-    syncOpenChatMessages();
+    if (chatId != m_openChatId) {
+        m_openChatId = chatId;
+        // Another chat: the room starts over rather than morphing row by row.
+        const QVariant chat = chatById(chatId);
+        m_openChatMessages.replaceAll(
+            chat.isValid() ? chat.value<DemoChat>().messages : QList<DemoMessage>());
+    }
+    notifyListeners();
+}
+
+bool ChatStore::readingChat(const QString &chatId) const
+{
+    return m_roomInView && chatId == m_openChatId && isOpenChannelChat(chatId);
+}
+
+void ChatStore::setRoomInView(bool inView)
+{
+    if (inView == m_roomInView)
+        return;
+    m_roomInView = inView;
+    const qsizetype row = rowOfChat(m_openChatId);
+    const bool unread = row >= 0 && (m_chats.at(row).unreadCount > 0 || m_readOwed);
+    if (unread && readingChat(m_openChatId)) {
+        m_readOwed = false;
+        m_chats.update(row, [](DemoChat &open) { open.unreadCount = 0; });
+        markChatRead(m_openChatId);
+    }
     notifyListeners();
 }
 
@@ -154,6 +255,7 @@ QCoro::Task<> ChatStore::refreshChats(bool silent)
         notifyListeners();
     }
     const QPointer<ChatStore> alive(this);
+    bool refreshed = false;
     try {
         const std::optional<QString> userId = m_session.currentUserId();
         QList<DemoChat> fresh;
@@ -165,9 +267,18 @@ QCoro::Task<> ChatStore::refreshChats(bool silent)
         }
         if (!alive)
             co_return;
-        m_chats.replaceAll(std::move(fresh));
+        for (DemoChat &chat : fresh) {
+            chat.messages.append(userOutbox().messagesOf(chat.id));
+            if (readingChat(chat.id))
+                chat.unreadCount = 0;
+        }
+        // Rows move with their chats; the room keeps its place.
+        const QList<ListEdit> edits = diffByKey(m_chats.items(), fresh,
+            [](const DemoChat &chat) -> const QString & { return chat.id; });
+        releaseOffThread(m_chats.applyEdits(edits, std::move(fresh)));
         syncOpenChatMessages();
         m_chatsNotice = QString();
+        refreshed = true;
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
@@ -175,25 +286,24 @@ QCoro::Task<> ChatStore::refreshChats(bool silent)
     }
     m_chatsBusy = false;
     notifyListeners();
+    if (refreshed)
+        co_await sendOutbox();
 }
 
 QCoro::Task<> ChatStore::refreshChatMessages(QString chatId)
 {
-    if (!m_session.signedIn() || isLocal(chatId))
+    if (!m_session.signedIn() || isLocalId(chatId))
         co_return;
     const QPointer<ChatStore> alive(this);
     try {
-        const QList<VeluntMessage> received = co_await m_api.listMessages(chatId);
+        QList<VeluntMessage> received = co_await m_api.listMessages(chatId);
         if (!alive)
             co_return;
-        QList<DemoMessage> messages;
-        messages.reserve(received.size());
-        for (const VeluntMessage &message : received)
-            messages.append(DemoMessage::fromApi(message, m_session.currentUserId()));
-        const qsizetype row = _chatById(chatId);
-        replaceChatMessages(row, std::move(messages));
-        if (isOpenChannelChat(chatId)) {
-            m_chats.update(row, [](DemoChat &chat) { chat.unreadCount = 0; });
+        co_await showServerMessages(chatId, std::move(received));
+        if (!alive)
+            co_return;
+        if (readingChat(chatId)) {
+            m_chats.update(_chatById(chatId), [](DemoChat &chat) { chat.unreadCount = 0; });
             markChatRead(chatId);
         }
         m_chatsNotice = QString();
@@ -205,126 +315,9 @@ QCoro::Task<> ChatStore::refreshChatMessages(QString chatId)
     notifyListeners();
 }
 
-QCoro::Task<> ChatStore::sendChatMessage(
-    DemoChat chat, std::optional<QString> replyToId, QString text)
-{
-    // Only the id is needed; holding the copy's messages would make the append
-    // below copy the chat's whole history.
-    chat.messages.clear();
-    const QString trimmed = text.trimmed();
-    const PreparedMessageText prepared
-        = prepareMessageText(trimmed.isEmpty() ? QStringLiteral("Voice message") : trimmed);
-    const QPointer<ChatStore> alive(this);
-    if (m_session.signedIn() && !isLocal(chat.id)) {
-        try {
-            const VeluntMessage answer = co_await m_api.sendMessage(
-                chat.id, prepared.text, replyToId, rangesJson(prepared.ranges));
-            if (!alive)
-                co_return;
-            appendFromServer(answer);
-            m_chatsNotice = QString();
-            notifyListeners();
-            co_return;
-        } catch (const std::exception &error) {
-            if (!alive)
-                co_return;
-            m_chatsNotice = QStringLiteral("Message kept locally: ") + errorText(error);
-        }
-    }
-    DemoMessage local;
-    local.id = QStringLiteral("local-message-") + micros();
-    local.author = QStringLiteral("me");
-    local.text = prepared.text;
-    local.replyToId = replyToId;
-    local.ranges = prepared.ranges;
-    appendChatMessage(_chatById(chat.id), local, prepared.text);
-    notifyListeners();
-}
-
-void ChatStore::_addLocalForward(const QString &chatId, const DemoMessage &message)
-{
-    DemoMessage copy;
-    copy.id = QStringLiteral("local-forward-") + chatId + QLatin1Char('-') + micros();
-    copy.author = QStringLiteral("me");
-    copy.text = message.text;
-    copy.replyToId = message.id;
-    copy.forwardedFromId = message.id;
-    copy.ranges = message.ranges;
-    appendChatMessage(_chatById(chatId), copy, message.text);
-}
-
-QCoro::Task<> ChatStore::forwardChatMessage(DemoMessage message, QList<DemoChat> targets)
-{
-    if (targets.isEmpty())
-        co_return;
-    for (DemoChat &target : targets)
-        target.messages.clear(); // see sendChatMessage
-    QStringList serverTargets;
-    for (const DemoChat &target : targets) {
-        if (!isLocal(target.id))
-            serverTargets.append(target.id);
-    }
-    const QPointer<ChatStore> alive(this);
-    if (m_session.signedIn() && !serverTargets.isEmpty() && !isLocal(message.id)) {
-        try {
-            const QList<VeluntMessage> copies
-                = co_await m_api.forwardMessage(message.id, serverTargets);
-            if (!alive)
-                co_return;
-            for (const VeluntMessage &copy : copies)
-                appendFromServer(copy);
-            for (const DemoChat &target : targets) {
-                if (isLocal(target.id))
-                    _addLocalForward(target.id, message);
-            }
-            m_chatsNotice = QString();
-            notifyListeners();
-            co_return;
-        } catch (const std::exception &error) {
-            if (!alive)
-                co_return;
-            m_chatsNotice
-                = QStringLiteral("Forwarded locally, backend unavailable: ") + errorText(error);
-        }
-    }
-    for (const DemoChat &target : targets)
-        _addLocalForward(target.id, message);
-    notifyListeners();
-}
-
-QCoro::Task<DemoChat> ChatStore::createChat()
-{
-    const QString title = QStringLiteral("Velunt Notes");
-    const QPointer<ChatStore> alive(this);
-    if (m_session.signedIn()) {
-        try {
-            const VeluntChat answer = co_await m_api.createChat(title);
-            const DemoChat created = DemoChat::fromApi(answer, {}, m_session.currentUserId());
-            if (alive) {
-                m_chats.append(created);
-                m_chatsNotice = QString();
-                notifyListeners();
-            }
-            co_return created;
-        } catch (const std::exception &error) {
-            if (!alive)
-                co_return DemoChat {};
-            m_chatsNotice
-                = QStringLiteral("Created locally, backend unavailable: ") + errorText(error);
-        }
-    }
-    DemoChat local;
-    local.id = QStringLiteral("local-") + micros();
-    local.title = title;
-    local.isGroup = true;
-    m_chats.append(local);
-    notifyListeners();
-    co_return local;
-}
-
 QCoro::Task<> ChatStore::markChatRead(QString chatId)
 {
-    if (!m_session.signedIn() || isLocal(chatId))
+    if (!m_session.signedIn() || isLocalId(chatId))
         co_return;
     const QPointer<ChatStore> alive(this);
     try {
@@ -338,42 +331,17 @@ QCoro::Task<> ChatStore::markChatRead(QString chatId)
     notifyListeners();
 }
 
-void ChatStore::startSendChatMessage(
-    const QString &chatId, const QString &replyToId, const QString &text)
-{
-    const std::optional<DemoChat> chat = chatWithoutHistory(chatId);
-    if (!chat)
-        return;
-    sendChatMessage(
-        *chat, replyToId.isEmpty() ? std::nullopt : std::optional<QString>(replyToId), text);
-}
-
-void ChatStore::startForwardChatMessage(const QString &messageId, const QStringList &targetChatIds)
-{
-    std::optional<DemoMessage> source;
-    for (const DemoChat &chat : m_chats.items()) {
-        for (const DemoMessage &message : chat.messages) {
-            if (message.id == messageId)
-                source = message;
-        }
-    }
-    if (!source)
-        return;
-    QList<DemoChat> targets;
-    for (const QString &id : targetChatIds) {
-        if (const std::optional<DemoChat> chat = chatWithoutHistory(id))
-            targets.append(*chat);
-    }
-    forwardChatMessage(*source, targets);
-}
-
 void ChatStore::listenToChat(const QString &chatId)
 {
-    if (!m_session.signedIn() || isLocal(chatId))
+    if (!m_session.signedIn() || isLocalId(chatId))
         return;
-    m_chats.update(_chatById(chatId), [](DemoChat &chat) { chat.unreadCount = 0; });
-    markChatRead(chatId);
     m_realtime.listenToChat(chatId);
+    // Opening a chat reads it, now or as soon as the room is in view.
+    m_readOwed = !readingChat(chatId);
+    if (!m_readOwed) {
+        m_chats.update(_chatById(chatId), [](DemoChat &chat) { chat.unreadCount = 0; });
+        markChatRead(chatId);
+    }
     notifyListeners();
 }
 
@@ -385,17 +353,17 @@ void ChatStore::_handleSummaryEvent(const QJsonObject &event)
     if (chatId.isEmpty())
         return;
     const QJsonValue preview = event.value(QStringLiteral("last_message_preview"));
-    const bool open = isOpenChannelChat(chatId);
+    const bool reading = readingChat(chatId);
     const qint64 serverUnread
         = VeluntJson::truncate(event.value(QStringLiteral("unread_count")).toDouble(0));
     m_chats.update(_chatById(chatId), [&](DemoChat &chat) {
         if (preview.isString())
             chat.lastMessagePreview = preview.toString();
-        chat.unreadCount = open ? 0 : serverUnread;
+        chat.unreadCount = reading ? 0 : serverUnread;
     });
     // Only a read mark that moves something is sent: the answer to one is a
     // summary of its own, which must not start another.
-    if (open && serverUnread > 0)
+    if (reading && serverUnread > 0)
         markChatRead(chatId);
     notifyListeners();
 }

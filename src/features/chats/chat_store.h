@@ -4,20 +4,25 @@
 #include "core/session.h"
 #include "core/store.h"
 #include "features/chats/chat_api.h"
+#include "features/chats/chat_outbox.h"
 #include "features/chats/chat_records.h"
 #include "realtime/realtime_hub.h"
 
 #include <QCoroTask>
 
+#include <QSet>
+
+#include <functional>
 #include <optional>
 
 using ChatListModel = RecordListModel<DemoChat>;
 using MessageListModel = RecordListModel<DemoMessage>;
 
 // The chats: the list, the room that is open, and the operations on messages.
-// Chat work never stops for lack of a server: signed out, in a chat that exists
-// only here, or when a call fails, the work completes locally under a "local-"
-// id and chatsNotice says what happened.
+// Chat work never stops for lack of a server. Signed out or in a chat that
+// exists only here, the work completes locally under a "local-" id. A message
+// of a signed-in user that does not reach the server waits in the outbox,
+// shown in its chat as not sent, and goes out when the server answers again.
 class ChatStore : public VeluntStore
 {
     Q_OBJECT
@@ -27,6 +32,8 @@ class ChatStore : public VeluntStore
     Q_PROPERTY(qint64 chatUnreadCount READ chatUnreadCount NOTIFY viewChanged)
     Q_PROPERTY(bool chatsBusy READ chatsBusy NOTIFY viewChanged)
     Q_PROPERTY(QString chatsNotice READ chatsNotice NOTIFY viewChanged)
+    // The room is on screen in the active window: only then are its messages read.
+    Q_PROPERTY(bool roomInView READ roomInView WRITE setRoomInView NOTIFY viewChanged)
 
 public:
     ChatStore(VeluntSession &session, RealtimeHub &realtime, QObject *parent = nullptr);
@@ -38,6 +45,10 @@ public:
     qint64 chatUnreadCount() const;
     bool chatsBusy() const { return m_chatsBusy; }
     QString chatsNotice() const { return m_chatsNotice; }
+    bool roomInView() const { return m_roomInView; }
+    // Coming back to the room reads what arrived meanwhile.
+    void setRoomInView(bool inView);
+    const ChatOutbox &outbox() const { return m_outbox; }
 
     // Fixtures and tools set a scene through these; the app changes chats only
     // through the operations below.
@@ -65,6 +76,12 @@ public:
     Q_INVOKABLE void startForwardChatMessage(
         const QString &messageId, const QStringList &targetChatIds);
     Q_INVOKABLE void startCreateChat() { createChat(); }
+    // A message that was not sent: try again now, or drop it.
+    Q_INVOKABLE void retryUnsent(const QString &localId);
+    Q_INVOKABLE void discardUnsent(const QString &localId);
+    // Sends every unsent message the server has not refused, oldest first,
+    // until one fails for want of the server.
+    QCoro::Task<> sendOutbox();
     Q_INVOKABLE QVariant chatById(const QString &chatId) const;
 
     // Events the realtime channels hand to the chats.
@@ -78,8 +95,27 @@ private:
     void appendChatMessage(qsizetype row, const DemoMessage &message, const QString &preview);
     // A message the server stored, appended to its chat.
     void appendFromServer(const VeluntMessage &message);
-    void replaceChatMessages(qsizetype row, QList<DemoMessage> messages);
+    // Shows the server's messages of a chat followed by its unsent ones. The
+    // records are built and compared with the room off the UI thread; the
+    // room then changes only where they differ.
+    QCoro::Task<> showServerMessages(QString chatId, QList<VeluntMessage> received);
+    void setChatMessages(const QString &chatId, QList<DemoMessage> messages,
+        std::optional<QList<ListEdit>> roomEdits = std::nullopt);
     void syncOpenChatMessages();
+    // Edits one message of a chat (and of the room, when it shows that chat);
+    // the message goes when keep answers false.
+    void editMessage(const QString &chatId, const QString &messageId,
+        const std::function<bool(DemoMessage &)> &keep);
+    void removeMessage(const QString &chatId, const QString &messageId);
+    void setDelivery(const QString &chatId, const QString &messageId,
+        DemoMessage::Delivery delivery, const QString &error = {});
+    bool readingChat(const QString &chatId) const;
+    // The row of the chat with that id, or -1.
+    qsizetype rowOfChat(const QString &chatId) const;
+    ChatOutbox &userOutbox();
+    // Sends one unsent message; false when the server could not be reached.
+    QCoro::Task<bool> deliver(UnsentMessage message);
+    std::optional<QString> serverReplyTarget(const std::optional<QString> &replyToId) const;
     // A chat's id, title and counts without its messages.
     std::optional<DemoChat> chatWithoutHistory(const QString &chatId) const;
     bool isOpenChannelChat(const QString &chatId) const;
@@ -92,4 +128,12 @@ private:
     QString m_openChatId;
     bool m_chatsBusy = false;
     QString m_chatsNotice;
+    bool m_roomInView = false;
+    // The open chat was opened out of view: it is marked read once in view.
+    bool m_readOwed = false;
+    ChatOutbox m_outbox;
+    // Unsent messages with a send under way, and where sent ones went.
+    QSet<QString> m_delivering;
+    QHash<QString, QString> m_sentAs;
+    bool m_sendingOutbox = false;
 };

@@ -5,8 +5,9 @@ import Velunt
 // The chats destination: the chat list beside the open conversation on wide
 // windows and above it on narrow ones, or the empty-state panel when there are
 // no chats. The screen keeps what is being written (reply target, voice
-// message, glyph) while it is shown; the selection follows the list as it
+// message, glyph) while it is shown; the selection keeps its chat as the list
 // changes, and the chat channel is bound each time a different chat opens.
+// The room counts as read only while it is on screen in the active window.
 ScreenFrame {
     id: screen
 
@@ -47,11 +48,25 @@ ScreenFrame {
         id: selection
 
         model: screen.appState.chats.chats
-        onOpenChatChanged: screen.bindOpenChat()
+        onOpenChatChanged: {
+            // A reply belongs to the chat it was started in.
+            draft.clearReply()
+            screen.bindOpenChat()
+        }
     }
+
+    Binding {
+        target: screen.appState.chats
+        property: "roomInView"
+        value: area.hasChats && screen.visible && screen.Window.active
+    }
+
+    Component.onDestruction: appState.chats.roomInView = false
 
     ChatComposer {
         id: draft
+
+        objectName: "chatComposer"
     }
 
     Item {

@@ -7,7 +7,9 @@ import Velunt
 // the bubble preset. A forwarded marker sits above a reply marker, then the
 // text with its spoilers. A long press, a right click or the menu key asks for
 // the actions; a sideways drag in the user's reply direction answers the
-// message, and the bubble springs back to its place.
+// message, and the bubble springs back to its place. A message of the user's
+// that the server does not have says so under the bubble, with the server's
+// reason when it refused it, and offers to send it again or drop it.
 Item {
     id: bubble
 
@@ -21,6 +23,9 @@ Item {
     required property bool hasReplyTo
     required property bool hasForwardedFrom
     required property bool mine
+    required property bool notSent
+    required property bool sending
+    required property string sendError
     property SpoilerReveals reveals: null
     property real gutter: 16
     property real maxWidth: 320
@@ -62,9 +67,9 @@ Item {
         }
     }
 
-    height: box.height + 10
+    height: box.height + 10 + (delivery.visible ? delivery.height + 4 : 0)
     Accessible.role: Accessible.ListItem
-    Accessible.name: text
+    Accessible.name: notSent ? text + ", Not sent" : text
     Accessible.onPressAction: actionsRequested()
 
     Behavior on offset {
@@ -204,6 +209,54 @@ Item {
             yAxis.enabled: false
             onTranslationChanged: if (active) bubble.follow(translation.x)
             onActiveChanged: if (!active) bubble.finishSwipe()
+        }
+    }
+
+    Row {
+        id: delivery
+
+        objectName: "deliveryStatus"
+        anchors.right: parent.right
+        anchors.rightMargin: bubble.gutter
+        y: box.height + 6
+        spacing: 2
+        visible: bubble.notSent || bubble.sending
+        layoutDirection: Qt.RightToLeft
+
+        TextAction {
+            objectName: "deleteUnsent"
+            appState: bubble.appState
+            visible: bubble.notSent
+            // Delivery texts are the client's own, like its other status notices.
+            text: "Delete"
+            glyph: "delete"
+            implicitHeight: 32
+            onClicked: bubble.appState.chats.discardUnsent(bubble.messageId)
+        }
+
+        TextAction {
+            objectName: "retryUnsent"
+            appState: bubble.appState
+            visible: bubble.notSent
+            text: "Retry"
+            glyph: "refresh"
+            implicitHeight: 32
+            onClicked: bubble.appState.chats.retryUnsent(bubble.messageId)
+        }
+
+        Text {
+            objectName: "deliveryLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            rightPadding: 6
+            width: Math.min(implicitWidth, bubble.maxWidth)
+            elide: Text.ElideRight
+            text: bubble.sending ? "Sending…" : "Not sent" + (bubble.sendError !== "" ? ": " + bubble.sendError : "")
+            color: bubble.sending ? Qt.alpha(bubble.appState.appearance.palette.text, 0.7)
+                : bubble.appState.appearance.palette.dark ? "#ff8a80" : "#c62828"
+            font.pixelSize: 12
+            font.weight: Font.Bold
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

@@ -32,7 +32,7 @@ bool ChatSelection::select(int row)
 {
     const QString before = m_chatId;
     m_selected = row;
-    follow();
+    show(ChatViewRules::openRow(row, m_model ? m_model->count() : 0));
     return m_chatId != before;
 }
 
@@ -48,14 +48,50 @@ void ChatSelection::rowsAdded(int last)
     if (m_awaitingNew) {
         m_awaitingNew = false;
         m_selected = last;
+        show(last);
+        return;
     }
     follow();
 }
 
+int ChatSelection::rowOf(const QString &chatId) const
+{
+    if (chatId.isEmpty() || !m_model)
+        return -1;
+    for (int row = 0; row < m_model->count(); ++row) {
+        if (m_model->get(row).value<DemoChat>().id == chatId)
+            return row;
+    }
+    return -1;
+}
+
+// The open chat stays open wherever its row goes (the server orders chats by
+// activity). Only when it is gone does the row it had open another.
 void ChatSelection::follow()
 {
-    const int count = m_model ? m_model->count() : 0;
-    const int row = ChatViewRules::openRow(m_selected, count);
+    const int row = rowOf(m_chatId);
+    if (row >= 0 || m_chatId.isEmpty()) {
+        show(row >= 0 ? row : ChatViewRules::openRow(m_selected, m_model ? m_model->count() : 0));
+        return;
+    }
+    // A chat that moves is removed and inserted again: decide once the list
+    // has settled whether the open chat is really gone.
+    if (m_settling)
+        return;
+    m_settling = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_settling = false;
+            const int settled = rowOf(m_chatId);
+            show(settled >= 0 ? settled
+                              : ChatViewRules::openRow(m_selected, m_model ? m_model->count() : 0));
+        },
+        Qt::QueuedConnection);
+}
+
+void ChatSelection::show(int row)
+{
     // The list shrinking under the selection moves the selection itself back.
     if (row >= 0)
         m_selected = row;

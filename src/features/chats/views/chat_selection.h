@@ -8,8 +8,9 @@
 
 class RecordListModelBase;
 
-// Which chat the chats screen has open. It follows the chat list as it changes
-// (a refresh, a new chat, rows removed under the selection) and announces
+// Which chat the chats screen has open. The open chat keeps its id as the list
+// changes (a refresh reorders, a new chat, rows removed under the selection);
+// when it disappears, the chat at its row opens instead. It announces
 // openChatChanged only when a different chat opens, so the screen binds the chat
 // channel once per change rather than on every update of the list.
 class ChatSelection : public QObject, public QQmlParserStatus
@@ -46,12 +47,15 @@ Q_SIGNALS:
 
 private:
     void follow();
+    void show(int row);
     void rowsAdded(int last);
+    int rowOf(const QString &chatId) const;
 
     QPointer<RecordListModelBase> m_model;
     int m_selected = 0;
     int m_row = -1;
     QString m_chatId;
     bool m_awaitingNew = false;
+    bool m_settling = false;
     bool m_complete = false;
 };

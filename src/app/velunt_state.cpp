@@ -1,6 +1,7 @@
 #include "app/velunt_state.h"
 
 #include "features/account/account_api.h"
+#include "realtime/channel_support.h"
 #include "services/errors.h"
 
 VeluntState::VeluntState(QObject *parent)
@@ -33,6 +34,16 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
     connect(m_notifications, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
     connect(m_realtime, &RealtimeHub::callEvent, m_calls, &CallStore::realtimeCallEvent);
     m_realtime->setUserResync([this] { return _resyncUserRealtime(); });
+    m_sessionRetry.setSingleShot(true);
+    connect(&m_sessionRetry, &QTimer::timeout, this, [this] { retrySession(); });
+    // A refresh the server could not serve later in the run: the session stays
+    // and is confirmed again once the server answers.
+    connect(&m_session->api(), &VeluntApi::refreshUnavailable, this, [this] {
+        if (!m_restoringSession && !m_offline && m_session->signedIn()) {
+            scheduleSessionRetry();
+            notifyListeners();
+        }
+    });
     m_account->setFollowUps([this] { return _completeSignIn(); },
         [this]() -> QCoro::Task<> {
             co_await refreshPrimaryData(true);
@@ -50,44 +61,45 @@ QCoro::Task<> VeluntState::restoreStoredSession()
 {
     // The restore starts in the constructor; the state may be gone when a wait ends.
     const QPointer<VeluntState> alive(this);
-    bool restored = true;
+    std::optional<StoredVeluntSession> stored;
+    bool failed = false;
+    bool unavailable = false;
     try {
-        co_await restoreSteps();
-    } catch (const std::exception &) {
-        restored = false;
+        stored = co_await m_session->sessionStore().readSession();
+        if (alive && stored)
+            co_await resumeStoredSession(*stored);
+    } catch (const std::exception &error) {
+        failed = true;
+        unavailable = isServiceUnavailable(error);
     }
     if (!alive)
         co_return;
-    if (!restored) {
-        // The transport forgets the pair too: a later sign-in must not go out
-        // with the stale bearer and revive the old session through a refresh.
-        m_session->api().clearTokens();
-        m_session->setTokens(std::nullopt);
-        m_session->setUser(std::nullopt);
-        try {
-            co_await m_session->sessionStore().clearSession();
-        } catch (const std::exception &) {
-            // The store that failed the restore may fail here too; nothing else to do.
+    if (unavailable) {
+        // The server could not be asked: the session stays, shown with the user
+        // of the last visit, and is retried until the server answers. With no
+        // user to show, the splash stays until then.
+        showStoredUser(stored ? stored->user : std::nullopt);
+        scheduleSessionRetry();
+        if (!m_session->user()) {
+            notifyListeners();
+            co_return;
         }
+        m_account->setOnboardingDone(true);
+    } else if (failed) {
+        co_await _expireSession();
         if (!alive)
             co_return;
-        m_session->notifyListeners();
-        m_account->setAuthMessage(QStringLiteral("Session expired"));
     }
     m_restoringSession = false;
     notifyListeners();
 }
 
-QCoro::Task<> VeluntState::restoreSteps()
+QCoro::Task<> VeluntState::resumeStoredSession(StoredVeluntSession stored)
 {
     const QPointer<VeluntState> alive(this);
-    const std::optional<StoredVeluntSession> stored
-        = co_await m_session->sessionStore().readSession();
-    if (!alive || !stored)
-        co_return;
     VeluntApi &api = m_session->api();
-    api.setDeviceId(stored->deviceId);
-    const TokenPair pair { stored->accessToken, stored->refreshToken };
+    api.setDeviceId(stored.deviceId);
+    const TokenPair pair { stored.accessToken, stored.refreshToken };
     co_await api.setTokenPair(pair);
     if (!alive)
         co_return;
@@ -99,6 +111,85 @@ QCoro::Task<> VeluntState::restoreSteps()
     m_account->setAuthMessage(QString());
 }
 
+void VeluntState::showStoredUser(const std::optional<QJsonObject> &record)
+{
+    if (!record || m_session->user())
+        return;
+    try {
+        m_session->setUser(VeluntUser::fromJson(*record));
+    } catch (const std::exception &) {
+        return; // an unreadable record counts as none
+    }
+    m_account->_syncUserFlags();
+}
+
+QCoro::Task<> VeluntState::_expireSession()
+{
+    const QPointer<VeluntState> alive(this);
+    // The transport forgets the pair too: a later sign-in must not go out
+    // with the stale bearer and revive the old session through a refresh.
+    m_session->api().clearTokens();
+    m_session->setTokens(std::nullopt);
+    m_session->setUser(std::nullopt);
+    try {
+        co_await m_session->sessionStore().clearSession();
+    } catch (const std::exception &) {
+        // The store that failed the restore may fail here too; nothing else to do.
+    }
+    if (!alive)
+        co_return;
+    m_session->notifyListeners();
+    m_account->setAuthMessage(QStringLiteral("Session expired"));
+}
+
+QString VeluntState::offlineNotice() const
+{
+    return m_offline ? QStringLiteral("Velunt is offline, retrying…") : QString();
+}
+
+void VeluntState::scheduleSessionRetry()
+{
+    m_offline = true;
+    m_sessionRetryAttempts
+        = std::min(m_sessionRetryAttempts + 1, RealtimeChannel::maxReconnectAttempts);
+    m_sessionRetry.start(RealtimeChannel::reconnectDelay(
+        m_sessionRetryAttempts, m_session->platform().realtime.reconnectUnit));
+}
+
+// One more try at confirming the kept session: the same steps as a sign-in.
+// An answer from the server ends the offline state either way: the session is
+// back with fresh content, or it was refused and is over.
+QCoro::Task<> VeluntState::retrySession()
+{
+    const QPointer<VeluntState> alive(this);
+    bool failed = false;
+    bool unavailable = false;
+    try {
+        co_await _completeSignIn();
+    } catch (const std::exception &error) {
+        failed = true;
+        unavailable = isServiceUnavailable(error);
+    }
+    if (!alive || m_disposed)
+        co_return;
+    if (unavailable) {
+        scheduleSessionRetry();
+        co_return;
+    }
+    m_offline = false;
+    m_sessionRetryAttempts = 0;
+    if (failed) {
+        co_await _expireSession();
+        if (!alive)
+            co_return;
+    } else {
+        m_account->setOnboardingDone(true);
+        m_account->setAuthMessage(QString());
+    }
+    m_restoringSession = false;
+    notifyListeners();
+}
+
 // The end of every restore, sign-in and registration: the user, their flags,
 // then each content area refreshed silently, one after another.
 QCoro::Task<> VeluntState::_completeSignIn()
@@ -107,7 +198,9 @@ QCoro::Task<> VeluntState::_completeSignIn()
     const VeluntUser signedInUser = co_await AccountApi(m_session->api()).me();
     if (!alive)
         co_return;
-    m_session->setUser(signedInUser);
+    co_await m_session->rememberUser(signedInUser);
+    if (!alive)
+        co_return;
     m_account->_syncUserFlags();
     co_await refreshPrimaryData(true);
     co_await m_chats->refreshChats(true);
@@ -166,6 +259,7 @@ void VeluntState::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    m_sessionRetry.stop();
     for (VeluntStore *store : findChildren<VeluntStore *>(Qt::FindDirectChildrenOnly))
         store->stopNotifying();
     stopNotifying();

@@ -47,6 +47,7 @@ class VeluntState : public VeluntStore
     Q_PROPERTY(int selectedTab READ selectedTab NOTIFY viewChanged)
     Q_PROPERTY(bool primaryBusy READ primaryBusy NOTIFY viewChanged)
     Q_PROPERTY(QString primaryNotice READ primaryNotice NOTIFY viewChanged)
+    Q_PROPERTY(QString offlineNotice READ offlineNotice NOTIFY viewChanged)
 
 public:
     // The real platform: the configured server and the OS secret store.
@@ -74,6 +75,9 @@ public:
     int selectedTab() const { return m_selectedTab; }
     bool primaryBusy() const { return m_primaryBusy; }
     QString primaryNotice() const { return m_primaryNotice; }
+    // While the server cannot confirm the session (unreachable, or answering
+    // 5xx) the session is kept and retried; this says so, and is empty otherwise.
+    QString offlineNotice() const;
 
     // Start-up and session
     QCoro::Task<> restoreStoredSession();
@@ -95,8 +99,15 @@ Q_SIGNALS:
     void badgesChanged();
 
 private:
-    QCoro::Task<> restoreSteps();
+    QCoro::Task<> resumeStoredSession(StoredVeluntSession stored);
+    // Shows the user kept with the session while the server cannot be asked.
+    void showStoredUser(const std::optional<QJsonObject> &record);
     QCoro::Task<> _completeSignIn();
+    // The session is over: tokens and user gone here, in the transport and in the store.
+    QCoro::Task<> _expireSession();
+    // Asks the server again after the channels' reconnect delay.
+    void scheduleSessionRetry();
+    QCoro::Task<> retrySession();
     // After a reconnect of the user channel: chats and notifications catch up.
     QCoro::Task<> _resyncUserRealtime();
 
@@ -118,5 +129,8 @@ private:
     int m_selectedTab = 2;
     bool m_primaryBusy = false;
     QString m_primaryNotice;
+    bool m_offline = false;
+    int m_sessionRetryAttempts = 0;
+    QTimer m_sessionRetry;
     bool m_disposed = false;
 };

@@ -30,6 +30,17 @@ QString VeluntSession::profileHandle() const
     return m_user ? m_user->displayHandle() : QStringLiteral("@username");
 }
 
+QCoro::Task<> VeluntSession::rememberUser(VeluntUser user)
+{
+    m_user = user;
+    try {
+        co_await m_sessionStore.saveUser(user.toJson());
+    } catch (const std::exception &) {
+        // Only an offline start reads the record back; failing to keep it must
+        // not fail the sign-in that brought it.
+    }
+}
+
 QString VeluntSession::t(const QString &key) const
 {
     return veluntTranslate(m_language, key);

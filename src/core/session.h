@@ -43,6 +43,9 @@ public:
     void setTokens(std::optional<TokenPair> tokens) { m_tokens = std::move(tokens); }
     void setUser(std::optional<VeluntUser> user) { m_user = std::move(user); }
     void adoptLanguage(const QString &code) { m_language = code; }
+    // Sets the user and keeps their record beside the tokens, so that a start
+    // without network can still show who is signed in.
+    QCoro::Task<> rememberUser(VeluntUser user);
 
     Q_INVOKABLE QString t(const QString &key) const;
     Q_INVOKABLE void setLanguage(const QString &code);

@@ -58,3 +58,25 @@ VeluntUser VeluntUser::fromJson(const QJsonObject &json)
     user.privacySettings = privacyFrom(json.value(QStringLiteral("privacy_settings")));
     return user;
 }
+
+QJsonObject VeluntUser::toJson() const
+{
+    const auto optional = [](const std::optional<QString> &value) {
+        return value ? QJsonValue(*value) : QJsonValue();
+    };
+    return QJsonObject {
+        { QStringLiteral("id"), id },
+        { QStringLiteral("email"), email },
+        { QStringLiteral("username"), optional(username) },
+        { QStringLiteral("username_display"), optional(usernameDisplay) },
+        { QStringLiteral("first_name"), optional(firstName) },
+        { QStringLiteral("last_name"), optional(lastName) },
+        { QStringLiteral("language"), language },
+        { QStringLiteral("admin_level"), adminLevel },
+        { QStringLiteral("admin_prefix_visible"), adminPrefixVisible },
+        { QStringLiteral("two_factor_enabled"), twoFactorEnabled },
+        { QStringLiteral("subscription_tier"), subscriptionTier },
+        { QStringLiteral("subscription_prefix_visible"), subscriptionPrefixVisible },
+        { QStringLiteral("privacy_settings"), privacySettings.toJson() },
+    };
+}

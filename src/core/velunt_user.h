@@ -60,6 +60,8 @@ public:
     // not an object gives the default settings. "avatar_path", "bio" and
     // "storage_used_bytes" are type-checked, not kept.
     static VeluntUser fromJson(const QJsonObject &json);
+    // The record in the server's form: fromJson(toJson()) gives it back.
+    QJsonObject toJson() const;
 
     bool operator==(const VeluntUser &) const = default;
 };

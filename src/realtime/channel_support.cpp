@@ -3,6 +3,7 @@
 #include <QCoroWebSocket>
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 
 namespace RealtimeChannel {
 
@@ -23,6 +24,17 @@ QCoro::Task<QWebSocket *> open(QUrl uri, QMap<QByteArray, QByteArray> headers,
                                              : socket->errorString();
     discard(socket);
     co_return nullptr;
+}
+
+std::optional<int> handshakeStatus(const QString &openError)
+{
+    // "QWebSocketPrivate::processHandshake: Unhandled http status code: 401 (Unauthorized)."
+    static const QRegularExpression status(
+        QStringLiteral(R"(processHandshake: .*status code: (\d{3})\b)"));
+    const QRegularExpressionMatch match = status.match(openError);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
 }
 
 std::optional<QJsonObject> decode(const QString &message)

@@ -21,6 +21,10 @@ namespace RealtimeChannel {
 QCoro::Task<QWebSocket *> open(QUrl uri, QMap<QByteArray, QByteArray> headers,
     std::chrono::milliseconds timeout, QObject *owner, QString *error);
 
+// The HTTP status a refused opening handshake was answered with, read from the
+// socket's error text (the only place Qt 6.4 reports it); nothing for other failures.
+std::optional<int> handshakeStatus(const QString &openError);
+
 // A message's JSON object; nothing for text that is not a JSON object.
 std::optional<QJsonObject> decode(const QString &message);
 
@@ -30,7 +34,10 @@ bool isSilent(const std::optional<QDateTime> &lastSeen, std::chrono::millisecond
 // Sends {"type":"ping"}; on failure calls onFailure with the reason.
 void sendPing(QWebSocket *socket, const std::function<void(const QString &)> &onFailure);
 
-// 2 × n seconds in production (n is capped at 6 by the callers).
+// Reconnect attempts are counted up to this, so the delay stops growing there.
+constexpr int maxReconnectAttempts = 6;
+
+// 2 × n seconds in production (n is capped at maxReconnectAttempts by the callers).
 std::chrono::milliseconds reconnectDelay(int attempt, std::chrono::milliseconds unit);
 
 // What a heartbeat tick needs to know about its channel and do when it fails.

@@ -2,9 +2,7 @@
 
 #include "realtime/channel_support.h"
 
-namespace {
-constexpr int maxReconnectAttempts = 6;
-} // namespace
+#include <utility>
 
 EventChannel::EventChannel(VeluntSession &session, QString uriPrefix, Texts texts, QObject *parent)
     : QObject(parent)
@@ -20,6 +18,7 @@ bool EventChannel::isConnected() const
 
 QCoro::Task<> EventChannel::connectTo(QString key)
 {
+    const bool afterRefresh = std::exchange(m_connectingAfterRefresh, false);
     m_key = key;
     const QPointer<EventChannel> alive(this);
     co_await close(true);
@@ -27,6 +26,7 @@ QCoro::Task<> EventChannel::connectTo(QString key)
         co_return;
     const quint64 attempt = m_attempt;
     VeluntApi &api = m_session.api();
+    const QString tokenSent = api.accessToken().value_or(QString());
     QString error;
     m_opening = true;
     QWebSocket *socket = co_await RealtimeChannel::open(api.eventsWebSocketUri(m_uriPrefix + key),
@@ -41,13 +41,44 @@ QCoro::Task<> EventChannel::connectTo(QString key)
     m_opening = false;
     if (!socket) {
         Q_EMIT noticeChanged(m_texts.unavailablePrefix + error);
-        scheduleReconnect(key);
+        if (RealtimeChannel::handshakeStatus(error) == 401 && !afterRefresh)
+            co_await reconnectWithNewToken(key, tokenSent);
+        else
+            scheduleReconnect(key);
         co_return;
     }
     adopt(socket, key);
     Q_EMIT opened(key);
     startHeartbeat(socket, key);
     resync(key);
+}
+
+// The access token expired while the channel was down: one refresh through the
+// transport (shared with the requests' 401s), then one connect with the new
+// token; should that be refused too, the usual reconnect delay follows. A
+// refused refresh ended the session, so the channel stops; a refresh the server
+// could not serve leaves the usual reconnect delay.
+QCoro::Task<> EventChannel::reconnectWithNewToken(QString key, QString tokenSent)
+{
+    const QPointer<EventChannel> alive(this);
+    const quint64 attempt = m_attempt;
+    m_opening = true;
+    bool renewed = false;
+    bool failed = false;
+    try {
+        renewed = co_await m_session.api().refreshAfterUnauthorized(tokenSent);
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (!alive || attempt != m_attempt)
+        co_return;
+    m_opening = false;
+    if (failed) {
+        scheduleReconnect(key);
+    } else if (renewed) {
+        m_connectingAfterRefresh = true;
+        co_await connectTo(key);
+    }
 }
 
 void EventChannel::bind(const QString &key)
@@ -98,7 +129,7 @@ void EventChannel::scheduleReconnect(const QString &key)
 {
     if (m_key != key || !m_session.signedIn() || m_reconnectTimer)
         return;
-    m_reconnectAttempts = std::min(m_reconnectAttempts + 1, maxReconnectAttempts);
+    m_reconnectAttempts = std::min(m_reconnectAttempts + 1, RealtimeChannel::maxReconnectAttempts);
     m_reconnectTimer = new QTimer(this);
     m_reconnectTimer->setSingleShot(true);
     connect(m_reconnectTimer, &QTimer::timeout, this, [this, key] {

@@ -67,6 +67,7 @@ Q_SIGNALS:
 
 private:
     void scheduleReconnect(const QString &key);
+    QCoro::Task<> reconnectWithNewToken(QString key, QString tokenSent);
     void startHeartbeat(QWebSocket *socket, const QString &key);
     QCoro::Task<> resync(QString key);
     void handleMessage(const QString &message);
@@ -88,4 +89,7 @@ private:
     // current value may become the socket.
     quint64 m_attempt = 0;
     bool m_opening = false;
+    // The next connect follows a token refresh for a handshake refused with
+    // 401; if that one is refused too, it waits instead of refreshing again.
+    bool m_connectingAfterRefresh = false;
 };

@@ -27,6 +27,14 @@ VeluntFormatError::VeluntFormatError(const QString &message)
     : VeluntError(QStringLiteral("FormatException: ") + message)
 { }
 
+bool isServiceUnavailable(const std::exception &error)
+{
+    if (dynamic_cast<const VeluntNetworkError *>(&error))
+        return true;
+    const auto *answer = dynamic_cast<const VeluntApiException *>(&error);
+    return answer && (answer->statusCode >= 500 || answer->statusCode == 429);
+}
+
 QString errorText(const std::exception &error)
 {
     if (const auto *own = dynamic_cast<const VeluntError *>(&error))

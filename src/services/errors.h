@@ -49,12 +49,25 @@ public:
     using VeluntError::VeluntError;
 };
 
+// The server could not be reached: no connection, name resolution, TLS, a
+// stalled or cut transfer.
+class VeluntNetworkError : public VeluntIoError
+{
+public:
+    using VeluntIoError::VeluntIoError;
+};
+
 // Malformed input: bad UTF-8, or a JSON value of the wrong type in a record.
 class VeluntFormatError : public VeluntError
 {
 public:
     explicit VeluntFormatError(const QString &message);
 };
+
+// True when the server could not be reached or could not serve the request
+// right now (a network failure, a 5xx answer, 429): asking again later may
+// succeed, so such a failure says nothing about the session.
+bool isServiceUnavailable(const std::exception &error);
 
 // Text form of any error: ours, or a standard exception's what().
 QString errorText(const std::exception &error);

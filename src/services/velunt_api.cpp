@@ -215,7 +215,7 @@ QCoro::Task<QJsonValue> VeluntApi::sendOnce(
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw VeluntIoError(reply->errorString());
+        throw VeluntNetworkError(reply->errorString());
     const QJsonValue fallback
         = answer == Answer::List ? QJsonValue(QJsonArray()) : QJsonValue(QJsonObject());
     const QJsonValue decoded = _decodeResponseBody(decodeUtf8(reply->readAll()), fallback);
@@ -249,42 +249,52 @@ QCoro::Task<bool> VeluntApi::_refreshTokens()
     if (!m_refreshToken || m_refreshToken->isEmpty())
         co_return false;
     m_refreshing = true;
-    m_refreshFailure = nullptr;
+    std::exception_ptr failure;
     bool refreshed = false;
+    bool unavailable = false;
     try {
         refreshed = co_await tryRefresh();
-    } catch (...) {
-        // The session store failed while the tokens were dropped: the gate
+    } catch (const std::exception &error) {
+        // The server could not be asked, or the session store failed: the gate
         // opens all the same, and every waiter gives up with this error.
-        m_refreshFailure = std::current_exception();
+        failure = std::current_exception();
+        unavailable = isServiceUnavailable(error);
     }
+    m_refreshFailure = failure;
     m_refreshing = false;
     Q_EMIT refreshFinished(refreshed);
-    if (m_refreshFailure)
-        std::rethrow_exception(m_refreshFailure);
+    if (unavailable)
+        Q_EMIT refreshUnavailable();
+    if (failure)
+        std::rethrow_exception(failure);
     co_return refreshed;
 }
 
+// Only the server's refusal of the refresh token ends the session; a refresh
+// that fails any other way throws and keeps the tokens for the next try.
 QCoro::Task<bool> VeluntApi::tryRefresh()
 {
-    bool refreshed = false;
+    QJsonObject body;
+    body.insert(QStringLiteral("refresh_token"), *m_refreshToken);
+    const QByteArray method("POST");
+    QJsonValue answer;
+    bool refused = false;
     try {
-        QJsonObject body;
-        body.insert(QStringLiteral("refresh_token"), *m_refreshToken);
-        const QByteArray method("POST");
-        const QJsonValue answer = co_await sendOnce(method, refreshPath, body, Answer::Object);
+        answer = co_await sendOnce(method, refreshPath, body, Answer::Object);
+    } catch (const VeluntApiException &error) {
+        if (error.statusCode != 400 && error.statusCode != 401)
+            throw;
+        refused = true;
+    }
+    if (!refused) {
         co_await setTokenPair(TokenPair::fromJson(answer.toObject()));
-        refreshed = true;
-    } catch (const std::exception &) {
-        refreshed = false;
+        co_return true;
     }
-    if (!refreshed) {
-        m_accessToken.reset();
-        m_refreshToken.reset();
-        if (m_onSessionCleared)
-            co_await m_onSessionCleared();
-    }
-    co_return refreshed;
+    m_accessToken.reset();
+    m_refreshToken.reset();
+    if (m_onSessionCleared)
+        co_await m_onSessionCleared();
+    co_return false;
 }
 
 QString VeluntApi::pathSegment(const QString &id)

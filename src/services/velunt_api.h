@@ -40,7 +40,8 @@ public:
     std::optional<QString> refreshToken() const { return m_refreshToken; }
 
     // Generic requests. Errors: VeluntApiException for answers outside 200..299,
-    // VeluntIoError for transport failures, VeluntFormatError for bad UTF-8.
+    // VeluntNetworkError when the server cannot be reached, VeluntFormatError for
+    // bad UTF-8.
     QCoro::Task<QJsonObject> getJson(const QString &path);
     QCoro::Task<QJsonObject> postJson(const QString &path, const QJsonObject &body);
     QCoro::Task<QJsonObject> patchJson(const QString &path, const QJsonObject &body);
@@ -75,8 +76,20 @@ public:
     QUrl eventsWebSocketUri(const QString &key) const;
     QMap<QByteArray, QByteArray> webSocketHeaders() const;
 
+    // After the server answered 401 to a request sent with tokenSent (also a
+    // WebSocket handshake): makes sure a newer access token is in place, all
+    // callers sharing one refresh. True when there is one to retry with; false
+    // when there is no refresh token or the server refused it (400 or 401), in
+    // which case the tokens are dropped and onSessionCleared runs. Any other
+    // failure of the refresh (network, 5xx, a failing store) is thrown and the
+    // tokens stay: an outage does not end the session.
+    QCoro::Task<bool> refreshAfterUnauthorized(QString tokenSent);
+
 Q_SIGNALS:
     void refreshFinished(bool refreshed);
+    // A refresh could not reach the server or was not served (see
+    // isServiceUnavailable); the tokens were kept.
+    void refreshUnavailable();
 
 private:
     enum class Answer { Object, List };
@@ -85,7 +98,6 @@ private:
         QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer);
     QCoro::Task<QJsonValue> sendOnce(
         QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer);
-    QCoro::Task<bool> refreshAfterUnauthorized(QString tokenSent);
     QCoro::Task<bool> _refreshTokens();
     QCoro::Task<bool> tryRefresh();
 

@@ -2,8 +2,11 @@
 // the server vanishes and comes back (local message, growing reconnect delays,
 // resync), a connection that goes quiet is dropped at the heartbeat after the
 // silence limit while frames that are not JSON objects still keep it alive, and
-// a chat channel rebound before it connected leaves exactly one socket.
+// a chat channel rebound before it connected leaves exactly one socket, and a
+// handshake refused with 401 costs one token refresh: the channel stops when the
+// refresh is refused too and keeps its reconnect delays when it cannot be served.
 #include "app/velunt_state.h"
+#include "support/canned_server.h"
 #include "support/devserver_process.h"
 #include "support/memory_secure_store.h"
 #include "support/test_support.h"
@@ -159,6 +162,8 @@ private Q_SLOTS:
     void quietChannelIsDroppedAndNonObjectsCountAsLife();
     void rebindingBeforeConnectLeavesOneChannel();
     void quickSwitchesLeaveOneSocket();
+    void refusedHandshakeAsksForOneRefresh_data();
+    void refusedHandshakeAsksForOneRefresh();
 };
 
 void RealtimeFaultsTest::serverOutageKeepsMessageLocallyAndChannelsReturn()
@@ -448,6 +453,60 @@ void RealtimeFaultsTest::quickSwitchesLeaveOneSocket()
     QTest::qWait(200);
     QCOMPARE(state->realtime()->chatChannel().socket(), socket);
     QCOMPARE(openChatSockets(), 1);
+}
+
+void RealtimeFaultsTest::refusedHandshakeAsksForOneRefresh_data()
+{
+    QTest::addColumn<int>("refreshStatus");
+    QTest::addColumn<bool>("sessionEnds");
+    QTest::newRow("refresh refused") << 401 << true;
+    QTest::newRow("refresh not served") << 503 << false;
+}
+
+void RealtimeFaultsTest::refusedHandshakeAsksForOneRefresh()
+{
+    QFETCH(int, refreshStatus);
+    QFETCH(bool, sessionEnds);
+    const QByteArray userChannel = "/ws/events/user%3Au%207";
+    // Every handshake and request is refused as if the access token had expired.
+    CannedServer server([&](const RecordedRequest &request) {
+        const QByteArray detail = request.path == QLatin1String("/api/auth/refresh")
+            ? R"({"detail":"refresh"})"
+            : R"({"detail":"token_expired"})";
+        const int status = request.path == QLatin1String("/api/auth/refresh") ? refreshStatus : 401;
+        return CannedAnswer { status, detail, { { "content-type", "application/json" } }, 0 };
+    });
+    auto state = presumedSignedIn(server.baseUrl());
+    const auto notices = recordNotices(*state);
+    const auto handshakes = [&] { return server.count(QString::fromLatin1(userChannel)); };
+    const auto refreshes = [&] { return server.count(QStringLiteral("/api/auth/refresh")); };
+    runTask(state->realtime()->connectUser());
+    QVERIFY(waitUntil([&] { return refreshes() >= 1; }));
+    QCOMPARE(server.requests.first().path, QString::fromLatin1(userChannel));
+    QVERIFY2(anyStartsWith(*notices, QStringLiteral("Realtime summary unavailable: ")),
+        qPrintable(notices->join(QLatin1String(" | "))));
+    QVERIFY(notices->last().contains(QLatin1String("401")));
+
+    if (sessionEnds) {
+        // The server refused the refresh token: the session is over, and the
+        // channel stops instead of knocking with a token nobody accepts.
+        QTest::qWait(int(12 * shrunkTimings().reconnectUnit.count()));
+        QCOMPARE(handshakes(), 1);
+        QCOMPARE(refreshes(), 1);
+        QVERIFY(!state->session()->api().refreshToken());
+        QVERIFY(!state->realtime()->userChannel().socket());
+    } else {
+        // The server could not serve the refresh: the session stays and the
+        // channel goes on with its reconnect delays, asking again each time.
+        QVERIFY(waitUntil([&] { return handshakes() >= 3 && refreshes() >= 2; }, 10s));
+        QCOMPARE(state->session()->api().refreshToken().value_or(QString()),
+            QStringLiteral("refresh-1"));
+        for (const RecordedRequest &request : std::as_const(server.requests)) {
+            if (request.path == QLatin1String(userChannel))
+                QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer access-1"));
+        }
+        QVERIFY(state->realtime()->userChannel().reconnectAttempts() >= 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(RealtimeFaultsTest)

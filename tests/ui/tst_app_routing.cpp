@@ -1,11 +1,13 @@
 // The root view: the splash while the session is restored, then the home screen
-// that the state's route names; no QML warning on the way.
+// that the state's route names, with the offline line while the server cannot
+// be asked; no QML warning on the way.
 #include "app/velunt_state.h"
 #include "support/canned_server.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
@@ -16,6 +18,16 @@ Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 namespace {
 
 const QByteArray userWithoutUsername = R"({"id":"u1","email":"ann@example.com"})";
+const QByteArray userWithUsername = R"({"id":"u1","email":"ann@example.com","username":"ann"})";
+
+CannedServer::Handler slowMe()
+{
+    return [](const RecordedRequest &request) {
+        if (request.path == QLatin1String("/api/auth/me"))
+            return CannedAnswer { 200, userWithoutUsername, {}, 300 };
+        return CannedAnswer { 200, "[]", {}, 0 };
+    };
+}
 
 struct App
 {
@@ -24,20 +36,22 @@ struct App
     std::unique_ptr<VeluntState> state;
     QQuickView view;
 
-    explicit App(bool storedSession)
+    // storedUser: the user's record kept with the stored session, if any.
+    explicit App(bool storedSession, CannedServer::Handler handler = slowMe(),
+        const QByteArray &storedUser = {})
     {
-        server.handler = [](const RecordedRequest &request) {
-            if (request.path == QLatin1String("/api/auth/me"))
-                return CannedAnswer { 200, userWithoutUsername, {}, 300 };
-            return CannedAnswer { 200, "[]", {}, 0 };
-        };
+        server.handler = std::move(handler);
         if (storedSession)
             store->entries = { { QStringLiteral("velunt.device_id"), QStringLiteral("d") },
                 { QStringLiteral("velunt.access_token"), QStringLiteral("a") },
                 { QStringLiteral("velunt.refresh_token"), QStringLiteral("r") } };
+        if (!storedUser.isEmpty())
+            store->entries.insert(QStringLiteral("velunt.user"), QString::fromUtf8(storedUser));
         TestPlatform platform;
         platform.store = store;
-        state = std::make_unique<VeluntState>(platform.make(server.baseUrl()));
+        auto made = platform.make(server.baseUrl());
+        made->realtime.reconnectUnit = std::chrono::milliseconds(100);
+        state = std::make_unique<VeluntState>(made);
         showScreen(view, state.get(), QStringLiteral("VeluntApp.qml"), QSize(420, 820));
     }
 
@@ -46,6 +60,13 @@ struct App
         auto *home = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("home"));
         const auto children = home ? home->childItems() : QList<QQuickItem *>();
         return children.isEmpty() ? QString() : children.first()->objectName();
+    }
+
+    // The offline line of the current home screen, when it shows one.
+    QQuickItem *offlineBanner() const
+    {
+        auto *banner = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("offlineBanner"));
+        return banner && banner->isVisible() ? banner : nullptr;
     }
 };
 
@@ -59,6 +80,8 @@ private Q_SLOTS:
     void freshStartShowsOnboarding();
     void restoredUserWithoutUsernameGoesToProfileSetup();
     void routesFollowTheState();
+    void offlineLineWhileTheServerCannotBeAsked_data();
+    void offlineLineWhileTheServerCannotBeAsked();
 };
 
 void AppRoutingTest::freshStartShowsOnboarding()
@@ -97,6 +120,45 @@ void AppRoutingTest::routesFollowTheState()
     app.state->session()->setUser(user);
     app.state->session()->notifyListeners();
     QTRY_COMPARE(app.homeScreen(), QStringLiteral("veluntShell"));
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+void AppRoutingTest::offlineLineWhileTheServerCannotBeAsked_data()
+{
+    QTest::addColumn<QByteArray>("storedUser");
+    QTest::addColumn<QString>("screenWhileOffline");
+    QTest::newRow("user kept: the shell") << userWithUsername << "veluntShell";
+    QTest::newRow("no user kept: the splash") << QByteArray() << "bootSplash";
+}
+
+void AppRoutingTest::offlineLineWhileTheServerCannotBeAsked()
+{
+    QFETCH(QByteArray, storedUser);
+    QFETCH(QString, screenWhileOffline);
+    QmlWarningGuard guard;
+    bool serverDown = true;
+    App app(
+        true,
+        [&](const RecordedRequest &request) {
+            if (serverDown)
+                return CannedAnswer { 503, R"({"detail":"maintenance"})", {}, 0 };
+            if (request.path == QLatin1String("/api/auth/me"))
+                return CannedAnswer { 200, userWithUsername, {}, 0 };
+            return CannedAnswer { 200, "[]", {}, 0 };
+        },
+        storedUser);
+    QTRY_COMPARE(app.homeScreen(), screenWhileOffline);
+    QTRY_VERIFY(app.offlineBanner());
+    QVERIFY(QAccessible::queryAccessibleInterface(app.offlineBanner())
+                ->text(QAccessible::Name)
+                .contains(QLatin1String("offline, retrying")));
+    auto *text = app.offlineBanner()->findChild<QQuickItem *>(QStringLiteral("offlineBannerText"));
+    QCOMPARE(text->property("text").toString(), app.state->offlineNotice());
+    QVERIFY(text->height() > 0);
+
+    serverDown = false;
+    QTRY_COMPARE_WITH_TIMEOUT(app.homeScreen(), QStringLiteral("veluntShell"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.offlineBanner(), 10000);
     QCOMPARE(guard.warnings(), QStringList());
 }
 

@@ -29,8 +29,8 @@ void SessionStoreTest::init()
     m_store = std::make_unique<VeluntSessionStore>(m_keychain);
     if (qEnvironmentVariableIsSet("VELUNT_EXPECT_NO_SECRET_SERVICE"))
         return;
-    for (const QString &key : {VeluntSessionStore::deviceIdKey, VeluntSessionStore::accessTokenKey,
-                               VeluntSessionStore::refreshTokenKey})
+    for (const QString &key : { VeluntSessionStore::deviceIdKey, VeluntSessionStore::accessTokenKey,
+             VeluntSessionStore::refreshTokenKey, VeluntSessionStore::userKey })
         runTask(m_keychain->remove(key));
 }
 
@@ -46,6 +46,17 @@ void SessionStoreTest::savedSessionReadsBack()
     QCOMPARE(session->deviceId, QStringLiteral("device-1"));
     QCOMPARE(session->accessToken, QStringLiteral("access ünïcode"));
     QCOMPARE(session->refreshToken, QStringLiteral(" refresh ")); // read as stored, not trimmed
+    QVERIFY(!session->user);
+
+    // The user's record rides along; one that cannot be read leaves only the user out.
+    const QJsonObject user { { QStringLiteral("id"), QStringLiteral("u1") },
+        { QStringLiteral("first_name"), QStringLiteral("Änn") } };
+    runTask(m_store->saveUser(user));
+    QCOMPARE(runTask(m_store->readSession())->user.value_or(QJsonObject()), user);
+    runTask(m_keychain->write(VeluntSessionStore::userKey, QStringLiteral("{not json")));
+    const auto withBrokenUser = runTask(m_store->readSession());
+    QVERIFY(withBrokenUser);
+    QVERIFY(!withBrokenUser->user);
 }
 
 void SessionStoreTest::incompleteEntriesReadAsNoSession_data()
@@ -79,7 +90,9 @@ void SessionStoreTest::clearKeepsTheDeviceId()
     if (qEnvironmentVariableIsSet("VELUNT_EXPECT_NO_SECRET_SERVICE"))
         QSKIP("runs with a Secret Service");
     runTask(m_store->saveSession(QStringLiteral("device-7"), {QStringLiteral("a"), QStringLiteral("r")}));
+    runTask(m_store->saveUser({ { QStringLiteral("id"), QStringLiteral("u1") } }));
     runTask(m_store->clearSession());
+    QVERIFY(!runTask(m_keychain->read(VeluntSessionStore::userKey)));
     QVERIFY(!runTask(m_store->readSession()));
     QCOMPARE(runTask(m_keychain->read(VeluntSessionStore::deviceIdKey)).value_or(QString()),
              QStringLiteral("device-7"));

@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void refreshEdgeCases_data();
     void refreshEdgeCases();
     void failedRefreshDropsTokens();
+    void onlyARefusedRefreshEndsTheSession_data();
+    void onlyARefusedRefreshEndsTheSession();
     void concurrentUnauthorizedShareOneRefresh();
     void refreshGateOpensWhenTheStoreFails();
     void errorTextForms();
@@ -326,6 +329,51 @@ void TransportTest::failedRefreshDropsTokens()
     server.handler = [](const RecordedRequest &) { return json(200, "{}"); };
     runTask(api->getJson(QStringLiteral("/auth/me")));
     QVERIFY(!server.requests.last().headers.contains("authorization"));
+}
+
+void TransportTest::onlyARefusedRefreshEndsTheSession_data()
+{
+    QTest::addColumn<int>("refreshStatus");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("400 refused") << 400 << true;
+    QTest::newRow("401 refused") << 401 << true;
+    QTest::newRow("500 kept") << 500 << false;
+    QTest::newRow("503 kept") << 503 << false;
+    QTest::newRow("429 kept") << 429 << false;
+}
+
+void TransportTest::onlyARefusedRefreshEndsTheSession()
+{
+    QFETCH(int, refreshStatus);
+    QFETCH(bool, ended);
+    CannedServer server([&](const RecordedRequest &request) {
+        if (request.path == QLatin1String("/api/auth/refresh"))
+            return json(refreshStatus, R"({"detail":"from_refresh"})");
+        return json(401, R"({"detail":"token_expired"})");
+    });
+    Recorder recorder;
+    auto api = makeApi(server, recorder);
+    runTask(api->setTokenPair({ QStringLiteral("a"), QStringLiteral("r") }));
+    QSignalSpy unavailable(api.get(), &VeluntApi::refreshUnavailable);
+    try {
+        runTask(api->getJson(QStringLiteral("/cloud/files")));
+        QFAIL("expected an error");
+    } catch (const VeluntApiException &error) {
+        // A refused refresh leaves the request's own 401; any other failure of
+        // the refresh is what the caller sees.
+        QCOMPARE(error.statusCode, ended ? 401 : refreshStatus);
+    }
+    QCOMPARE(recorder.cleared, ended ? 1 : 0);
+    QCOMPARE(api->accessToken().has_value(), !ended);
+    QCOMPARE(api->refreshToken().value_or(QString()), ended ? QString() : QStringLiteral("r"));
+    QCOMPARE(unavailable.count(), ended ? 0 : 1);
+
+    // A kept session refreshes again at the next 401.
+    if (!ended) {
+        QVERIFY_THROWS_EXCEPTION(
+            VeluntApiException, runTask(api->getJson(QStringLiteral("/books"))));
+        QCOMPARE(server.count(QStringLiteral("/api/auth/refresh")), 2);
+    }
 }
 
 void TransportTest::concurrentUnauthorizedShareOneRefresh()

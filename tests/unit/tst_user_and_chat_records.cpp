@@ -139,6 +139,13 @@ void TestUserAndChatRecords::userDecodesEveryField()
     QCOMPARE(user.subscriptionTier, QStringLiteral("pro"));
     QCOMPARE(user.privacySettings.messageMode, QStringLiteral("nobody"));
     QCOMPARE(user.privacySettings.lastSeenMode, QStringLiteral("everyone"));
+
+    // The record as the session store keeps it reads back the same, and so does
+    // one with none of the optional texts.
+    QCOMPARE(VeluntUser::fromJson(user.toJson()), user);
+    const VeluntUser bare = VeluntUser::fromJson(parse(R"({"id": "u1", "email": "a@b.c"})"));
+    QCOMPARE(VeluntUser::fromJson(bare.toJson()), bare);
+    QVERIFY(!VeluntUser::fromJson(bare.toJson()).username);
 }
 
 void TestUserAndChatRecords::userAdminLevelIsTruncated()

@@ -3,7 +3,8 @@ import Velunt
 import Qt5Compat.GraphicalEffects
 
 // Shown while the stored session is being restored: the wallpaper behind, the
-// logo in a soft circle and a still progress bar. No controls, no text.
+// logo in a soft circle and a still progress bar. No controls; the only text is
+// the offline line, when the server cannot be asked yet.
 Item {
     id: splash
     objectName: "bootSplash"
@@ -20,6 +21,14 @@ Item {
         preset: splash.appState.appearance.wallpaperPreset
         imagePath: splash.appState.appearance.customWallpaperPath
         overlayOpacity: splash.colorScheme.dark ? 0.36 : 0.18
+    }
+
+    OfflineBanner {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        appState: splash.appState
     }
 
     Column {

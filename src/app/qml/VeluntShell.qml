@@ -91,11 +91,25 @@ Item {
             appState: shell.appState
         }
 
+        // Above the page while the server cannot confirm the session.
+        OfflineBanner {
+            id: offlineBanner
+
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: shown ? adaptive.gutter : 0
+            appState: shell.appState
+        }
+
         StackView {
             id: pageStack
 
             objectName: "shellPage"
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.top: offlineBanner.bottom
 
             replaceEnter: Transition {
                 NumberAnimation {

@@ -104,7 +104,9 @@ QCoro::Task<> AccountStore::saveProfileSetup(QString firstName, QString lastName
             = co_await m_api.updateProfile(firstName, m_session.language(), lastName, username);
         if (!alive)
             co_return;
-        m_session.setUser(updated);
+        co_await m_session.rememberUser(updated);
+        if (!alive)
+            co_return;
         _syncUserFlags();
         co_await m_afterProfileSaved();
     });

@@ -1,6 +1,7 @@
 #include "chat_delivery.h"
 
 #include "database.h"
+#include "message_preview.h"
 #include "notifications.h"
 #include "realtime_hub.h"
 #include "routes.h"
@@ -58,7 +59,7 @@ QJsonObject store(ServerContext &context, const OutgoingMessage &outgoing, QSet<
     context.chats.markRead(outgoing.chatId, outgoing.senderId);
     if (context.notifications.markChatRead(outgoing.senderId, outgoing.chatId) > 0)
         changed.insert(outgoing.senderId);
-    const QString body = messagePreview(outgoing.draft.plainText);
+    const QString body = messagePreview(outgoing.draft.plainText, outgoing.draft.richRanges);
     const QString messageId = record.value(QStringLiteral("id")).toString();
     for (const QString &memberId : context.chats.memberIds(outgoing.chatId)) {
         if (memberId == outgoing.senderId)

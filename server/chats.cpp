@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "http_util.h"
+#include "message_preview.h"
 #include "secrets.h"
 
 #include <QJsonDocument>
@@ -14,7 +15,7 @@ const QString summarySql = QStringLiteral(
     "SELECT c.id, c.kind, c.title, m.last_read_message_id,"
     " (SELECT COUNT(*) FROM messages x WHERE x.chat_id = c.id AND x.seq > m.last_read_seq"
     "  AND x.sender_id <> m.user_id) AS unread_count,"
-    " l.plain_text AS last_text, l.created_at AS last_at"
+    " l.plain_text AS last_text, l.rich_ranges AS last_ranges, l.created_at AS last_at"
     " FROM chat_members m JOIN chats c ON c.id = m.chat_id"
     " LEFT JOIN messages l ON l.seq = (SELECT MAX(seq) FROM messages WHERE chat_id = c.id)"
     " WHERE m.user_id = ? %1 ORDER BY c.activity DESC, c.rowid DESC");
@@ -162,7 +163,8 @@ QJsonObject Chats::summaryJson(const QSqlRecord &row, const QString &userId) con
                                             : row.value(QStringLiteral("title")).toString() },
         { QStringLiteral("unread_count"), row.value(QStringLiteral("unread_count")).toLongLong() },
         { QStringLiteral("last_message_preview"),
-            messagePreview(row.value(QStringLiteral("last_text")).toString()) },
+            messagePreview(row.value(QStringLiteral("last_text")).toString(),
+                storedArray(row.value(QStringLiteral("last_ranges")))) },
         { QStringLiteral("last_message_at"),
             lastAt.isNull() ? QJsonValue(QJsonValue::Null)
                             : QJsonValue(isoTime(lastAt.toLongLong())) },
@@ -249,12 +251,4 @@ bool Chats::markRead(const QString &chatId, const QString &userId)
                        "  COALESCE((SELECT MAX(seq) FROM messages WHERE chat_id = ?), 0)"),
         { nowSeconds(), chatId, chatId, chatId, userId, chatId });
     return update.numRowsAffected() > 0;
-}
-
-QString messagePreview(const QString &plainText)
-{
-    QString preview = plainText.left(Chats::previewLength);
-    if (!preview.isEmpty() && preview.back().isHighSurrogate())
-        preview.chop(1);
-    return preview;
 }

@@ -75,6 +75,3 @@ private:
 
     Database &m_database;
 };
-
-// The start of a message text as chat lists show it.
-QString messagePreview(const QString &plainText);

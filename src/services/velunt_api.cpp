@@ -297,8 +297,17 @@ QCoro::Task<bool> VeluntApi::tryRefresh()
     co_return false;
 }
 
+bool VeluntApi::isPathSegment(const QString &id)
+{
+    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
+}
+
 QString VeluntApi::pathSegment(const QString &id)
 {
+    // QUrl decodes "%2E" back to "." and drops dot segments when the request
+    // goes out, so no encoding keeps these in their path: they never reach it.
+    if (!isPathSegment(id))
+        throw VeluntFormatError(QStringLiteral("\"%1\" cannot be used as an id in a path").arg(id));
     return QString::fromLatin1(QUrl::toPercentEncoding(id, "!~*'()"));
 }
 

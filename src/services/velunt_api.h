@@ -69,8 +69,12 @@ public:
     static std::optional<std::chrono::seconds> _retryAfter(const QNetworkReply &reply);
 
     // An id as one path segment: everything but ASCII letters, digits and
-    // - _ . ! ~ * ' ( ) is percent-encoded.
+    // - _ . ! ~ * ' ( ) is percent-encoded. An empty id, "." and ".." throw
+    // VeluntFormatError: URLs resolve them as dot segments (encoded or not),
+    // so the request would reach another path.
     static QString pathSegment(const QString &id);
+    // Whether pathSegment accepts the id.
+    static bool isPathSegment(const QString &id);
 
     // The server's "/ws/events/<key>" with ws or wss; the API path is not part of it.
     QUrl eventsWebSocketUri(const QString &key) const;

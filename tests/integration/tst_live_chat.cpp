@@ -165,10 +165,11 @@ void LiveChatTest::summaryReachesTheOtherMember()
     QCOMPARE(m_spoilerMessage.text, QStringLiteral("see this"));
     QVERIFY(hasSpoiler(m_spoilerMessage, 4, 8));
 
-    // B has not opened the chat: only the summary moves, the messages stay unloaded.
+    // B has not opened the chat: only the summary moves, the messages stay
+    // unloaded. The server's preview hides the spoiler.
     QVERIFY(waitUntil([&] {
         const DemoChat shared = chatOf(*m_b, m_sharedId);
-        return shared.unreadCount == 1 && shared.lastMessagePreview == QLatin1String("see this");
+        return shared.unreadCount == 1 && shared.lastMessagePreview == QStringLiteral("see ▒▒▒▒");
     }));
     QVERIFY(chatOf(*m_b, m_sharedId).messages.isEmpty());
     QCOMPARE(m_b->chats()->chatUnreadCount(), 1);
@@ -277,7 +278,9 @@ void LiveChatTest::forwardReachesOnlyTheTargetMembers()
         QVERIFY(!copy.replyToId); // only local copies carry a reply marker
         QCOMPARE(copy.author, QStringLiteral("me"));
         QCOMPARE(copy.text, QStringLiteral("see this"));
-        QCOMPARE(target.lastMessagePreview, QStringLiteral("see this"));
+        // The spoiler stays hidden in the preview, whichever of the server's
+        // summary and the forward's answer came last.
+        QCOMPARE(target.lastMessagePreview, QStringLiteral("see ▒▒▒▒"));
     }
 
     // B gets the copy in the shared chat, spoiler intact, and nothing of the notes.

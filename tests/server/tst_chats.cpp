@@ -247,6 +247,67 @@ private slots:
         QCOMPARE(ids, QStringList({ messageId, lastId, thirdId }));
     }
 
+    // Chat lists, summary events and notifications all show a preview; none
+    // of them may give a spoiler away. The message itself keeps its text.
+    void previewsHideSpoilers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QJsonArray>("ranges");
+        QTest::addColumn<QString>("preview");
+
+        const auto spoiler = [](const QJsonValue &start, const QJsonValue &end) {
+            return QJsonObject { { QStringLiteral("type"), QStringLiteral("spoiler") },
+                { QStringLiteral("start"), start }, { QStringLiteral("end"), end } };
+        };
+        QTest::newRow("one spoiler")
+            << QStringLiteral("the butler did it") << QJsonArray { spoiler(4, 10) }
+            << QStringLiteral("the ▒▒▒▒ did it");
+        QTest::newRow("overlapping, past the end")
+            << QStringLiteral("the butler did it") << QJsonArray { spoiler(11, 99), spoiler(4, 12) }
+            << QStringLiteral("the ▒▒▒▒");
+        QTest::newRow("odd elements are read leniently")
+            << QStringLiteral("butler ok")
+            << QJsonArray { 1, QStringLiteral("x"), spoiler(QStringLiteral("2"), 6),
+                   QJsonObject { { QStringLiteral("type"), QStringLiteral("style") },
+                       { QStringLiteral("start"), 0 }, { QStringLiteral("end"), 9 } } }
+            << QStringLiteral("▒▒▒▒ ok");
+        // The cut to 120 characters comes after hiding, so it cannot uncover anything.
+        QTest::newRow("long text") << QStringLiteral("a ") + QString(200, QLatin1Char('s'))
+                                   << QJsonArray { spoiler(2, 202) } << QStringLiteral("a ▒▒▒▒");
+    }
+
+    void previewsHideSpoilers()
+    {
+        QFETCH(QString, text);
+        QFETCH(QJsonArray, ranges);
+        QFETCH(QString, preview);
+        const QString chatId = testChat(QStringLiteral("Mystery"), { m_alice, m_bob });
+        EventListener bobUser;
+        QVERIFY(openChannel(bobUser, QStringLiteral("user:") + m_bob.id, m_bob));
+        QJsonObject body = textMessage(text);
+        body.insert(QStringLiteral("rich_ranges"), ranges);
+        const Reply sent = send(m_alice, chatId, body);
+        QCOMPARE(sent.status, 200);
+
+        QCOMPARE(listedChat(m_bob, chatId).value(QStringLiteral("last_message_preview")).toString(),
+            preview);
+        QVERIFY(bobUser.settle());
+        const QList<QJsonObject> summaries = bobUser.ofType(QStringLiteral("chat.summary.updated"));
+        QCOMPARE(summaries.size(), 1);
+        QCOMPARE(
+            summaries.first().value(QStringLiteral("last_message_preview")).toString(), preview);
+        const QJsonObject latest
+            = m_api.get(QStringLiteral("/notifications/summary"), m_bob.accessToken)
+                  .object()
+                  .value(QStringLiteral("latest"))
+                  .toObject();
+        QCOMPARE(latest.value(QStringLiteral("body")).toString(), preview);
+
+        const QJsonObject stored = messagesOf(m_bob, chatId).last().toObject();
+        QCOMPARE(stored.value(QStringLiteral("plain_text")).toString(), text);
+        QCOMPARE(stored.value(QStringLiteral("rich_ranges")).toArray(), ranges);
+    }
+
     void outsidersCannotReachAChat_data()
     {
         QTest::addColumn<QByteArray>("method");

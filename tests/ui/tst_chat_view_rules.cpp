@@ -218,6 +218,19 @@ void ChatViewRulesTest::previewsAndForwardOrder()
     QCOMPARE(ChatViewRules::entryPreview(QString(), &model, 1, empty), empty);
     QCOMPARE(ChatViewRules::lastMessageText(&model, 7, empty), empty);
 
+    // The chat list and the forward sheet show a message with a spoiler as a preview.
+    DemoRichRange spoiler;
+    spoiler.type = QStringLiteral("spoiler");
+    spoiler.start = 4;
+    spoiler.end = 10;
+    model.update(1, [&](DemoChat &c) {
+        c.messages = chat(QStringLiteral("b"), { QStringLiteral("the butler did it") }).messages;
+        c.messages.first().ranges = { spoiler };
+    });
+    QCOMPARE(ChatViewRules::entryPreview(QString(), &model, 1, empty),
+        QStringLiteral("the ▒▒▒▒ did it"));
+    QCOMPARE(ChatViewRules::lastMessageText(&model, 1, empty), QStringLiteral("the ▒▒▒▒ did it"));
+
     const QStringList chosen = { QStringLiteral("c"), QStringLiteral("gone"), QStringLiteral("a") };
     QCOMPARE(ChatViewRules::inListOrder(&model, chosen),
         QStringList({ QStringLiteral("a"), QStringLiteral("c") }));
@@ -293,7 +306,7 @@ void ChatViewRulesTest::composerSendsOnlySomething()
     QVERIFY(!composer.send(state->chats(), QStringLiteral("c1"), QStringLiteral("   ")));
     QVERIFY(sent().isEmpty());
 
-    composer.replyTo(QStringLiteral("m7"), QStringLiteral("question"));
+    composer.replyTo(QStringLiteral("m7"), QStringLiteral("question"), QVariant());
     QVERIFY(composer.send(state->chats(), QStringLiteral("c1"), QStringLiteral("  answer \n")));
     QTRY_COMPARE(sent().size(), 1);
     QCOMPARE(sent().at(0).text, QStringLiteral("answer"));
@@ -301,7 +314,7 @@ void ChatViewRulesTest::composerSendsOnlySomething()
     QCOMPARE(composer.replyToId(), QString());
 
     // A ready voice message goes out as text, with the reply target, and is used up.
-    composer.replyTo(QStringLiteral("m8"), QStringLiteral("call?"));
+    composer.replyTo(QStringLiteral("m8"), QStringLiteral("call?"), QVariant());
     composer.readyVoice(state->appearance());
     QVERIFY(composer.voiceReady());
     QVERIFY(composer.send(state->chats(), QStringLiteral("c1"), QStringLiteral(" ")));

@@ -196,6 +196,7 @@ private Q_SLOTS:
     void swipeRepliesInItsDirectionOnly();
     void spoilersStayRevealedPerMessage();
     void forwardNeedsAChosenChat();
+    void previewsHideSpoilers();
     void selectionBindsTheOpenChatOncePerChange();
     void chatCardsShowPreviewAndUnread();
     void emptyListOffersToCreateAChat();
@@ -458,6 +459,63 @@ void ChatsUiTest::forwardNeedsAChosenChat()
     QQuickItem *reply = findItem(chats.bubble(copy.id), QStringLiteral("replyMarker"));
     QVERIFY(forwarded->isVisible() && reply->isVisible());
     QVERIFY(sceneRect(forwarded).bottom() <= sceneRect(reply).top());
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// The chat card, the forward sheet, the actions sheet and the reply bar show a
+// message in one line; none of them may show a spoiler the room keeps blurred.
+void ChatsUiTest::previewsHideSpoilers()
+{
+    QmlWarningGuard guard;
+    DemoMessage secret = message(
+        QStringLiteral("s1"), QStringLiteral("rudo"), QStringLiteral("the butler did it"));
+    secret.ranges = { spoiler(4, 10) };
+    DemoMessage question
+        = message(QStringLiteral("s2"), QStringLiteral("rudo"), QStringLiteral("who? the cook"));
+    question.ranges = { spoiler(9, 13) };
+    ChatsView chats({ chat(QStringLiteral("c1"), QStringLiteral("Rudo"), { secret, question }),
+        chat(QStringLiteral("c2"), QStringLiteral("Core"), { secret }) });
+    chats.state->appearance()->setReplySwipe(QStringLiteral("left"));
+    QVERIFY(chats.show(QSize(900, 1100)));
+    QTRY_VERIFY(chats.bubble(QStringLiteral("s2")));
+    const QString hidden = QStringLiteral("the ▒▒▒▒ did it");
+    const QString hiddenQuestion = QStringLiteral("who? the ▒▒▒▒");
+    const auto text = [](QQuickItem *item) { return item->property("text").toString(); };
+    const auto preview = [&](const QString &chatId) {
+        return text(findItem(
+            chats.find(QStringLiteral("chatEntry_") + chatId), QStringLiteral("chatPreview")));
+    };
+    QCOMPARE(preview(QStringLiteral("c1")), hiddenQuestion);
+    QCOMPARE(preview(QStringLiteral("c2")), hidden);
+
+    QQuickItem *box = findItem(chats.bubble(QStringLiteral("s1")), QStringLiteral("bubbleBox"));
+    QTest::mouseClick(&chats.view, Qt::RightButton, {}, chats.centre(box));
+    QTRY_VERIFY(chats.settled(QStringLiteral("messageForward")));
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(chats.find(QStringLiteral("messageActionsSheet")))
+            ->text(QAccessible::Name),
+        hidden);
+    chats.click(chats.find(QStringLiteral("messageForward")));
+    QTRY_VERIFY(chats.settled(QStringLiteral("forwardSheet")));
+    const auto rowPreview = [&](const QString &chatId) {
+        return text(findItem(chats.find(QStringLiteral("forwardRow_") + chatId),
+            QStringLiteral("forwardRowPreview")));
+    };
+    QCOMPARE(rowPreview(QStringLiteral("c1")), hiddenQuestion);
+    QCOMPARE(rowPreview(QStringLiteral("c2")), hidden);
+    QTest::keyClick(&chats.view, Qt::Key_Escape);
+    QTRY_VERIFY(!chats.shows(QStringLiteral("forwardSheet")));
+
+    QTest::mouseClick(&chats.view, Qt::RightButton, {}, chats.centre(box));
+    QTRY_VERIFY(chats.settled(QStringLiteral("messageReply")));
+    chats.click(chats.find(QStringLiteral("messageReply")));
+    QTRY_VERIFY(chats.shows(QStringLiteral("replyPreview")));
+    QCOMPARE(text(chats.find(QStringLiteral("replyPreviewText"))), hidden);
+
+    // A swipe answers the other message; the reply bar follows it.
+    QTRY_VERIFY(!chats.shows(QStringLiteral("messageActionsSheet")));
+    chats.drag(findItem(chats.bubble(QStringLiteral("s2")), QStringLiteral("bubbleBox")), -150);
+    QTRY_COMPARE(text(chats.find(QStringLiteral("replyPreviewText"))), hiddenQuestion);
     QCOMPARE(guard.warnings(), QStringList());
 }
 

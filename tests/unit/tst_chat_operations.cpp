@@ -90,6 +90,7 @@ private Q_SLOTS:
     void answerForUnknownChatAddsPlaceholder();
     void forwardingRules();
     void refreshReplacesEverythingOrNothing();
+    void refreshLeavesOutChatsNoPathCanName();
     void refreshOfTheReadChatMarksItRead();
     void createChatAndUnreadSum();
 };
@@ -334,6 +335,24 @@ void ChatOperationsTest::refreshReplacesEverythingOrNothing()
     QCOMPARE(kept.at(0).text, QStringLiteral("hi"));
     QVERIFY(kept.at(0).ranges.isEmpty());
     QCOMPARE(kept.at(1).id, QStringLiteral("c"));
+}
+
+void ChatOperationsTest::refreshLeavesOutChatsNoPathCanName()
+{
+    Fixture fixture;
+    VeluntState &state = *fixture.state;
+    fixture.answers.insert(QStringLiteral("GET /api/chats"),
+        json(200, R"([{"id":".."},{"id":"s1","title":"Team"},{"id":"."},{"id":""}])"));
+    fixture.answers.insert(QStringLiteral("GET /api/chats/s1/messages"), json(200, "[]"));
+    runTask(state.chats()->refreshChats());
+    QVERIFY2(state.chats()->chatsNotice().isNull(), qPrintable(state.chats()->chatsNotice()));
+    QCOMPARE(state.chats()->chats().size(), 1);
+    QCOMPARE(state.chats()->chats().at(0).title, QStringLiteral("Team"));
+    QStringList paths;
+    for (const RecordedRequest &request : std::as_const(fixture.server.requests))
+        paths.append(request.path);
+    QCOMPARE(paths,
+        QStringList({ QStringLiteral("/api/chats"), QStringLiteral("/api/chats/s1/messages") }));
 }
 
 // Messages count as read only while the room shows them in the active window,

@@ -1,4 +1,5 @@
-// Spoiler markers in the composer text, and how a message splits into runs.
+// Spoiler markers in the composer text, how a message splits into runs, and
+// how previews hide spoilers.
 #include "features/chats/rich_text.h"
 
 #include <QtTest>
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void runs_data();
     void runs();
     void rangeJsonForm();
+    void preview_data();
+    void preview();
 };
 
 void RichTextTest::prepare_data()
@@ -110,6 +113,43 @@ void RichTextTest::rangeJsonForm()
     const QList<RichTextRun> runs = richTextRuns(QStringLiteral("x"), {bold});
     QVERIFY(runs.first().bold);
     QCOMPARE(runs.first().fontFamily, QStringLiteral("Comfortaa"));
+}
+
+void RichTextTest::preview_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<DemoRichRange>>("ranges");
+    QTest::addColumn<QString>("preview");
+
+    const QString spoiler = QStringLiteral("spoiler");
+    // clang-format off
+    QTest::newRow("no ranges") << "hello" << QList<DemoRichRange>{} << "hello";
+    QTest::newRow("one spoiler") << "a b c" << QList{range(spoiler, 2, 3)} << "a ▒▒▒▒ c";
+    QTest::newRow("length does not show") << "see the whole plot" << QList{range(spoiler, 4, 18)} << "see ▒▒▒▒";
+    QTest::newRow("whole text") << "x" << QList{range(spoiler, 0, 1)} << "▒▒▒▒";
+    QTest::newRow("several, out of order") << "abcdef" << QList{range(spoiler, 4, 5), range(spoiler, 0, 1)} << "▒▒▒▒bcd▒▒▒▒f";
+    QTest::newRow("back to back merge") << "ab!" << QList{range(spoiler, 0, 1), range(spoiler, 1, 2)} << "▒▒▒▒!";
+    QTest::newRow("overlap hides both") << "abcdefgh" << QList{range(spoiler, 0, 4), range(spoiler, 2, 6)} << "▒▒▒▒gh";
+    QTest::newRow("nested") << "abcdef" << QList{range(spoiler, 1, 5), range(spoiler, 2, 3)} << "a▒▒▒▒f";
+    QTest::newRow("end beyond text is clipped") << "hello" << QList{range(spoiler, 1, 9)} << "h▒▒▒▒";
+    QTest::newRow("negative start is clipped") << "hello" << QList{range(spoiler, -1, 2)} << "▒▒▒▒llo";
+    QTest::newRow("start beyond text") << "hello" << QList{range(spoiler, 7, 9)} << "hello";
+    QTest::newRow("reversed range") << "hello" << QList{range(spoiler, 3, 1)} << "hello";
+    QTest::newRow("empty range") << "hello" << QList{range(spoiler, 5, 5)} << "hello";
+    QTest::newRow("style range") << "hello" << QList{range(QStringLiteral("style"), 0, 2)} << "hello";
+    QTest::newRow("surrogate pair inside") << QStringLiteral("😀!") << QList{range(spoiler, 0, 2)} << "▒▒▒▒!";
+    QTest::newRow("start splits a pair") << QStringLiteral("a😀b") << QList{range(spoiler, 2, 3)} << "a▒▒▒▒b";
+    QTest::newRow("end splits a pair") << QStringLiteral("a😀b") << QList{range(spoiler, 0, 2)} << "▒▒▒▒b";
+    QTest::newRow("empty text") << "" << QList{range(spoiler, 0, 3)} << "";
+    // clang-format on
+}
+
+void RichTextTest::preview()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<DemoRichRange>, ranges);
+    QFETCH(QString, preview);
+    QCOMPARE(previewText(text, ranges), preview);
 }
 
 QTEST_GUILESS_MAIN(RichTextTest)

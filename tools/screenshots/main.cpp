@@ -219,7 +219,8 @@ const QList<Scene> scenes = {
         [](QQuickView &view) {
             if (QObject *room = chatRoom(view))
                 if (auto *composer = room->property("composer").value<ChatComposer *>())
-                    composer->replyTo(QStringLiteral("m3"), QStringLiteral("No spoilers, please!"));
+                    composer->replyTo(
+                        QStringLiteral("m3"), QStringLiteral("No spoilers, please!"), QVariant());
         },
         QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("chats-forward-sheet"), chatSamples, openForwardSheet,

@@ -15,7 +15,13 @@ QString chatPath(const QString &chatId, const char *tail)
 
 QCoro::Task<QList<VeluntChat>> ChatApi::listChats()
 {
-    co_return VeluntJson::decodeList<VeluntChat>(co_await m_api.getList(QStringLiteral("/chats")));
+    QList<VeluntChat> chats
+        = VeluntJson::decodeList<VeluntChat>(co_await m_api.getList(QStringLiteral("/chats")));
+    // A chat whose id cannot stand in a path ("", ".", "..") can be named in no
+    // request. It is left out here: the chat refresh loads every listed chat's
+    // messages all or nothing, so keeping it would cost the whole list.
+    chats.removeIf([](const VeluntChat &chat) { return !VeluntApi::isPathSegment(chat.id); });
+    co_return chats;
 }
 
 QCoro::Task<QList<VeluntMessage>> ChatApi::listMessages(QString chatId)

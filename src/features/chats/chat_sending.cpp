@@ -61,7 +61,7 @@ QCoro::Task<> ChatStore::sendChatMessage(
         local.text = prepared.text;
         local.replyToId = replyToId;
         local.ranges = prepared.ranges;
-        appendChatMessage(_chatById(chat.id), local, prepared.text);
+        appendChatMessage(_chatById(chat.id), local);
         notifyListeners();
         co_return;
     }
@@ -76,7 +76,7 @@ QCoro::Task<> ChatStore::sendChatMessage(
     userOutbox().add(unsent);
     DemoMessage shown = unsent.toMessage();
     shown.delivery = DemoMessage::Delivery::Sending;
-    appendChatMessage(_chatById(chat.id), shown, prepared.text);
+    appendChatMessage(_chatById(chat.id), shown);
     notifyListeners();
     co_await deliver(unsent);
 }
@@ -232,7 +232,7 @@ void ChatStore::_addLocalForward(const QString &chatId, const DemoMessage &messa
     copy.replyToId = message.id;
     copy.forwardedFromId = message.id;
     copy.ranges = message.ranges;
-    appendChatMessage(_chatById(chatId), copy, message.text);
+    appendChatMessage(_chatById(chatId), copy);
 }
 
 QCoro::Task<> ChatStore::forwardChatMessage(DemoMessage message, QList<DemoChat> targets)

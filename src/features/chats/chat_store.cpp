@@ -90,7 +90,7 @@ qint64 ChatStore::chatUnreadCount() const
     return sum;
 }
 
-void ChatStore::appendChatMessage(qsizetype row, const DemoMessage &message, const QString &preview)
+void ChatStore::appendChatMessage(qsizetype row, const DemoMessage &message)
 {
     const bool open = m_chats.at(row).id == m_openChatId;
     m_chats.update(row, [&](DemoChat &chat) {
@@ -104,7 +104,7 @@ void ChatStore::appendChatMessage(qsizetype row, const DemoMessage &message, con
             chat.messages.append(message);
         }
         chat.unreadCount = 0;
-        chat.lastMessagePreview = preview;
+        chat.lastMessagePreview = previewText(message.text, message.ranges);
     });
 }
 
@@ -115,8 +115,7 @@ void ChatStore::appendFromServer(const VeluntMessage &message)
         if (shown.id == message.id)
             return; // a reload brought it first
     }
-    appendChatMessage(
-        row, DemoMessage::fromApi(message, m_session.currentUserId()), message.plainText);
+    appendChatMessage(row, DemoMessage::fromApi(message, m_session.currentUserId()));
 }
 
 namespace {
@@ -192,7 +191,9 @@ void ChatStore::setChatMessages(
         return;
     }
     m_chats.update(row, [&](DemoChat &chat) {
-        chat.lastMessagePreview = messages.isEmpty() ? QString() : messages.last().text;
+        chat.lastMessagePreview = messages.isEmpty()
+            ? QString()
+            : previewText(messages.last().text, messages.last().ranges);
         QList<DemoMessage> before = std::exchange(chat.messages, QList<DemoMessage>());
         if (open) {
             // The room shares this list: once the chat lets go of it, the room

@@ -92,7 +92,7 @@ private:
     RecordListModelBase *chatsModel() { return &m_chats; }
     RecordListModelBase *openChatMessagesModel() { return &m_openChatMessages; }
     // Appends to a chat and marks it read locally, with its new preview.
-    void appendChatMessage(qsizetype row, const DemoMessage &message, const QString &preview);
+    void appendChatMessage(qsizetype row, const DemoMessage &message);
     // A message the server stored, appended to its chat.
     void appendFromServer(const VeluntMessage &message);
     // Shows the server's messages of a chat followed by its unsent ones. The

@@ -2,6 +2,53 @@
 
 #include <algorithm>
 
+namespace {
+
+const QString spoilerPlaceholder = QStringLiteral("▒▒▒▒");
+
+struct HiddenStretch
+{
+    qsizetype start;
+    qsizetype end;
+};
+
+bool splitsSurrogatePair(const QString &text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text.at(at - 1).isHighSurrogate()
+        && text.at(at).isLowSurrogate();
+}
+
+// The spoiler ranges clipped to the text and widened to whole characters,
+// sorted, with overlapping and touching ones merged.
+QList<HiddenStretch> hiddenStretches(const QString &text, const QList<DemoRichRange> &ranges)
+{
+    QList<HiddenStretch> stretches;
+    for (const DemoRichRange &range : ranges) {
+        if (range.type != QLatin1String("spoiler"))
+            continue;
+        qsizetype start = std::clamp<qint64>(range.start, 0, text.size());
+        qsizetype end = std::clamp<qint64>(range.end, 0, text.size());
+        if (splitsSurrogatePair(text, start))
+            --start;
+        if (splitsSurrogatePair(text, end))
+            ++end;
+        if (start < end)
+            stretches.append({ start, end });
+    }
+    std::sort(stretches.begin(), stretches.end(),
+        [](const auto &a, const auto &b) { return a.start < b.start; });
+    QList<HiddenStretch> merged;
+    for (const HiddenStretch &stretch : stretches) {
+        if (!merged.isEmpty() && stretch.start <= merged.last().end)
+            merged.last().end = std::max(merged.last().end, stretch.end);
+        else
+            merged.append(stretch);
+    }
+    return merged;
+}
+
+} // namespace
+
 PreparedMessageText prepareMessageText(const QString &text)
 {
     const QString marker = QStringLiteral("||");
@@ -54,4 +101,17 @@ QList<RichTextRun> richTextRuns(const QString &text, const QList<DemoRichRange> 
     if (cursor < text.size() || runs.isEmpty())
         runs.append({ text.mid(cursor), false, -1, false, QString() });
     return runs;
+}
+
+QString previewText(const QString &text, const QList<DemoRichRange> &ranges)
+{
+    QString preview;
+    qsizetype cursor = 0;
+    for (const HiddenStretch &stretch : hiddenStretches(text, ranges)) {
+        preview += QStringView(text).mid(cursor, stretch.start - cursor);
+        preview += spoilerPlaceholder;
+        cursor = stretch.end;
+    }
+    preview += QStringView(text).mid(cursor);
+    return preview;
 }

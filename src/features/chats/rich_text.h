@@ -43,3 +43,11 @@ public:
 // "spoiler" inside the text count; one that overlaps an earlier spoiler is
 // skipped, and the text continues plainly.
 QList<RichTextRun> richTextRuns(const QString &text, const QList<DemoRichRange> &ranges);
+
+// A message text as a one-line preview shows it (chat list, forward sheet,
+// reply bar): each stretch under a "spoiler" range becomes "▒▒▒▒", whatever its
+// length, so no preview shows what the room keeps blurred. Unlike the room, it
+// errs on the side of hiding: ranges are clipped to the text, overlapping or
+// touching ones merge into one stretch, and a boundary inside a surrogate pair
+// takes in the whole pair. Ranges of other types change nothing.
+QString previewText(const QString &text, const QList<DemoRichRange> &ranges);

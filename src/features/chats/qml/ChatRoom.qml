@@ -155,7 +155,7 @@ Item {
             gutter: room.gutter
             maxWidth: room.bubbleMaxWidth
             keyboardCursor: messages.activeFocus && ListView.isCurrentItem
-            onReplyRequested: room.composer.replyTo(messageId, text)
+            onReplyRequested: room.composer.replyTo(messageId, text, ranges)
             onActionsRequested: actions.openFor(this)
         }
     }
@@ -193,7 +193,7 @@ Item {
         id: actions
 
         appState: room.appState
-        onReply: (messageId, text) => room.composer.replyTo(messageId, text)
+        onReply: (messageId, text, ranges) => room.composer.replyTo(messageId, text, ranges)
         onForward: (messageId) => room.forwardRequested(messageId)
     }
 }

@@ -169,6 +169,7 @@ Popup {
                     }
 
                     Text {
+                        objectName: "forwardRowPreview"
                         width: parent.width
                         text: ChatViewRules.lastMessageText(sheet.appState.chats.chats, row.index,
                                                             sheet.translate("emptyChatPreview", sheet.appState.session.language))

@@ -12,8 +12,9 @@ Popup {
 
     property string messageId
     property string messageText
+    property var messageRanges: []
 
-    signal reply(string messageId, string text)
+    signal reply(string messageId, string text, var ranges)
     signal forward(string messageId)
 
     // 1 while hidden below the window, 0 when fully raised.
@@ -33,15 +34,17 @@ Popup {
     function openFor(bubble) {
         messageId = bubble.messageId
         messageText = bubble.text
+        messageRanges = bubble.ranges
         open()
     }
 
     function choose(action) {
         const id = messageId
         const text = messageText
+        const ranges = messageRanges
         close()
         if (action === "reply")
-            reply(id, text)
+            reply(id, text, ranges)
         else
             forward(id)
     }
@@ -79,7 +82,7 @@ Popup {
         width: sheet.availableWidth
         appState: sheet.appState
         Accessible.role: Accessible.Dialog
-        Accessible.name: sheet.messageText
+        Accessible.name: RichText.preview(sheet.messageText, sheet.messageRanges)
 
         Row {
             id: buttons

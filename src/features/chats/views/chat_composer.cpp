@@ -2,16 +2,17 @@
 
 #include "features/appearance/appearance_store.h"
 #include "features/chats/chat_store.h"
+#include "features/chats/views/rich_text_view.h"
 
 bool ChatComposer::canSend(const QString &text, bool voiceReady)
 {
     return voiceReady || !text.trimmed().isEmpty();
 }
 
-void ChatComposer::replyTo(const QString &messageId, const QString &text)
+void ChatComposer::replyTo(const QString &messageId, const QString &text, const QVariant &ranges)
 {
     m_replyToId = messageId;
-    m_replyToText = text;
+    m_replyToText = previewText(text, rangesFromQml(ranges));
     Q_EMIT replyChanged();
 }
 

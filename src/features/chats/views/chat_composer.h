@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 class AppearanceStore;
@@ -28,7 +29,9 @@ public:
 
     // Something to send: text beyond blanks, or a voice message.
     Q_INVOKABLE static bool canSend(const QString &text, bool voiceReady);
-    Q_INVOKABLE void replyTo(const QString &messageId, const QString &text);
+    // The reply bar shows the message as a preview, its spoilers hidden;
+    // ranges as QML hands them over.
+    Q_INVOKABLE void replyTo(const QString &messageId, const QString &text, const QVariant &ranges);
     Q_INVOKABLE void clearReply();
     Q_INVOKABLE void toggleMic();
     // A long press on the idle glyph: strong feedback, then the voice message is ready.

@@ -2,6 +2,7 @@
 
 #include "core/record_list_model.h"
 #include "features/chats/chat_records.h"
+#include "features/chats/rich_text.h"
 
 #include <algorithm>
 
@@ -74,7 +75,10 @@ QString ChatViewRules::lastMessageText(
     RecordListModelBase *chats, int row, const QString &emptyText)
 {
     const DemoChat chat = chatAt(chats, row);
-    return chat.messages.isEmpty() ? emptyText : chat.messages.last().text;
+    if (chat.messages.isEmpty())
+        return emptyText;
+    const DemoMessage &last = chat.messages.last();
+    return previewText(last.text, last.ranges);
 }
 
 QStringList ChatViewRules::inListOrder(RecordListModelBase *chats, const QStringList &chosen)

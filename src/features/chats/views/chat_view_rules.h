@@ -39,10 +39,11 @@ public:
     Q_INVOKABLE static double bottomBarClearance(const QString &placement);
 
     // What a chat card says under the title: the chat's preview, else its last
-    // message, else emptyText.
+    // message as a preview, else emptyText.
     Q_INVOKABLE static QString entryPreview(const QString &lastMessagePreview,
         RecordListModelBase *chats, int row, const QString &emptyText);
-    // The last message's text of the chat at row, or emptyText when it has none.
+    // The last message of the chat at row as a preview (spoilers hidden), or
+    // emptyText when it has none.
     Q_INVOKABLE static QString lastMessageText(
         RecordListModelBase *chats, int row, const QString &emptyText);
     // The chosen chat ids in the order of the list; ids no longer listed are dropped.

@@ -111,3 +111,8 @@ QVariantList RichText::pieces(const QString &text, const QVariant &ranges)
         result.append(toMap(piece));
     return result;
 }
+
+QString RichText::preview(const QString &text, const QVariant &ranges)
+{
+    return previewText(text, rangesFromQml(ranges));
+}

@@ -43,4 +43,6 @@ public:
 
     // Each piece is a map with the FlowPiece fields.
     Q_INVOKABLE static QVariantList pieces(const QString &text, const QVariant &ranges);
+    // The text as a one-line preview, its spoilers hidden.
+    Q_INVOKABLE static QString preview(const QString &text, const QVariant &ranges);
 };

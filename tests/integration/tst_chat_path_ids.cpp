@@ -97,7 +97,7 @@ void ChatPathIdsTest::idStaysInItsPath()
     m_proxy->clear();
 
     runTask(chats.sendChatMessage(target, std::nullopt, QStringLiteral("hello")));
-    // Never reported as sent: the message stays on this device.
+    // Never reported as sent: the message stays on this device, refused.
     const QString sendNotice = chats.chatsNotice();
     QVERIFY(chats.chatById(id).value<DemoChat>().messages.last().id.startsWith(
         QLatin1String("local-message-")));
@@ -110,7 +110,7 @@ void ChatPathIdsTest::idStaysInItsPath()
         QVERIFY2(m_proxy->requests().isEmpty(), qPrintable(m_proxy->requests().join(u',')));
         const QString refused
             = QStringLiteral("FormatException: \"%1\" cannot be used as an id in a path").arg(id);
-        QCOMPARE(sendNotice, QStringLiteral("Message kept locally: ") + refused);
+        QCOMPARE(sendNotice, QStringLiteral("Message not sent: ") + refused);
         QCOMPARE(refreshNotice, QStringLiteral("Chat refresh failed: ") + refused);
         return;
     }
@@ -119,9 +119,9 @@ void ChatPathIdsTest::idStaysInItsPath()
         QStringList({ QStringLiteral("POST ") + path + QStringLiteral("/messages"),
             QStringLiteral("GET ") + path + QStringLiteral("/messages"),
             QStringLiteral("POST ") + path + QStringLiteral("/read") }));
-    const QString notFound = QStringLiteral("VeluntApiException(404, chat_not_found)");
-    QCOMPARE(sendNotice, QStringLiteral("Message kept locally: ") + notFound);
-    QCOMPARE(refreshNotice, QStringLiteral("Chat refresh failed: ") + notFound);
+    QCOMPARE(sendNotice, QStringLiteral("Message not sent: chat_not_found"));
+    QCOMPARE(refreshNotice,
+        QStringLiteral("Chat refresh failed: VeluntApiException(404, chat_not_found)"));
 }
 
 void ChatPathIdsTest::cleanupTestCase()

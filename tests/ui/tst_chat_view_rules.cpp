@@ -259,20 +259,33 @@ void ChatViewRulesTest::selectionFollowsTheList()
     model.append(chat(QStringLiteral("s4")));
     QCOMPARE(opened.count(), 2);
 
-    // Rows removed under the selection: the last chat opens, once.
+    // Rows removed under the selection: once the list settles, the last chat
+    // opens, once.
     model.removeAt(3);
     model.removeAt(2);
+    QTRY_COMPARE(selection.openChatId(), QStringLiteral("s2"));
+    QCOMPARE(selection.selectedIndex(), 1);
+    QCOMPARE(opened.count(), 3);
+
+    // The list reorders by activity: the open chat stays open at its new row,
+    // also when the move arrives as a removal and an insertion.
+    model.replaceAll(chats({ QStringLiteral("s2"), QStringLiteral("s1") }));
+    QCOMPARE(selection.openChatId(), QStringLiteral("s2"));
+    QCOMPARE(selection.selectedIndex(), 0);
+    model.removeAt(0);
+    model.append(chat(QStringLiteral("s2")));
+    QCoreApplication::processEvents();
     QCOMPARE(selection.openChatId(), QStringLiteral("s2"));
     QCOMPARE(selection.selectedIndex(), 1);
     QCOMPARE(opened.count(), 3);
 
-    // A refresh that puts another chat at the open row opens it.
+    // A refresh that no longer lists the open chat opens the one at its row.
     model.replaceAll(chats({ QStringLiteral("x"), QStringLiteral("y") }));
-    QCOMPARE(selection.openChatId(), QStringLiteral("y"));
+    QTRY_COMPARE(selection.openChatId(), QStringLiteral("y"));
     QCOMPARE(opened.count(), 4);
 
     model.replaceAll({});
-    QCOMPARE(selection.openChatId(), QString());
+    QTRY_COMPARE(selection.openChatId(), QString());
     QCOMPARE(selection.selectedIndex(), -1);
     QCOMPARE(opened.count(), 5);
 }

@@ -182,8 +182,9 @@ void LiveRoomUiTest::openChatStaysWhenTheListReorders()
     QObject *composer = m_view.rootObject()->findChild<QObject *>(QStringLiteral("chatComposer"));
     QVERIFY(composer);
     const QString answered = m_ann->chats()->openChatMessages().at(10).id;
-    QMetaObject::invokeMethod(composer, "replyTo", Q_ARG(QString, answered),
-        Q_ARG(QString, QStringLiteral("history 10")));
+    QVERIFY(QMetaObject::invokeMethod(composer, "replyTo", Q_ARG(QString, answered),
+        Q_ARG(QString, QStringLiteral("history 10")), Q_ARG(QVariant, QVariant(QVariantList()))));
+    QCOMPARE(composer->property("replyToId").toString(), answered);
 
     // The older chat was active last, so the server now lists it first.
     runTask(m_ann->chats()->refreshChats());

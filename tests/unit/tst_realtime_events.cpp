@@ -150,8 +150,12 @@ void RealtimeEventsTest::chatSummary()
     QFETCH(bool, readMark);
 
     Fixture fixture;
-    if (!boundChat.isEmpty())
+    if (!boundChat.isEmpty()) {
+        // The bound chat is open in a room the user looks at.
+        fixture.state->chats()->setRoomInView(true);
         fixture.state->realtime()->chatChannel().bind(boundChat);
+        fixture.state->chats()->openChat(boundChat);
+    }
     const qsizetype chatsBefore = fixture.state->chats()->chats().size();
     const bool known = fixture.state->chats()->chatById(chatId).isValid();
     QSignalSpy changed(fixture.state.get(), &VeluntState::changed);

@@ -22,11 +22,15 @@ QJsonArray rangesJson(const QList<DemoRichRange> &ranges)
     return json;
 }
 
-// The server looked at the message and will not take it: sending it again
-// unchanged cannot help. Timeouts and rate limits pass; so do expired
-// sessions, which end the session rather than the message.
+// The server looked at the message and will not take it, or the message
+// cannot be sent as it is (or its answer could not be read, so sending it
+// again might store it twice): sending it again unchanged cannot help.
+// Timeouts and rate limits pass; so do expired sessions, which end the
+// session rather than the message.
 std::optional<QString> refusalOf(const std::exception &error)
 {
+    if (dynamic_cast<const VeluntFormatError *>(&error))
+        return errorText(error);
     const auto *answer = dynamic_cast<const VeluntApiException *>(&error);
     if (!answer || answer->statusCode < 400 || answer->statusCode > 499)
         return std::nullopt;

@@ -276,7 +276,7 @@ void RealtimeFaultsTest::serverOutageKeepsMessageLocallyAndChannelsReturn()
     QCOMPARE(kept.ranges.first().end, 13);
 
     // Back on the same port and data: both channels return by themselves, the
-    // resync refreshes the chats (the local message goes with it) and clears the notice.
+    // resync refreshes the chats, the kept message goes out and the notice clears.
     QVERIFY2(server.start(), qPrintable(server.output()));
     const auto messageIds = [&] {
         QStringList ids;
@@ -291,14 +291,17 @@ void RealtimeFaultsTest::serverOutageKeepsMessageLocallyAndChannelsReturn()
                          && state->realtime()->userChannel().reconnectAttempts() == 0
                          && channelOpen(state->realtime()->chatChannel().socket())
                          && state->realtime()->chatChannel().reconnectAttempts() == 0
-                         && state->chats()->chatsNotice().isNull()
-                         && messageIds() == QStringList { serverMessageId };
+                         && state->chats()->chatsNotice().isNull() && messageIds().size() == 2
+                         && messageIds().first() == serverMessageId
+                         && !isLocalId(messageIds().last());
                  },
                  15s),
         qPrintable(state->chats()->chatsNotice() + QLatin1Char(' ')
             + messageIds().join(QLatin1Char(','))));
     QVERIFY(state->realtime()->userChannel().socket() != userBefore);
     QCOMPARE(state->realtime()->boundChatId().value_or(QString()), roomId);
+    QCOMPARE(state->chats()->chatById(notes.id).value<DemoChat>().messages.last().text,
+        QStringLiteral("while offline"));
 
     runTask(state->chats()->sendChatMessage(state->chats()->chatById(notes.id).value<DemoChat>(),
         std::nullopt, QStringLiteral("after the outage")));

@@ -2,6 +2,7 @@
 
 #include "services/errors.h"
 #include "services/json_decode.h"
+#include "services/off_thread.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
@@ -48,6 +49,21 @@ std::optional<QJsonValue> parseJson(const QString &text)
     if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1)
         return wrapped.array().first();
     return std::nullopt;
+}
+
+// Answers this large (a long chat's messages) are decoded on the thread pool,
+// so that reading them never stalls the UI thread.
+constexpr qsizetype largeAnswerBytes = 64 * 1024;
+
+QCoro::Task<QJsonValue> decodeAnswer(QByteArray bytes, QJsonValue fallback)
+{
+    if (bytes.size() < largeAnswerBytes)
+        co_return VeluntApi::_decodeResponseBody(decodeUtf8(bytes), fallback);
+    auto decode = [bytes = std::move(bytes), fallback]() mutable {
+        const QByteArray answer = std::move(bytes);
+        return VeluntApi::_decodeResponseBody(decodeUtf8(answer), fallback);
+    };
+    co_return co_await offThread(std::move(decode));
 }
 
 QJsonValue detailOf(const QJsonValue &decoded)
@@ -218,7 +234,7 @@ QCoro::Task<QJsonValue> VeluntApi::sendOnce(
         throw VeluntNetworkError(reply->errorString());
     const QJsonValue fallback
         = answer == Answer::List ? QJsonValue(QJsonArray()) : QJsonValue(QJsonObject());
-    const QJsonValue decoded = _decodeResponseBody(decodeUtf8(reply->readAll()), fallback);
+    const QJsonValue decoded = co_await decodeAnswer(reply->readAll(), fallback);
     const int statusCode = status.toInt();
     if (statusCode < 200 || statusCode > 299)
         throw VeluntApiException(statusCode, detailOf(decoded), _retryAfter(*reply));

@@ -3,6 +3,7 @@
 
 #include "services/errors.h"
 #include "services/json_decode.h"
+#include "services/off_thread.h"
 
 namespace {
 
@@ -26,18 +27,24 @@ QCoro::Task<QList<VeluntChat>> ChatApi::listChats()
 
 QCoro::Task<QList<VeluntMessage>> ChatApi::listMessages(QString chatId)
 {
-    // One malformed message is skipped, not allowed to empty the whole chat.
-    const QJsonArray answer = co_await m_api.getList(chatPath(chatId, "/messages"));
-    QList<VeluntMessage> messages;
-    messages.reserve(answer.size());
-    for (const QJsonValue &element : answer) {
-        if (!element.isObject())
-            continue;
-        try {
-            messages.append(VeluntMessage::fromJson(element.toObject()));
-        } catch (const VeluntFormatError &) { }
-    }
-    co_return messages;
+    QJsonArray answer = co_await m_api.getList(chatPath(chatId, "/messages"));
+    // Decoded on the thread pool, which also frees the answer: a long chat's
+    // list costs the UI thread nothing.
+    auto decode = [answer = std::move(answer)]() mutable {
+        const QJsonArray list = std::move(answer);
+        // One malformed message is skipped, not allowed to empty the whole chat.
+        QList<VeluntMessage> messages;
+        messages.reserve(list.size());
+        for (const QJsonValue &element : list) {
+            if (!element.isObject())
+                continue;
+            try {
+                messages.append(VeluntMessage::fromJson(element.toObject()));
+            } catch (const VeluntFormatError &) { }
+        }
+        return messages;
+    };
+    co_return co_await offThread(std::move(decode));
 }
 
 QCoro::Task<VeluntMessage> ChatApi::sendMessage(

@@ -139,6 +139,7 @@ QCoro::Task<> ChatStore::showServerMessages(QString chatId, QList<VeluntMessage>
     const quint64 roomRevision = m_openChatMessages.revision();
     QList<DemoMessage> room = open ? m_openChatMessages.items() : QList<DemoMessage>();
     QList<DemoMessage> unsent = userOutbox().messagesOf(chatId);
+    const qsizetype unsentCount = unsent.size();
     for (DemoMessage &message : unsent) {
         if (m_delivering.contains(message.id))
             message.delivery = DemoMessage::Delivery::Sending;
@@ -153,7 +154,9 @@ QCoro::Task<> ChatStore::showServerMessages(QString chatId, QList<VeluntMessage>
         // thread resumes and edits it.
         const QList<DemoMessage> before = std::move(room);
         ChatMessagesUpdate result;
-        result.messages.reserve(received.size() + unsent.size());
+        // Room to grow: the next messages are inserted into this list in
+        // place, and a full list would be copied whole to make room.
+        result.messages.reserve(received.size() + unsent.size() + 64);
         for (const VeluntMessage &message : std::as_const(received))
             result.messages.append(DemoMessage::fromApi(message, me));
         result.messages.append(unsent);
@@ -165,10 +168,12 @@ QCoro::Task<> ChatStore::showServerMessages(QString chatId, QList<VeluntMessage>
         co_return;
     // A message sent (or dropped) while the records were built is no longer
     // unsent: it must not come back as such.
+    // The unsent ones are the last unsentCount messages.
     const qsizetype count = update.messages.size();
-    update.messages.removeIf([this](const DemoMessage &message) {
-        return isLocalId(message.id) && !m_outbox.find(message.id);
-    });
+    for (qsizetype row = count - 1; row >= count - unsentCount; --row) {
+        if (!m_outbox.find(update.messages.at(row).id))
+            update.messages.removeAt(row);
+    }
     const bool roomAsBefore = open && chatId == m_openChatId
         && m_openChatMessages.revision() == roomRevision && update.messages.size() == count;
     setChatMessages(chatId, std::move(update.messages),
@@ -193,12 +198,12 @@ void ChatStore::setChatMessages(
     m_chats.update(row, [&](DemoChat &chat) {
         chat.lastMessagePreview = messages.isEmpty()
             ? QString()
-            : previewText(messages.last().text, messages.last().ranges);
+            : previewText(messages.constLast().text, messages.constLast().ranges);
         QList<DemoMessage> before = std::exchange(chat.messages, QList<DemoMessage>());
         if (open) {
             // The room shares this list: once the chat lets go of it, the room
             // edits its own list in place.
-            before.clear();
+            before = QList<DemoMessage>();
             showInRoom();
         } else {
             releaseOffThread(std::move(before));

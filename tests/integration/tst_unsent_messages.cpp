@@ -153,7 +153,9 @@ void UnsentMessagesTest::survivesARestartOfTheClient()
     const QString text = QStringLiteral("written before the client stopped");
     m_server.stop();
     send(text);
-    QVERIFY(withText(*m_ann, m_chatId, text).first().notSent());
+    const QList<DemoMessage> kept = withText(*m_ann, m_chatId, text);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(kept.first().notSent());
     m_ann.reset();
 
     QVERIFY2(m_server.start(), qPrintable(m_server.output()));

@@ -138,12 +138,8 @@ QCoro::Task<> ChatStore::showServerMessages(QString chatId, QList<VeluntMessage>
     const bool open = chatId == m_openChatId;
     const quint64 roomRevision = m_openChatMessages.revision();
     QList<DemoMessage> room = open ? m_openChatMessages.items() : QList<DemoMessage>();
-    QList<DemoMessage> unsent = userOutbox().messagesOf(chatId);
-    const qsizetype unsentCount = unsent.size();
-    for (DemoMessage &message : unsent) {
-        if (m_delivering.contains(message.id))
-            message.delivery = DemoMessage::Delivery::Sending;
-    }
+    QList<DemoMessage> unsent = unsentOf(chatId);
+    const QList<DemoMessage> unsentBefore = unsent;
     const std::optional<QString> me = m_session.currentUserId();
     const QPointer<ChatStore> alive(this);
     // A named work, not a temporary inside the co_await: GCC 12 mishandles
@@ -166,18 +162,28 @@ QCoro::Task<> ChatStore::showServerMessages(QString chatId, QList<VeluntMessage>
     ChatMessagesUpdate update = co_await offThread(std::move(build));
     if (!alive)
         co_return;
-    // A message sent (or dropped) while the records were built is no longer
-    // unsent: it must not come back as such.
-    // The unsent ones are the last unsentCount messages.
-    const qsizetype count = update.messages.size();
-    for (qsizetype row = count - 1; row >= count - unsentCount; --row) {
-        if (!m_outbox.find(update.messages.at(row).id))
-            update.messages.removeAt(row);
+    // Messages written, sent or dropped while the records were built: the
+    // chat ends with its unsent messages as they are now.
+    const QList<DemoMessage> unsentNow = unsentOf(chatId);
+    const bool unsentAsBefore = unsentNow == unsentBefore;
+    if (!unsentAsBefore) {
+        update.messages.resize(update.messages.size() - unsentBefore.size());
+        update.messages.append(unsentNow);
     }
     const bool roomAsBefore = open && chatId == m_openChatId
-        && m_openChatMessages.revision() == roomRevision && update.messages.size() == count;
+        && m_openChatMessages.revision() == roomRevision && unsentAsBefore;
     setChatMessages(chatId, std::move(update.messages),
         roomAsBefore ? std::optional(std::move(update.roomEdits)) : std::nullopt);
+}
+
+QList<DemoMessage> ChatStore::unsentOf(const QString &chatId)
+{
+    QList<DemoMessage> unsent = userOutbox().messagesOf(chatId);
+    for (DemoMessage &message : unsent) {
+        if (m_delivering.contains(message.id))
+            message.delivery = DemoMessage::Delivery::Sending;
+    }
+    return unsent;
 }
 
 void ChatStore::setChatMessages(
@@ -274,7 +280,7 @@ QCoro::Task<> ChatStore::refreshChats(bool silent)
         if (!alive)
             co_return;
         for (DemoChat &chat : fresh) {
-            chat.messages.append(userOutbox().messagesOf(chat.id));
+            chat.messages.append(unsentOf(chat.id));
             if (readingChat(chat.id))
                 chat.unreadCount = 0;
         }

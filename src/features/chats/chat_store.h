@@ -113,6 +113,8 @@ private:
     // The row of the chat with that id, or -1.
     qsizetype rowOfChat(const QString &chatId) const;
     ChatOutbox &userOutbox();
+    // The chat's unsent messages as its room shows them, oldest first.
+    QList<DemoMessage> unsentOf(const QString &chatId);
     // Sends one unsent message; false when the server could not be reached.
     QCoro::Task<bool> deliver(UnsentMessage message);
     std::optional<QString> serverReplyTarget(const std::optional<QString> &replyToId) const;

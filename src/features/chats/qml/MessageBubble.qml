@@ -224,6 +224,8 @@ Item {
         layoutDirection: Qt.RightToLeft
 
         TextAction {
+            id: deleteAction
+
             objectName: "deleteUnsent"
             appState: bubble.appState
             visible: bubble.notSent
@@ -235,6 +237,8 @@ Item {
         }
 
         TextAction {
+            id: retryAction
+
             objectName: "retryUnsent"
             appState: bubble.appState
             visible: bubble.notSent
@@ -248,7 +252,10 @@ Item {
             objectName: "deliveryLabel"
             anchors.verticalCenter: parent.verticalCenter
             rightPadding: 6
-            width: Math.min(implicitWidth, bubble.maxWidth)
+            // On narrow windows a long reason is cut short rather than pushed
+            // off the left edge; the full text stays in the accessible name.
+            width: Math.min(implicitWidth, bubble.width - 2 * bubble.gutter
+                            - (bubble.notSent ? retryAction.width + deleteAction.width + 2 * delivery.spacing : 0))
             elide: Text.ElideRight
             text: bubble.sending ? "Sending…" : "Not sent" + (bubble.sendError !== "" ? ": " + bubble.sendError : "")
             color: bubble.sending ? Qt.alpha(bubble.appState.appearance.palette.text, 0.7)

@@ -16,21 +16,6 @@ using namespace std::chrono_literals;
 
 const QString password = QStringLiteral("correct horse battery");
 
-// Waits until nothing has been requested for `quiet`.
-bool settles(CountingProxy &proxy, std::chrono::milliseconds quiet)
-{
-    qsizetype seen = -1;
-    return waitUntil(
-        [&] {
-            if (proxy.requests().size() == seen)
-                return true;
-            seen = proxy.requests().size();
-            QTest::qWait(int(quiet.count()));
-            return false;
-        },
-        30s);
-}
-
 } // namespace
 
 class ChatPathIdsTest : public QObject
@@ -60,7 +45,7 @@ void ChatPathIdsTest::initTestCase()
         AccountApi(m_state->session()->api()).requestEmailCode(email, QStringLiteral("register")));
     runTask(m_state->account()->registerWithEmail(code.devCodeText(), password, email, password));
     QVERIFY(m_state->session()->signedIn());
-    QVERIFY(settles(*m_proxy, 1s));
+    QVERIFY(m_proxy->settles(1s));
 }
 
 void ChatPathIdsTest::idStaysInItsPath_data()
@@ -104,7 +89,7 @@ void ChatPathIdsTest::idStaysInItsPath()
     runTask(chats.refreshChatMessages(id));
     const QString refreshNotice = chats.chatsNotice();
     runTask(chats.markChatRead(id));
-    QVERIFY(settles(*m_proxy, 300ms));
+    QVERIFY(m_proxy->settles(300ms));
 
     if (segment.isEmpty()) {
         QVERIFY2(m_proxy->requests().isEmpty(), qPrintable(m_proxy->requests().join(u',')));

@@ -48,21 +48,6 @@ std::unique_ptr<VeluntState> clientInCommunityChat(const QString &baseUrl, const
     return state;
 }
 
-// Waits until nothing has been requested for `quiet`.
-bool settles(CountingProxy &proxy, std::chrono::milliseconds quiet)
-{
-    qsizetype seen = -1;
-    return waitUntil(
-        [&] {
-            if (proxy.requests().size() == seen)
-                return true;
-            seen = proxy.requests().size();
-            QTest::qWait(int(quiet.count()));
-            return false;
-        },
-        30s);
-}
-
 } // namespace
 
 class IdleClientTest : public QObject
@@ -80,7 +65,7 @@ void IdleClientTest::openChatRestsAndAMessageCostsOneReadMark()
     CountingProxy proxy(server.port());
     auto ann = clientInCommunityChat(proxy.baseUrl(), QStringLiteral("ann"));
     auto bob = clientInCommunityChat(server.baseUrl(), QStringLiteral("bob"));
-    QVERIFY(settles(proxy, 1s));
+    QVERIFY(proxy.settles(1s));
 
     proxy.clear();
     QSignalSpy changes(ann.get(), &VeluntState::changed);
@@ -93,7 +78,7 @@ void IdleClientTest::openChatRestsAndAMessageCostsOneReadMark()
     runTask(bob->chats()->sendChatMessage(shared, std::nullopt, QStringLiteral("hello ann")));
     QTRY_VERIFY(ann->chats()->openChatMessages().size() > 0
         && ann->chats()->openChatMessages().items().last().text == QStringLiteral("hello ann"));
-    QVERIFY(settles(proxy, 1s));
+    QVERIFY(proxy.settles(1s));
     const QString readMark
         = QStringLiteral("POST /api/chats/") + shared.id + QStringLiteral("/read");
     QVERIFY2(proxy.requests().count(readMark) <= 2, qPrintable(proxy.requests().join(u'\n')));

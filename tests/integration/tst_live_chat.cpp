@@ -7,6 +7,7 @@
 #include "services/errors.h"
 #include "support/devserver_process.h"
 #include "support/memory_secure_store.h"
+#include "support/state_fixture.h"
 #include "support/test_support.h"
 
 #include <QJsonDocument>
@@ -15,8 +16,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-const QString password = QStringLiteral("correct horse battery");
 
 RealtimeTimings quickTimings()
 {
@@ -46,15 +45,7 @@ std::unique_ptr<VeluntState> signedInState(
     auto state = std::make_unique<VeluntState>(platform);
     if (!waitUntil([&] { return !state->restoringSession(); }))
         qFatal("restore did not end");
-    state->account()->setOnboardingDone(true);
-    const EmailCodeResult code = runTask(
-        AccountApi(state->session()->api()).requestEmailCode(email, QStringLiteral("register")));
-    runTask(state->account()->registerWithEmail(code.devCodeText(), password, email, password));
-    runTask(state->account()->saveProfileSetup(QString(), QString(), username));
-    if (!waitUntil([&] {
-            return channelOpen(state->realtime()->userChannel().socket())
-                && !state->realtime()->userChannel().isResyncing();
-        }))
+    if (!registerThroughClient(*state, email, username))
         qFatal("user channel of %s did not open", qPrintable(username));
     return state;
 }

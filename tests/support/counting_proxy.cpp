@@ -1,5 +1,9 @@
 #include "support/counting_proxy.h"
 
+#include "support/test_support.h"
+
+#include <QTest>
+
 #include <QRegularExpression>
 #include <QTcpSocket>
 
@@ -57,4 +61,18 @@ void CountingProxy::scan(QByteArray &pending, const QByteArray &data)
         consumed = match.capturedEnd();
     }
     pending = pending.mid(std::max<qsizetype>(consumed, pending.size() - 256));
+}
+
+bool CountingProxy::settles(std::chrono::milliseconds quiet)
+{
+    qsizetype seen = -1;
+    return waitUntil(
+        [&] {
+            if (m_requests.size() == seen)
+                return true;
+            seen = m_requests.size();
+            QTest::qWait(int(quiet.count()));
+            return false;
+        },
+        std::chrono::seconds(30));
 }

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTcpServer>
 
+#include <chrono>
+
 // A loopback TCP proxy in front of a server that records the request line of
 // every HTTP request a client sends through it (WebSocket upgrades included),
 // so a test can see what a client asks while it should be resting.
@@ -14,6 +16,8 @@ public:
     QString baseUrl() const; // http://127.0.0.1:<proxy port>/api
     QStringList requests() const { return m_requests; }
     void clear() { m_requests.clear(); }
+    // Waits until nothing has been requested for quiet (at most 30 s).
+    bool settles(std::chrono::milliseconds quiet);
 
 private:
     void accept();

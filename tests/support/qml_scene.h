@@ -12,6 +12,18 @@
 
 #include <memory>
 
+// The item named name in root's tree (root included), or null.
+inline QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root || root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // A piece of QML loaded over a fresh state in a shown window. The state's
 // server is a canned one that answers every request with an empty list, and
 // its file dialogs answer what the test prepares.

@@ -22,19 +22,6 @@ Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 int countItems(QQuickItem *root, const QString &prefix)
 {
     int count = root->objectName().startsWith(prefix) ? 1 : 0;

@@ -21,19 +21,6 @@ Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 int count(QQuickItem *root, const QString &name)
 {
     int found = root->objectName() == name ? 1 : 0;

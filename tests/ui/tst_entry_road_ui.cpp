@@ -31,19 +31,6 @@ const QString demoPassword = QStringLiteral("demo-password-1");
 
 // Searches the visual tree, popups included: items made by repeaters or shown
 // in the overlay are not QObject children of the screen that made them.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // QTest types into widgets only; a window gets the keys one by one.
 void typeText(QWindow *window, const QString &text)
 {

@@ -54,17 +54,6 @@ bool wheelUntil(QQuickView &view, QQuickItem *item, int notch, const std::functi
     return QTest::qWaitFor([&] { return !item->property("moving").toBool(); }) && done();
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root || root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class LiveRoomUiTest : public QObject

@@ -79,8 +79,8 @@ void StoreNotificationsTest::chatEventsLeaveAppearanceBindingsAlone()
         if (unread % 10 == 0)
             QTest::qWait(20); // a few frames pass during the burst
     }
-    QTRY_COMPARE(scene.root->property("chatUnread").toLongLong(),
-        scene.state->chats()->chatUnreadCount());
+    QTRY_COMPARE(
+        scene.root->property("chatUnread").toLongLong(), scene.state->chats()->chatUnreadCount());
     QTest::qWait(50);
 
     QVERIFY(counter.counts.value(QStringLiteral("unread")) >= 1);

@@ -178,6 +178,8 @@ void openForwardSheet(QQuickView &view)
 
 // Add a screen here, one line each.
 const QList<Scene> scenes = {
+    // What shows while a stored session is restored.
+    { QStringLiteral("splash"), [](VeluntState &) {}, {}, QStringLiteral("BootSplash.qml"), true },
     // Unread chat messages, so the navigation badge shows.
     { QStringLiteral("shell"),
         [](VeluntState &state) { state.notifications()->setUnreadNotifications(12); } },
@@ -364,8 +366,8 @@ bool shoot(const Scene &scene, const QString &placement, const Palette &palette,
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: velunt-screenshots <output folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: velunt-screenshots <output folder> [scene name prefix]\n");
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
@@ -378,14 +380,16 @@ int main(int argc, char **argv)
 
     SecondFactorServer server;
     int failures = 0;
+    const QString only = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Scene &scene : scenes)
         for (const QString &placement : scene.placementFree ? placements.mid(0, 1) : placements)
             for (const Palette &palette : { Palette::cloudDay(), Palette::moon() })
                 for (const WindowSize &windowSize : windowSizes)
-                    failures
-                        += shoot(scene, placement, palette, windowSize, folder, server.baseUrl())
-                        ? 0
-                        : 1;
+                    if (scene.name.startsWith(only))
+                        failures += shoot(scene, placement, palette, windowSize, folder,
+                                        server.baseUrl())
+                            ? 0
+                            : 1;
     if (failures > 0)
         std::fprintf(stderr, "%d screenshots failed\n", failures);
     return failures == 0 ? 0 : 1;

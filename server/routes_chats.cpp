@@ -9,7 +9,7 @@
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = ApiRouter::Method;
 
 // The chat of the path, when the caller is one of its members.
 QString memberChat(ServerContext &context, const ApiRequest &request)

@@ -23,7 +23,7 @@
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = ApiRouter::Method;
 
 UserRecord accountOf(ServerContext &context, const QJsonValue &email)
 {

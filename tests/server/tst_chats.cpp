@@ -115,7 +115,7 @@ private slots:
     void initTestCase()
     {
         m_server = std::make_unique<DevServerProcess>(QStringList { QStringLiteral("--test-mode"),
-            QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"), m_demoPassword });
+            QStringLiteral("--seed-demo") }, m_demoPassword);
         QVERIFY(m_server->start());
         m_api.setBaseUrl(m_server->baseUrl());
         m_alice = newAccount(QStringLiteral("alice"));

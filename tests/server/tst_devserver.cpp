@@ -122,8 +122,7 @@ private:
 private slots:
     void initTestCase()
     {
-        m_server = std::make_unique<DevServerProcess>(QStringList {
-            QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"), m_demoPassword });
+        m_server = std::make_unique<DevServerProcess>(QStringList { QStringLiteral("--seed-demo") }, m_demoPassword);
         QVERIFY(startServer());
         m_api.setBaseUrl(m_server->baseUrl());
         m_profileUser = registerAccount(newEmail(QStringLiteral("profile")), randomPassword());

@@ -6,10 +6,12 @@
 #include <QTemporaryDir>
 
 // A real velunt-devserver on a free loopback port with a throw-away data folder.
+// It answers e-mail code requests with the code (--dev-codes), as scripts/run
+// starts it; the demo password, when given, goes in through the environment.
 class DevServerProcess
 {
 public:
-    explicit DevServerProcess(QStringList extraArguments = {});
+    explicit DevServerProcess(QStringList extraArguments = {}, QString demoPassword = {});
     ~DevServerProcess();
 
     bool start(); // waits until the server accepts connections
@@ -18,10 +20,14 @@ public:
     quint16 port() const { return m_port; }
     QString dataDir() const { return m_dataDir.path(); }
     QString output();
+    qint64 pid() const { return m_process.processId(); }
+    // Before start(): run without --dev-codes, as a server others can reach would.
+    void withoutDevCodes() { m_devCodes = false; }
 
 private:
     QStringList m_extraArguments;
     QTemporaryDir m_dataDir;
     QProcess m_process;
     quint16 m_port = 0;
+    bool m_devCodes = true;
 };

@@ -22,8 +22,8 @@ DevServerProcess::~DevServerProcess()
 
 bool DevServerProcess::start()
 {
-    QStringList arguments{QStringLiteral("--port"), QString::number(m_port),
-                          QStringLiteral("--data-dir"), m_dataDir.path()};
+    QStringList arguments { QStringLiteral("--port"), QString::number(m_port),
+        QStringLiteral("--data-dir"), m_dataDir.path() };
     if (m_devCodes)
         arguments.append(QStringLiteral("--dev-codes"));
     arguments += m_extraArguments;

@@ -15,7 +15,7 @@ public:
     ~DevServerProcess();
 
     bool start(); // waits until the server accepts connections
-    void stop();  // ends the process; the data folder stays for a restart
+    void stop(); // ends the process; the data folder stays for a restart
     QString baseUrl() const; // http://127.0.0.1:<port>/api
     quint16 port() const { return m_port; }
     QString dataDir() const { return m_dataDir.path(); }

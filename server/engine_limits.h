@@ -11,5 +11,5 @@ struct EngineLimits
     std::chrono::seconds transferTimeout { 30 }; // longest pause within a body, either way
     std::size_t maxHeaderBytes = 16 * 1024;
     int maxConnections = 1000;
-    int workerThreads = 8;
+    int workerThreads = 16;
 };

@@ -52,7 +52,16 @@ IssuedTokens Sessions::refresh(const QString &refreshToken)
     }
     const QString sessionId = found->value(0).toString();
     Transaction transaction(m_database);
-    m_database.exec(QStringLiteral("DELETE FROM token_pairs WHERE refresh_hash = ?"), { hash });
+    const int spent
+        = m_database
+              .exec(QStringLiteral("DELETE FROM token_pairs WHERE refresh_hash = ?"), { hash })
+              .numRowsAffected();
+    if (spent == 0) {
+        // Another request spent it since it was looked up: the same token twice.
+        transaction.commit();
+        endReused(hash, now);
+        throw ApiError(401, QStringLiteral("invalid_refresh_token"));
+    }
     m_database.exec(QStringLiteral("INSERT OR REPLACE INTO spent_refresh_tokens"
                                    " (refresh_hash, session_id, expires_at) VALUES (?, ?, ?)"),
         { hash, sessionId, found->value(1).toLongLong() });

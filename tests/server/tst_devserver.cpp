@@ -308,7 +308,8 @@ private slots:
         QCOMPARE(oldAccess.status, 401);
         QCOMPARE(oldAccess.detail().toString(), QStringLiteral("not_authenticated"));
 
-        QCOMPARE(refresh(second.refreshToken).status, 200);
+        // The spent token came back: whoever holds the newer pair loses it too.
+        QCOMPARE(refresh(second.refreshToken).status, 401);
         QCOMPARE(refresh(QStringLiteral("made-up")).status, 401);
     }
 

@@ -201,6 +201,21 @@ private slots:
         QVERIFY(!account.accessToken.isEmpty());
         const QByteArray me = requestHead(
             "GET", "/api/auth/me", "Authorization: " + bearer(account.accessToken) + "\r\n");
+        const auto timeMe = [&](QList<double> *milliseconds) {
+            int answered = 0;
+            for (int i = 0; i < 40; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                answered += rawRequest(server.port(), me).status == 200;
+                milliseconds->append(double(timer.nsecsElapsed()) / 1e6);
+                QTest::qWait(20);
+            }
+            return answered;
+        };
+        // What a request takes with nothing else on the server, when other work
+        // shares the machine's cores.
+        QList<double> alone;
+        QCOMPARE(timeMe(&alone), 40);
 
         // Unknown addresses, so no lockout cuts the hashing short.
         std::atomic<bool> stop = false;
@@ -222,21 +237,15 @@ private slots:
         }
         QTest::qWait(500);
         QList<double> milliseconds;
-        int answered = 0;
-        for (int i = 0; i < 40; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            answered += rawRequest(server.port(), me).status == 200;
-            milliseconds.append(double(timer.nsecsElapsed()) / 1e6);
-            QTest::qWait(20);
-        }
+        const int answered = timeMe(&milliseconds);
         stop = true;
         for (std::thread &guesser : guessers)
             guesser.join();
         QCOMPARE(answered, 40);
         QVERIFY(refused > 4);
         const double middle = median(milliseconds);
-        QVERIFY2(middle < 10, qPrintable(QStringLiteral("p50 %1 ms").arg(middle)));
+        QVERIFY2(middle < 10 + median(alone),
+            qPrintable(QStringLiteral("p50 %1 ms, %2 ms alone").arg(middle).arg(median(alone))));
     }
 };
 

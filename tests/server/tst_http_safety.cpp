@@ -21,6 +21,15 @@ QString tokenOf(const Reply &reply, const char *key)
     return reply.object().value(QString::fromLatin1(key)).toString();
 }
 
+// Readable and writable by the owner, nothing for the group or others.
+bool isPrivate(QFile::Permissions permissions)
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    return (permissions & others) == QFile::Permissions()
+        && permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner);
+}
+
 } // namespace
 
 class HttpSafetyTest : public QObject
@@ -51,7 +60,9 @@ private slots:
         QFETCH(QByteArray, host);
         QFETCH(int, status);
         host.replace("{port}", QByteArray::number(m_server.port()));
-        const QByteArray body = R"({"email":"host@test.local","purpose":"login"})";
+        const QByteArray email
+            = QByteArray(QTest::currentDataTag()).replace(' ', '-') + "@test.local";
+        const QByteArray body = "{\"email\":\"" + email + "\",\"purpose\":\"login\"}";
         const RawReply reply = rawRequest(m_server.port(),
             requestHead("POST", "/api/auth/email-code",
                 "Content-Type: application/json\r\nContent-Length: "
@@ -104,8 +115,12 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{6}$"))
                     .match(QString::fromLatin1(code))
                     .hasMatch());
-        QVERIFY(plain.output().contains(QString::fromLatin1(code)));
-        QCOMPARE(mail.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QString console;
+        QVERIFY(waitUntil([&] {
+            console += plain.output();
+            return console.contains(QString::fromLatin1(code));
+        }));
+        QVERIFY(isPrivate(mail.permissions()));
 
         // The code from the outbox registers the account.
         ApiClient api;
@@ -118,11 +133,10 @@ private slots:
 
     void dataFilesAreTheOwnersAlone()
     {
-        const QFileInfo folder(m_server.dataDir());
-        QCOMPARE(
-            folder.permissions() & 0x0777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QFileInfo database(m_server.dataDir() + QStringLiteral("/velunt-devserver.sqlite"));
-        QCOMPARE(database.permissions() & 0x0777, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(isPrivate(QFileInfo(m_server.dataDir()).permissions()));
+        const QDir folder(m_server.dataDir());
+        for (const QString &file : folder.entryList({ QStringLiteral("velunt-devserver.sqlite*") }))
+            QVERIFY2(isPrivate(QFileInfo(folder.filePath(file)).permissions()), qPrintable(file));
     }
 
     void theDemoPasswordIsNotTakenFromTheCommandLine()

@@ -48,13 +48,14 @@ RequestHead headOf(const http::request<http::empty_body> &request, const tcp::en
 }
 
 // Only the loopback names this server listens under, so a page that rebinds its
-// own domain name to 127.0.0.1 cannot talk to the server from a browser.
-bool isAllowedHost(const QByteArray &host, quint16 port)
+// own domain name to 127.0.0.1 cannot talk to the server from a browser. Any
+// port: a local proxy in front of the server forwards the name it was called by.
+bool isAllowedHost(const QByteArray &host)
 {
     QByteArray name = host.trimmed().toLower();
-    const QByteArray portSuffix = ':' + QByteArray::number(port);
-    if (name.endsWith(portSuffix))
-        name.chop(portSuffix.size());
+    const qsizetype colon = name.lastIndexOf(':');
+    if (colon >= 0 && !name.endsWith(']'))
+        name.truncate(colon);
     return name == "127.0.0.1" || name == "localhost";
 }
 
@@ -147,7 +148,7 @@ void HttpConnection::onHead()
     m_requestHead = headOf(m_head->get(), m_peer);
     const bool bodyless = m_head->is_done();
     const bool keepAlive = bodyless && m_head->get().keep_alive();
-    if (!isAllowedHost(headerValue(m_requestHead.headers, "host"), m_engine.port()))
+    if (!isAllowedHost(headerValue(m_requestHead.headers, "host")))
         return send(refusal(403, "forbidden_host"), false);
     if (RealtimeHub::isEventsPath(m_requestHead.path))
         return openEvents();

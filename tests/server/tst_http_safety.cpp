@@ -50,7 +50,9 @@ private slots:
         QTest::newRow("a rebound domain") << QByteArray("attacker.example") << 403;
         QTest::newRow("a rebound domain on our port")
             << QByteArray("attacker.example:{port}") << 403;
-        QTest::newRow("loopback on another port") << QByteArray("127.0.0.1:1") << 403;
+        QTest::newRow("loopback through a local proxy") << QByteArray("127.0.0.1:1") << 200;
+        QTest::newRow("a rebound domain without a port")
+            << QByteArray("rebound.127.0.0.1.example") << 403;
         QTest::newRow("loopback address") << QByteArray("127.0.0.1:{port}") << 200;
         QTest::newRow("localhost") << QByteArray("localhost") << 200;
     }

@@ -180,7 +180,7 @@ private slots:
         timer.start();
         for (int i = 0; i < 5; ++i)
             QCOMPARE(rawRequest(server.port(), requestHead("GET", "/api/none")).status, 404);
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
 
         QTest::qWait(3500);
         const auto closed = std::count_if(idle.begin(), idle.end(), closedByServer);

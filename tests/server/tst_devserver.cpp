@@ -122,7 +122,8 @@ private:
 private slots:
     void initTestCase()
     {
-        m_server = std::make_unique<DevServerProcess>(QStringList { QStringLiteral("--seed-demo") }, m_demoPassword);
+        m_server = std::make_unique<DevServerProcess>(
+            QStringList { QStringLiteral("--seed-demo") }, m_demoPassword);
         QVERIFY(startServer());
         m_api.setBaseUrl(m_server->baseUrl());
         m_profileUser = registerAccount(newEmail(QStringLiteral("profile")), randomPassword());

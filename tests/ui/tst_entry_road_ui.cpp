@@ -169,7 +169,8 @@ private:
     void registerAccount(const QString &email, const QString &password);
     QString enableTotp(const QString &email);
 
-    DevServerProcess m_server { { QStringLiteral("--seed-demo"), QStringLiteral("--test-mode") }, demoPassword };
+    DevServerProcess m_server { { QStringLiteral("--seed-demo"), QStringLiteral("--test-mode") },
+        demoPassword };
 };
 
 void EntryRoadUiTest::initTestCase()

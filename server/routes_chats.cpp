@@ -2,6 +2,7 @@
 #include "chat_delivery.h"
 #include "chats.h"
 #include "database.h"
+#include "message_shapes.h"
 #include "routes.h"
 #include "users.h"
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = ApiRouter::Method;
 
 // The chat of the path, when the caller is one of its members.
 QString memberChat(ServerContext &context, const ApiRequest &request)
@@ -48,6 +49,9 @@ MessageDraft draftFromBody(ServerContext &context, const QString &chatId, const 
     draft.replyToMessageId = Body::optionalText(body, QStringLiteral("reply_to_message_id"));
     if (draft.plainText.size() > Chats::maxTextLength)
         throw ApiError(422, QStringLiteral("message_too_long"));
+    MessageShapes::checkBlocks(draft.blocks);
+    MessageShapes::checkRichRanges(draft.richRanges, draft.plainText);
+    MessageShapes::checkAttachments(draft.attachments);
     if (draft.plainText.trimmed().isEmpty() && draft.attachments.isEmpty())
         throw ApiError(422, QStringLiteral("empty_message"));
     if (draft.replyToMessageId)
@@ -95,6 +99,10 @@ MessageDraft forwardedCopy(const QJsonObject &source)
     draft.richRanges = source.value(QStringLiteral("rich_ranges")).toArray();
     draft.attachments = source.value(QStringLiteral("attachments")).toArray();
     draft.forwardedFromMessageId = source.value(QStringLiteral("id")).toString();
+    // Messages stored before their shapes were checked are not passed on.
+    MessageShapes::checkBlocks(draft.blocks);
+    MessageShapes::checkRichRanges(draft.richRanges, draft.plainText);
+    MessageShapes::checkAttachments(draft.attachments);
     return draft;
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = ApiRouter::Method;
 
 UserRecord signedInUser(ServerContext &context, const ApiRequest &request)
 {

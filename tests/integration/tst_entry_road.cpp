@@ -49,8 +49,8 @@ private Q_SLOTS:
     void signInWithTotpRevealsTheSecondFactor();
 
 private:
-    DevServerProcess m_server { { QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"),
-        QStringLiteral("demo-password-1"), QStringLiteral("--test-mode") } };
+    DevServerProcess m_server { { QStringLiteral("--seed-demo"), QStringLiteral("--test-mode") },
+        QStringLiteral("demo-password-1") };
 };
 
 void EntryRoadTest::initTestCase()

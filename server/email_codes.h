@@ -23,8 +23,8 @@ struct IssuedEmailCode
 };
 
 // One-time e-mail codes per address and purpose ("register", "login",
-// "password_reset"). There is no mail server: the code goes back in the answer.
-// Only a hash of the code is stored.
+// "password_reset", "email_change"; a code for "email_change" goes to the new address). There is no
+// mail server: the code goes back in the answer. Only a hash of the code is stored.
 class EmailCodes
 {
 public:

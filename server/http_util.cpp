@@ -1,5 +1,6 @@
 #include "http_util.h"
 
+#include <QHostAddress>
 #include <QUrlQuery>
 
 ApiError::ApiError(int status, QJsonValue detail, std::optional<qint64> retryAfterSeconds)
@@ -38,6 +39,14 @@ QString ApiRequest::queryValue(const QString &key) const
     QString raw = http.query().queryItemValue(key, QUrl::FullyEncoded);
     raw.replace(QLatin1Char('+'), QLatin1Char(' '));
     return QUrl::fromPercentEncoding(raw.toUtf8());
+}
+
+ClientInfo ApiRequest::client() const
+{
+    constexpr qsizetype maxUserAgentLength = 512;
+    const QString userAgent
+        = QString::fromUtf8(headerValue(http, QByteArrayLiteral("user-agent"))).trimmed();
+    return { http.remoteAddress().toString(), userAgent.left(maxUserAgentLength) };
 }
 
 ApiReply::ApiReply(QJsonObject object, int status)

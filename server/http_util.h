@@ -33,6 +33,13 @@ struct AuthUser
     QString sessionId;
 };
 
+// Who is calling, as far as the connection and its headers tell.
+struct ClientInfo
+{
+    QString ipAddress;
+    QString userAgent;
+};
+
 // What a route handler sees of one request.
 struct ApiRequest
 {
@@ -44,6 +51,7 @@ struct ApiRequest
     const AuthUser &user() const;
     QString deviceId() const;
     QString queryValue(const QString &key) const;
+    ClientInfo client() const;
 };
 
 // A handler's answer: a JSON object or array, 200 unless said otherwise.

@@ -2,6 +2,7 @@
 #include "chat_delivery.h"
 #include "chats.h"
 #include "database.h"
+#include "message_privacy.h"
 #include "routes.h"
 #include "users.h"
 
@@ -68,6 +69,7 @@ ApiReply listMessages(ServerContext &context, const ApiRequest &request)
 ApiReply sendMessage(ServerContext &context, const ApiRequest &request)
 {
     const QString chatId = memberChat(context, request);
+    Privacy::refuseWhenMessageForbidden(context, chatId, request.user().userId);
     const MessageDraft draft = draftFromBody(context, chatId, request.body);
     return deliverMessages(context, { { chatId, request.user().userId, draft } })
         .first()
@@ -109,6 +111,7 @@ ApiReply forwardMessage(ServerContext &context, const ApiRequest &request)
     for (const QString &chatId : std::as_const(targets)) {
         if (!context.chats.isMember(chatId, userId))
             throw ApiError(403, QStringLiteral("not_a_member"));
+        Privacy::refuseWhenMessageForbidden(context, chatId, userId);
         copies.append({ chatId, userId, forwardedCopy(source) });
     }
     return deliverMessages(context, copies);

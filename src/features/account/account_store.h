@@ -61,6 +61,18 @@ public:
     void _setAuthBusy(bool value);
     template <typename Step> QCoro::Task<> _runAuthStep(Step step);
 
+    // The settings the privacy panel shows; the security store loads and saves them.
+    void setPrivacySettings(VeluntPrivacySettings settings);
+    // After a sign-out: the account's flags as before any sign-in. Onboarding
+    // and the legal acceptances belong to the device and stay.
+    void resetToSignedOut();
+
+    // The plan and the badges shown next to the handle; local until the next
+    // load of the user record puts back what the service holds.
+    Q_INVOKABLE void setTier(const QString &tier);
+    Q_INVOKABLE void toggleSubscriptionPrefix(bool value);
+    Q_INVOKABLE void toggleAdminPrefix(bool value);
+
     // The start-up restore ends onboarding or says why it failed.
     void setOnboardingDone(bool done);
     void setAuthMessage(const QString &message);

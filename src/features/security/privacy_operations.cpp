@@ -104,18 +104,22 @@ QCoro::Task<bool> SecurityStore::_updatePrivacyList(
     VeluntPrivacySettings settings = m_account.privacySettings();
     if (const IdList list = listOfKind(kind))
         settings.*list = change(settings.*list);
-    co_return co_await updatePrivacy(std::move(settings));
+    const bool saved = co_await updatePrivacy(std::move(settings));
+    co_return saved;
 }
 
 QCoro::Task<> SecurityStore::removePrivacyUserFromList(QString kind, QString userId)
 {
     if (m_privacyBusy)
         co_return;
-    co_await _updatePrivacyList(kind, [userId](const QStringList &ids) {
-        QStringList kept = ids;
-        kept.removeAll(userId);
-        return kept;
-    });
+    // Named, not a temporary inside co_await: GCC 12 frees such captures twice.
+    const std::function<QStringList(const QStringList &)> dropUser
+        = [userId](const QStringList &ids) {
+              QStringList kept = ids;
+              kept.removeAll(userId);
+              return kept;
+          };
+    co_await _updatePrivacyList(kind, dropUser);
 }
 
 QCoro::Task<> SecurityStore::addPrivacyUserToList(QString kind, QString handle)
@@ -142,13 +146,15 @@ QCoro::Task<> SecurityStore::addPrivacyUserToList(QString kind, QString handle)
         co_return;
     }
     m_privacyBusy = false; // quietly, so the save can start
-    const bool saved = co_await _updatePrivacyList(kind, [id = hit.id](const QStringList &ids) {
-        QStringList added = ids;
-        added.removeDuplicates();
-        if (!added.contains(id))
-            added.append(id);
-        return added;
-    });
+    const std::function<QStringList(const QStringList &)> addUser
+        = [id = hit.id](const QStringList &ids) {
+              QStringList added = ids;
+              added.removeDuplicates();
+              if (!added.contains(id))
+                  added.append(id);
+              return added;
+          };
+    const bool saved = co_await _updatePrivacyList(kind, addUser);
     if (alive && saved) {
         m_privacyNotice = hit.displayName() + QStringLiteral(" added");
         notifyListeners();

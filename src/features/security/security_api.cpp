@@ -24,9 +24,9 @@ QCoro::Task<QList<VeluntSecurityEvent>> SecurityApi::securityEvents()
 
 QCoro::Task<> SecurityApi::revokeDeviceSession(QString id)
 {
-    co_await m_api.postJson(
-        QStringLiteral("/profile/devices/%1/revoke").arg(VeluntApi::pathSegment(id)),
-        QJsonObject());
+    const QString path
+        = QStringLiteral("/profile/devices/%1/revoke").arg(VeluntApi::pathSegment(id));
+    co_await m_api.postJson(path, QJsonObject());
 }
 
 QCoro::Task<> SecurityApi::revokeOtherDeviceSessions()
@@ -36,9 +36,9 @@ QCoro::Task<> SecurityApi::revokeOtherDeviceSessions()
 
 QCoro::Task<> SecurityApi::acknowledgeSecurityEvent(QString id)
 {
-    co_await m_api.postJson(
-        QStringLiteral("/profile/security/events/%1/ack").arg(VeluntApi::pathSegment(id)),
-        QJsonObject());
+    const QString path
+        = QStringLiteral("/profile/security/events/%1/ack").arg(VeluntApi::pathSegment(id));
+    co_await m_api.postJson(path, QJsonObject());
 }
 
 QCoro::Task<> SecurityApi::logout()
@@ -93,15 +93,17 @@ QCoro::Task<VeluntPrivacySettings> SecurityApi::profilePrivacy()
 
 QCoro::Task<VeluntPrivacySettings> SecurityApi::updateProfilePrivacy(VeluntPrivacySettings settings)
 {
+    const QJsonObject body = settings.toJson();
     co_return VeluntPrivacySettings::fromJson(
-        co_await m_api.patchJson(QStringLiteral("/profile/privacy"), settings.toJson()));
+        co_await m_api.patchJson(QStringLiteral("/profile/privacy"), body));
 }
 
 QCoro::Task<QList<VeluntUserSearchResult>> SecurityApi::searchUsers(QString query)
 {
-    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(query.trimmed()));
-    QList<VeluntUserSearchResult> hits = VeluntJson::decodeList<VeluntUserSearchResult>(
-        co_await m_api.getList(QStringLiteral("/users/search?q=") + encoded));
+    const QString path = QStringLiteral("/users/search?q=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(query.trimmed()));
+    QList<VeluntUserSearchResult> hits
+        = VeluntJson::decodeList<VeluntUserSearchResult>(co_await m_api.getList(path));
     hits.removeIf([](const VeluntUserSearchResult &hit) { return hit.id.isEmpty(); });
     co_return hits;
 }

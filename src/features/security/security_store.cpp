@@ -166,6 +166,15 @@ QCoro::Task<> SecurityStore::acknowledgeSecurityEvent(QString id)
         co_await refreshSecurity(true);
 }
 
+void SecurityStore::showSecurity(const VeluntSecuritySummary &summary,
+    QList<VeluntDeviceSession> devices, QList<VeluntSecurityEvent> events)
+{
+    _applySecuritySummary(summary);
+    m_deviceSessions = std::move(devices);
+    m_securityEvents = std::move(events);
+    notifyListeners();
+}
+
 void SecurityStore::resetToSignedOut()
 {
     m_securityBusy = false;

@@ -87,6 +87,10 @@ public:
     QCoro::Task<> addPrivacyUserToList(QString kind, QString handle);
     QCoro::Task<> removePrivacyUserFromList(QString kind, QString userId);
 
+    // Fixtures and tools set a scene through this; the app loads through refreshSecurity.
+    void showSecurity(const VeluntSecuritySummary &summary, QList<VeluntDeviceSession> devices,
+        QList<VeluntSecurityEvent> events);
+
     // Everything of the signed-out user goes; nothing of it stays on screen.
     void resetToSignedOut();
 

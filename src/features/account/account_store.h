@@ -24,6 +24,8 @@ class AccountStore : public VeluntStore
     Q_PROPERTY(bool subscriptionPrefixVisible READ subscriptionPrefixVisible NOTIFY viewChanged)
     Q_PROPERTY(qint64 adminLevel READ adminLevel NOTIFY viewChanged)
     Q_PROPERTY(bool adminPrefixVisible READ adminPrefixVisible NOTIFY viewChanged)
+    // Administrator level 1 or more.
+    Q_PROPERTY(bool staff READ staff NOTIFY viewChanged)
     Q_PROPERTY(VeluntPrivacySettings privacySettings READ privacySettings NOTIFY viewChanged)
     Q_PROPERTY(bool acceptedTerms READ acceptedTerms NOTIFY viewChanged)
     Q_PROPERTY(bool acceptedPrivacy READ acceptedPrivacy NOTIFY viewChanged)
@@ -44,6 +46,7 @@ public:
     bool subscriptionPrefixVisible() const { return m_subscriptionPrefixVisible; }
     qint64 adminLevel() const { return m_adminLevel; }
     bool adminPrefixVisible() const { return m_adminPrefixVisible; }
+    bool staff() const { return m_adminLevel >= 1; }
     VeluntPrivacySettings privacySettings() const { return m_privacySettings; }
     bool acceptedTerms() const { return m_acceptedTerms; }
     bool acceptedPrivacy() const { return m_acceptedPrivacy; }

@@ -30,7 +30,8 @@ SoftPanel {
 
                 anchors.fill: parent
                 source: "qrc:/assets/branding/velunt-logo.svg"
-                sourceSize: Qt.size(152, 152)
+                sourceSize.width: 152
+                sourceSize.height: 152
                 fillMode: Image.PreserveAspectCrop
                 visible: false
             }

@@ -85,7 +85,7 @@ SoftPanel {
     SwitchRow {
         objectName: "adminPrefix"
         width: parent.width
-        visible: panel.appState.account.adminLevel >= 1
+        visible: panel.appState.account.staff
         appState: panel.appState
         title: "Admin prefix"
         checked: panel.appState.account.adminPrefixVisible

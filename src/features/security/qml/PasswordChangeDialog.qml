@@ -61,13 +61,13 @@ Dialog {
             objectName: "skipButton"
             text: dialog.appState.session.t("skip")
             flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: dialog.reject()
         }
         Button {
             objectName: "saveButton"
             text: "Save"
             highlighted: true
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            onClicked: dialog.accept()
         }
     }
 }

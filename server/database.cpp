@@ -204,12 +204,42 @@ QStringList spentRefreshTokens()
     };
 }
 
+// Version 4: what the security center shows of device sessions, the security
+// events, and a TOTP enrolment waiting for its first code.
+QStringList deviceSecurity()
+{
+    return {
+        QStringLiteral(
+            "ALTER TABLE device_sessions ADD COLUMN ip_address TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral(
+            "ALTER TABLE device_sessions ADD COLUMN user_agent TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral(
+            "ALTER TABLE device_sessions ADD COLUMN risk_level TEXT NOT NULL DEFAULT 'normal'"),
+        QStringLiteral(
+            "ALTER TABLE device_sessions ADD COLUMN risk_reasons TEXT NOT NULL DEFAULT '[]'"),
+        QStringLiteral("ALTER TABLE device_sessions ADD COLUMN revoked_reason TEXT"),
+        QStringLiteral("ALTER TABLE users ADD COLUMN totp_pending_secret TEXT"),
+        QStringLiteral("CREATE TABLE security_events ("
+                       " id TEXT PRIMARY KEY,"
+                       " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                       " session_id TEXT,"
+                       " event_type TEXT NOT NULL,"
+                       " severity TEXT NOT NULL,"
+                       " ip_prefix TEXT NOT NULL DEFAULT '',"
+                       " user_agent TEXT NOT NULL DEFAULT '',"
+                       " acknowledged INTEGER NOT NULL DEFAULT 0,"
+                       " seq INTEGER NOT NULL,"
+                       " created_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE INDEX security_events_user ON security_events(user_id, seq)"),
+    };
+}
+
 // Each entry brings the schema from version N to N + 1; entries are never edited
 // once released, only appended.
 const QList<QStringList> &migrations()
 {
     static const QList<QStringList> steps { accountsAndContent(), chatsAndSecondFactors(),
-        spentRefreshTokens() };
+        spentRefreshTokens(), deviceSecurity() };
     return steps;
 }
 

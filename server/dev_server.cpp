@@ -44,6 +44,9 @@ void DevServer::addRoutes()
     addContentRoutes(m_router, m_context);
     addChatRoutes(m_router, m_context);
     addNotificationRoutes(m_router, m_context);
+    addSecurityRoutes(m_router, m_context);
+    addCredentialRoutes(m_router, m_context);
+    addPrivacyRoutes(m_router, m_context);
     if (m_options.testMode)
         addTestRoutes(m_router, m_context);
 }

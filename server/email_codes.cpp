@@ -35,7 +35,7 @@ EmailCodes::EmailCodes(Database &database, const Outbox &outbox, EmailCodePolicy
 bool EmailCodes::isKnownPurpose(const QString &purpose)
 {
     return purpose == QLatin1String("register") || purpose == QLatin1String("login")
-        || purpose == QLatin1String("password_reset");
+        || purpose == QLatin1String("password_reset") || purpose == QLatin1String("email_change");
 }
 
 IssuedEmailCode EmailCodes::issue(const QString &email, const QString &purpose)

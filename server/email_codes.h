@@ -24,8 +24,8 @@ struct IssuedEmailCode
 };
 
 // One-time e-mail codes per address and purpose ("register", "login",
-// "password_reset"). Each code is mailed through the Outbox; only a hash of it is
-// stored.
+// "password_reset", "email_change"; a code for "email_change" goes to the new
+// address). Each code is mailed through the Outbox; only a hash of it is stored.
 class EmailCodes
 {
 public:

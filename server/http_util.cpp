@@ -1,5 +1,6 @@
 #include "http_util.h"
 
+#include <QHostAddress>
 #include <QUrlQuery>
 
 ApiError::ApiError(int status, QJsonValue detail, std::optional<qint64> retryAfterSeconds)
@@ -57,6 +58,14 @@ qint64 ApiRequest::contentLength() const
     const qint64 length
         = header(QByteArrayLiteral("content-length")).trimmed().toLongLong(&numeric);
     return numeric && length >= 0 ? length : -1;
+}
+
+ClientInfo ApiRequest::client() const
+{
+    constexpr qsizetype maxUserAgentLength = 512;
+    const QString userAgent
+        = QString::fromUtf8(header(QByteArrayLiteral("user-agent"))).trimmed();
+    return { head.peer.toString(), userAgent.left(maxUserAgentLength) };
 }
 
 ApiReply::ApiReply(QJsonObject object, int status)

@@ -47,6 +47,13 @@ struct RequestHead
     QHostAddress peer;
 };
 
+// Who is calling, as far as the connection and its headers tell.
+struct ClientInfo
+{
+    QString ipAddress;
+    QString userAgent;
+};
+
 // What a route handler sees of one request.
 struct ApiRequest
 {
@@ -66,6 +73,7 @@ struct ApiRequest
     QHostAddress peerAddress() const;
     // The declared body size in bytes, or -1 when none was declared.
     qint64 contentLength() const;
+    ClientInfo client() const;
 };
 
 // A file answered from disk as it is sent, with its length announced.

@@ -40,6 +40,12 @@ void addContentRoutes(ApiRouter &router, ServerContext &context);
 void addChatRoutes(ApiRouter &router, ServerContext &context);
 // The notification summary and list.
 void addNotificationRoutes(ApiRouter &router, ServerContext &context);
+// The security center: device sessions, revokes, sign-out, security events.
+void addSecurityRoutes(ApiRouter &router, ServerContext &context);
+// Two-factor set-up and removal, e-mail and password changes.
+void addCredentialRoutes(ApiRouter &router, ServerContext &context);
+// Privacy settings and the user search.
+void addPrivacyRoutes(ApiRouter &router, ServerContext &context);
 // Shortcuts for integration tests; only added with --test-mode.
 void addTestRoutes(ApiRouter &router, ServerContext &context);
 

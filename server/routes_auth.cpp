@@ -1,3 +1,4 @@
+#include "account_security.h"
 #include "api_router.h"
 #include "database.h"
 #include "email_codes.h"
@@ -73,7 +74,7 @@ ApiReply registerAccount(ServerContext &context, const ApiRequest &request)
     const QString userId = context.users.create(email, passwordHash, language);
     joinStartingChats(context, userId);
     transaction.commit();
-    return context.sessions.start(userId, request.deviceId()).toJson();
+    return AccountSecurity::startSession(context, userId, request, 0).toJson();
 }
 
 ApiError invalidCredentials(int failuresInRow)
@@ -121,8 +122,9 @@ ApiReply login(ServerContext &context, const ApiRequest &request)
     if (!matches)
         throw invalidCredentials(context.loginThrottle.recordFailure(email));
     requireSecondFactor(context, *user, request);
+    const int failedBefore = context.loginThrottle.failuresInRow(email);
     context.loginThrottle.recordSuccess(email);
-    return context.sessions.start(user->id, request.deviceId()).toJson();
+    return AccountSecurity::startSession(context, user->id, request, failedBefore).toJson();
 }
 
 ApiReply refresh(ServerContext &context, const ApiRequest &request)

@@ -3,6 +3,7 @@
 #include "chats.h"
 #include "database.h"
 #include "message_shapes.h"
+#include "message_privacy.h"
 #include "routes.h"
 #include "users.h"
 
@@ -72,6 +73,7 @@ ApiReply listMessages(ServerContext &context, const ApiRequest &request)
 ApiReply sendMessage(ServerContext &context, const ApiRequest &request)
 {
     const QString chatId = memberChat(context, request);
+    Privacy::refuseWhenMessageForbidden(context, chatId, request.user().userId);
     const MessageDraft draft = draftFromBody(context, chatId, request.body);
     return deliverMessages(context, { { chatId, request.user().userId, draft } })
         .first()
@@ -117,6 +119,7 @@ ApiReply forwardMessage(ServerContext &context, const ApiRequest &request)
     for (const QString &chatId : std::as_const(targets)) {
         if (!context.chats.isMember(chatId, userId))
             throw ApiError(403, QStringLiteral("not_a_member"));
+        Privacy::refuseWhenMessageForbidden(context, chatId, userId);
         copies.append({ chatId, userId, forwardedCopy(source) });
     }
     return deliverMessages(context, copies);

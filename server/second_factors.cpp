@@ -35,3 +35,41 @@ bool SecondFactors::acceptTotp(const QString &userId, const QString &code)
         { *step, userId, *step });
     return claim.numRowsAffected() == 1;
 }
+
+QString SecondFactors::beginEnrolment(const QString &userId)
+{
+    const QString secret = Totp::toBase32(Totp::newSecret());
+    m_database.exec(QStringLiteral("UPDATE users SET totp_pending_secret = ? WHERE id = ?"),
+        { secret, userId });
+    return secret;
+}
+
+bool SecondFactors::confirmEnrolment(const QString &userId, const QString &code)
+{
+    const std::optional<QSqlRecord> row
+        = m_database.first(QStringLiteral("SELECT totp_pending_secret FROM users WHERE id = ?"
+                                          " AND totp_pending_secret IS NOT NULL"),
+            { userId });
+    if (!row)
+        return false;
+    const std::optional<QByteArray> secret = Totp::fromBase32(row->value(0).toString());
+    if (!secret || secret->isEmpty())
+        return false;
+    const std::optional<qint64> step = Totp::matchingStep(*secret, code, nowSeconds());
+    if (!step)
+        return false;
+    // The confirming code's step counts as used, so it cannot sign in afterwards.
+    m_database.exec(QStringLiteral("UPDATE users SET totp_secret = totp_pending_secret,"
+                                   " totp_pending_secret = NULL, totp_last_step = ?,"
+                                   " two_factor_enabled = 1 WHERE id = ?"),
+        { *step, userId });
+    return true;
+}
+
+void SecondFactors::disable(const QString &userId)
+{
+    m_database.exec(
+        QStringLiteral("UPDATE users SET totp_secret = NULL, totp_pending_secret = NULL,"
+                       " totp_last_step = 0, two_factor_enabled = 0 WHERE id = ?"),
+        { userId });
+}

@@ -127,7 +127,7 @@ AuthUser Sessions::authenticate(const QByteArray &authorizationHeader)
 IssuedTokens Sessions::issuePair(const QString &sessionId)
 {
     const qint64 now = nowSeconds();
-    IssuedTokens tokens { Secrets::newToken(), Secrets::newToken() };
+    IssuedTokens tokens { Secrets::newToken(), Secrets::newToken(), sessionId };
     m_database.exec(
         QStringLiteral("INSERT INTO token_pairs (session_id, access_hash, refresh_hash,"
                        " access_expires_at, refresh_expires_at) VALUES (?, ?, ?, ?, ?)"),

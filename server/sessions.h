@@ -12,6 +12,7 @@ struct IssuedTokens
 {
     QString accessToken;
     QString refreshToken;
+    QString sessionId; // the device session the pair belongs to; not sent
 
     QJsonObject toJson() const;
 };

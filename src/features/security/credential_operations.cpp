@@ -1,6 +1,5 @@
 // Two-factor set-up and removal, e-mail and password changes. Every result
 // goes to the security notice; the TOTP secret stays in memory only.
-#include "features/account/account_api.h"
 #include "features/security/security_store.h"
 #include "services/errors.h"
 
@@ -30,7 +29,7 @@ QCoro::Task<> SecurityStore::runCredentialStep(QString failurePrefix, Steps step
 QCoro::Task<> SecurityStore::reloadUser()
 {
     const QPointer<SecurityStore> alive(this);
-    VeluntUser user = co_await AccountApi(m_session.api()).me();
+    VeluntUser user = co_await SecurityApi(m_session.api()).me();
     if (!alive)
         co_return;
     co_await m_session.rememberUser(std::move(user));
@@ -72,8 +71,8 @@ QCoro::Task<> SecurityStore::disableTwoFactor(QString code, QString currentPassw
 QCoro::Task<EmailCodeResult> SecurityStore::requestEmailChangeCode(QString newEmail)
 {
     const QPointer<SecurityStore> alive(this);
-    const EmailCodeResult result = co_await AccountApi(m_session.api())
-                                       .requestEmailCode(newEmail, QStringLiteral("email_change"));
+    const EmailCodeResult result
+        = co_await SecurityApi(m_session.api()).requestEmailChangeCode(newEmail);
     if (alive) {
         setSecurityNotice(result.devCode
                 ? QStringLiteral("Dev email change code: ") + *result.devCode

@@ -1,7 +1,6 @@
 // The privacy settings: load, save (shown at once, taken back on failure), and
 // the four lists of users edited by handle.
 #include "core/localization.h"
-#include "features/account/account_api.h"
 #include "features/security/security_store.h"
 #include "features/security/security_text.h"
 #include "services/errors.h"

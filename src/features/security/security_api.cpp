@@ -107,3 +107,16 @@ QCoro::Task<QList<VeluntUserSearchResult>> SecurityApi::searchUsers(QString quer
     hits.removeIf([](const VeluntUserSearchResult &hit) { return hit.id.isEmpty(); });
     co_return hits;
 }
+
+QCoro::Task<VeluntUser> SecurityApi::me()
+{
+    co_return VeluntUser::fromJson(co_await m_api.getJson(QStringLiteral("/auth/me")));
+}
+
+QCoro::Task<EmailCodeResult> SecurityApi::requestEmailChangeCode(QString newEmail)
+{
+    const QJsonObject body { { QStringLiteral("email"), newEmail },
+        { QStringLiteral("purpose"), QStringLiteral("email_change") } };
+    co_return EmailCodeResult::fromJson(
+        co_await m_api.postJson(QStringLiteral("/auth/email-code"), body));
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/privacy_settings.h"
+#include "core/velunt_user.h"
+#include "features/account/auth_records.h"
 #include "features/security/security_records.h"
 #include "services/velunt_api.h"
 
@@ -17,6 +19,10 @@ public:
         : m_api(api)
     { }
 
+    // The signed-in user as the server now has it (after a credential change).
+    QCoro::Task<VeluntUser> me();
+    // A code for moving the account to newEmail, mailed to that address.
+    QCoro::Task<EmailCodeResult> requestEmailChangeCode(QString newEmail);
     QCoro::Task<VeluntSecuritySummary> securitySummary();
     QCoro::Task<QList<VeluntDeviceSession>> profileDevices();
     QCoro::Task<QList<VeluntSecurityEvent>> securityEvents();

@@ -124,9 +124,8 @@ void VeluntState::showStoredUser(const std::optional<QJsonObject> &record)
     m_account->_syncUserFlags();
 }
 
-QCoro::Task<> VeluntState::_expireSession()
+QCoro::Task<> VeluntState::forgetSession()
 {
-    const QPointer<VeluntState> alive(this);
     // The transport forgets the pair too: a later sign-in must not go out
     // with the stale bearer and revive the old session through a refresh.
     m_session->api().clearTokens();
@@ -135,8 +134,15 @@ QCoro::Task<> VeluntState::_expireSession()
     try {
         co_await m_session->sessionStore().clearSession();
     } catch (const std::exception &) {
-        // The store that failed the restore may fail here too; nothing else to do.
+        // The tokens are gone from memory; a store that fails here (as it may
+        // after a failed restore) leaves nothing else to do.
     }
+}
+
+QCoro::Task<> VeluntState::_expireSession()
+{
+    const QPointer<VeluntState> alive(this);
+    co_await forgetSession();
     if (!alive)
         co_return;
     m_session->notifyListeners();
@@ -273,15 +279,8 @@ QCoro::Task<> VeluntState::signOut()
     m_sessionRetry.stop();
     m_offline = false;
     m_sessionRetryAttempts = 0;
-    m_session->api().clearTokens();
-    m_session->setTokens(std::nullopt);
-    m_session->setUser(std::nullopt);
     resetAreasToSignedOut();
-    try {
-        co_await m_session->sessionStore().clearSession();
-    } catch (const std::exception &) {
-        // The tokens are gone from memory; a store that fails here failed before.
-    }
+    co_await forgetSession();
     if (!alive)
         co_return;
     m_session->notifyListeners();

@@ -108,6 +108,9 @@ private:
     void showStoredUser(const std::optional<QJsonObject> &record);
     QCoro::Task<> _completeSignIn();
     // The session is over: tokens and user gone here, in the transport and in the store.
+    // Drops the tokens and the user, here and in the transport, and clears the
+    // secure store (the device id stays).
+    QCoro::Task<> forgetSession();
     QCoro::Task<> _expireSession();
     // Asks the server again after the channels' reconnect delay.
     void scheduleSessionRetry();

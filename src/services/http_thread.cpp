@@ -28,14 +28,6 @@ Q_SIGNALS:
     void arrived();
 };
 
-// The network thread's side: the access manager, created on that thread so its
-// internals belong there.
-class HttpWorker : public QObject
-{
-public:
-    QNetworkAccessManager *http = nullptr;
-};
-
 HttpAnswer answerOf(QNetworkReply &reply)
 {
     HttpAnswer answer;
@@ -67,16 +59,23 @@ void startRequest(QNetworkAccessManager &http, const QNetworkRequest &request,
 
 } // namespace
 
+// The network thread's side: the access manager, created on that thread so its
+// internals belong there.
+class HttpThread::Worker : public QObject
+{
+public:
+    QNetworkAccessManager *http = nullptr;
+};
+
 HttpThread::HttpThread(std::chrono::milliseconds stallLimit, QObject *parent)
     : QObject(parent)
-    , m_worker(new HttpWorker)
+    , m_worker(new Worker)
 {
     m_thread.setObjectName(QStringLiteral("Velunt HTTP"));
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
-    auto *worker = static_cast<HttpWorker *>(m_worker);
-    QMetaObject::invokeMethod(worker, [worker, stallLimit] {
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, stallLimit] {
         worker->http = new QNetworkAccessManager(worker);
         worker->http->setTransferTimeout(int(stallLimit.count()));
     });
@@ -92,8 +91,7 @@ QCoro::Task<HttpAnswer> HttpThread::send(
     QNetworkRequest request, QByteArray method, QByteArray payload)
 {
     auto *pending = new PendingAnswer(this);
-    auto *worker = static_cast<HttpWorker *>(m_worker);
-    QMetaObject::invokeMethod(worker, [worker, request, method, payload, pending] {
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, request, method, payload, pending] {
         startRequest(*worker->http, request, method, payload, pending);
     });
     co_await qCoro(pending, &PendingAnswer::arrived);

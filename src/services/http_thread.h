@@ -35,6 +35,8 @@ public:
     QCoro::Task<HttpAnswer> send(QNetworkRequest request, QByteArray method, QByteArray payload);
 
 private:
+    class Worker;
+
     QThread m_thread;
-    QObject *m_worker; // lives on m_thread, owns the network access manager
+    Worker *m_worker; // lives on m_thread, owns the network access manager
 };

@@ -17,17 +17,6 @@ namespace {
 
 const QString password = QStringLiteral("correct horse battery");
 
-std::unique_ptr<VeluntState> startState(const QString &baseUrl)
-{
-    auto platform = std::make_shared<VeluntPlatform>();
-    platform->serverBaseUrl = baseUrl;
-    platform->secureStore = std::make_shared<MemorySecureStore>();
-    auto state = std::make_unique<VeluntState>(platform);
-    waitUntil([&] { return !state->restoringSession(); });
-    state->account()->setOnboardingDone(true);
-    return state;
-}
-
 QString devCode(VeluntState &state, const QString &email, const QString &purpose)
 {
     return runTask(state.account()->requestEmailCode(email, purpose)).devCode.value_or(QString());
@@ -37,7 +26,7 @@ QString devCode(VeluntState &state, const QString &email, const QString &purpose
 std::unique_ptr<VeluntState> signInElsewhere(
     const QString &baseUrl, const QString &email, const QString &secret = password)
 {
-    auto state = startState(baseUrl);
+    auto state = freshState(baseUrl);
     runTask(state->account()->loginWithEmail(email, QString(), secret, QString()));
     return state;
 }
@@ -87,7 +76,7 @@ void AccountSecurityTest::initTestCase()
 
 void AccountSecurityTest::aSecondDeviceSeesBothSessionsAndRevokesTheFirst()
 {
-    auto first = startState(m_server.baseUrl());
+    auto first = freshState(m_server.baseUrl());
     const QString email = newEmail(QStringLiteral("devices"));
     QVERIFY(registerThroughClient(*first, email, newUsername(QStringLiteral("devices"))));
     // The sign-in loaded the security center silently.
@@ -135,7 +124,7 @@ void AccountSecurityTest::aSecondDeviceSeesBothSessionsAndRevokesTheFirst()
 
 void AccountSecurityTest::twoFactorTurnsOnWithACodeFromTheSecret()
 {
-    auto state = startState(m_server.baseUrl());
+    auto state = freshState(m_server.baseUrl());
     const QString email = newEmail(QStringLiteral("totp"));
     QVERIFY(registerThroughClient(*state, email, newUsername(QStringLiteral("totp"))));
     SecurityStore &security = *state->security();
@@ -170,7 +159,7 @@ void AccountSecurityTest::twoFactorTurnsOnWithACodeFromTheSecret()
     QVERIFY(!security.totpSetup());
 
     // From now on the password alone does not sign in.
-    auto other = startState(m_server.baseUrl());
+    auto other = freshState(m_server.baseUrl());
     bool refused = false;
     try {
         runTask(other->account()->loginWithEmail(email, QString(), password, QString()));
@@ -190,7 +179,7 @@ void AccountSecurityTest::twoFactorTurnsOnWithACodeFromTheSecret()
 
 void AccountSecurityTest::passwordChangeSignsOutTheOtherDevices()
 {
-    auto first = startState(m_server.baseUrl());
+    auto first = freshState(m_server.baseUrl());
     const QString email = newEmail(QStringLiteral("password"));
     QVERIFY(registerThroughClient(*first, email, newUsername(QStringLiteral("password"))));
     auto second = signInElsewhere(m_server.baseUrl(), email);
@@ -219,7 +208,7 @@ void AccountSecurityTest::passwordChangeSignsOutTheOtherDevices()
 
 void AccountSecurityTest::emailChangeLetsTheNewAddressSignIn()
 {
-    auto state = startState(m_server.baseUrl());
+    auto state = freshState(m_server.baseUrl());
     const QString email = newEmail(QStringLiteral("mail"));
     QVERIFY(registerThroughClient(*state, email, newUsername(QStringLiteral("mail"))));
     SecurityStore &security = *state->security();
@@ -247,10 +236,10 @@ void AccountSecurityTest::emailChangeLetsTheNewAddressSignIn()
 
 void AccountSecurityTest::privacyListsAddByHandleRemoveAndRollBack()
 {
-    auto alice = startState(m_server.baseUrl());
+    auto alice = freshState(m_server.baseUrl());
     const QString aliceName = newUsername(QStringLiteral("Alice"));
     QVERIFY(registerThroughClient(*alice, newEmail(QStringLiteral("alice")), aliceName));
-    auto bob = startState(m_server.baseUrl());
+    auto bob = freshState(m_server.baseUrl());
     QVERIFY(registerThroughClient(
         *bob, newEmail(QStringLiteral("bob")), newUsername(QStringLiteral("bob"))));
     SecurityStore &privacy = *bob->security();
@@ -315,7 +304,7 @@ void AccountSecurityTest::signingOutForgetsTheUserBeforeTheNextOne()
     QCOMPARE(store->entries.keys(), QStringList { VeluntSessionStore::deviceIdKey });
 
     // The server ended the session: the old token no longer works.
-    auto probe = startState(m_server.baseUrl());
+    auto probe = freshState(m_server.baseUrl());
     probe->session()->api().setDeviceId(deviceId);
     runTask(probe->session()->api().setTokenPair({ accessToken, QString() }));
     bool refused = false;

@@ -8,22 +8,8 @@
 template <typename Steps>
 QCoro::Task<> SecurityStore::runCredentialStep(QString failurePrefix, Steps steps)
 {
-    if (!m_session.signedIn() || m_credentialsBusy)
-        co_return;
-    m_credentialsBusy = true;
-    setSecurityNotice(QString());
-    const QPointer<SecurityStore> alive(this);
-    try {
-        co_await steps();
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        m_securityNotice = failurePrefix + errorText(error);
-    }
-    if (!alive)
-        co_return;
-    m_credentialsBusy = false;
-    notifyListeners();
+    if (m_session.signedIn())
+        co_await runBusyStep(&SecurityStore::m_credentialsBusy, failurePrefix, std::move(steps));
 }
 
 QCoro::Task<> SecurityStore::reloadUser()

@@ -106,50 +106,22 @@ void SecurityStore::_applySecuritySummary(const VeluntSecuritySummary &summary)
 
 QCoro::Task<> SecurityStore::revokeDeviceSession(QString id)
 {
-    if (m_securityBusy)
-        co_return;
-    m_securityBusy = true;
-    setSecurityNotice(QString());
-    const QPointer<SecurityStore> alive(this);
-    try {
-        co_await m_api.revokeDeviceSession(id);
-        if (!alive)
-            co_return;
-        m_securityNotice = QStringLiteral("Device session revoked");
-        co_await refreshSecurity(true);
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        m_securityNotice = QStringLiteral("Device revoke failed: ") + errorText(error);
-    }
-    if (!alive)
-        co_return;
-    m_securityBusy = false;
-    notifyListeners();
+    co_await runBusyStep(&SecurityStore::m_securityBusy, QStringLiteral("Device revoke failed: "),
+        [&]() -> QCoro::Task<> {
+            co_await m_api.revokeDeviceSession(id);
+            m_securityNotice = QStringLiteral("Device session revoked");
+            co_await refreshSecurity(true);
+        });
 }
 
 QCoro::Task<> SecurityStore::revokeOtherDeviceSessions()
 {
-    if (m_securityBusy)
-        co_return;
-    m_securityBusy = true;
-    setSecurityNotice(QString());
-    const QPointer<SecurityStore> alive(this);
-    try {
-        co_await m_api.revokeOtherDeviceSessions();
-        if (!alive)
-            co_return;
-        m_securityNotice = QStringLiteral("Other sessions revoked");
-        co_await refreshSecurity(true);
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        m_securityNotice = QStringLiteral("Revoke failed: ") + errorText(error);
-    }
-    if (!alive)
-        co_return;
-    m_securityBusy = false;
-    notifyListeners();
+    co_await runBusyStep(
+        &SecurityStore::m_securityBusy, QStringLiteral("Revoke failed: "), [&]() -> QCoro::Task<> {
+            co_await m_api.revokeOtherDeviceSessions();
+            m_securityNotice = QStringLiteral("Other sessions revoked");
+            co_await refreshSecurity(true);
+        });
 }
 
 QCoro::Task<> SecurityStore::acknowledgeSecurityEvent(QString id)

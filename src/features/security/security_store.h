@@ -6,8 +6,10 @@
 #include "features/account/account_store.h"
 #include "features/security/security_api.h"
 #include "features/security/security_records.h"
+#include "services/errors.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QVariant>
 #include <QVariantList>
 
@@ -150,7 +152,11 @@ public:
     Q_INVOKABLE QStringList privacyList(const QString &kind) const;
 
 private:
-    // The frame of the credential operations: guard, busy flag, failure notice.
+    // The frame of an operation behind a busy flag: one at a time, the notice
+    // cleared first, a failure shown after failurePrefix.
+    template <typename Steps>
+    QCoro::Task<> runBusyStep(bool SecurityStore::*busy, QString failurePrefix, Steps steps);
+    // The same for the credential operations, which need a signed-in user.
     template <typename Steps> QCoro::Task<> runCredentialStep(QString failurePrefix, Steps steps);
     // The user reloaded and their flags copied, as after a sign-in.
     QCoro::Task<> reloadUser();
@@ -172,3 +178,25 @@ private:
     bool m_privacyBusy = false;
     QString m_privacyNotice;
 };
+
+template <typename Steps>
+QCoro::Task<> SecurityStore::runBusyStep(
+    bool SecurityStore::*busy, QString failurePrefix, Steps steps)
+{
+    if (this->*busy)
+        co_return;
+    this->*busy = true;
+    setSecurityNotice(QString());
+    const QPointer<SecurityStore> alive(this);
+    try {
+        co_await steps();
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        m_securityNotice = failurePrefix + errorText(error);
+    }
+    if (!alive)
+        co_return;
+    this->*busy = false;
+    notifyListeners();
+}

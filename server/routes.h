@@ -13,6 +13,7 @@ class SecondFactors;
 class Sessions;
 class Users;
 struct ServerOptions;
+struct UserRecord;
 
 // The services route handlers work with; all owned by DevServer.
 struct ServerContext
@@ -55,3 +56,6 @@ inline ApiRouter::Handler withContext(ServerContext &context, ContextHandler han
 {
     return [&context, handler](const ApiRequest &request) { return handler(context, request); };
 }
+
+// The caller's own record; 401 when the account behind the token is gone.
+UserRecord signedInUser(ServerContext &context, const ApiRequest &request);

@@ -17,14 +17,6 @@ using Method = ApiRouter::Method;
 
 const QString issuer = QStringLiteral("Velunt");
 
-UserRecord caller(ServerContext &context, const ApiRequest &request)
-{
-    const std::optional<UserRecord> user = context.users.findById(request.user().userId);
-    if (!user)
-        throw ApiError(401, QStringLiteral("not_authenticated"));
-    return *user;
-}
-
 // The current password guards every credential change. Wrong guesses count
 // with the failed sign-ins of the address, so a stolen session cannot try
 // passwords here faster than at the sign-in.
@@ -63,7 +55,7 @@ QString provisioningUri(const QString &email, const QString &secret)
 
 ApiReply setupTwoFactor(ServerContext &context, const ApiRequest &request)
 {
-    const UserRecord user = caller(context, request);
+    const UserRecord user = signedInUser(context, request);
     requireCurrentPassword(context, user, request);
     if (user.twoFactorEnabled)
         throw ApiError(409, QStringLiteral("two_factor_already_enabled"));
@@ -74,7 +66,7 @@ ApiReply setupTwoFactor(ServerContext &context, const ApiRequest &request)
 
 ApiReply enableTwoFactor(ServerContext &context, const ApiRequest &request)
 {
-    const UserRecord user = caller(context, request);
+    const UserRecord user = signedInUser(context, request);
     const QString code = Body::requiredText(request.body, QStringLiteral("code")).trimmed();
     if (user.twoFactorEnabled)
         throw ApiError(409, QStringLiteral("two_factor_already_enabled"));
@@ -87,7 +79,7 @@ ApiReply enableTwoFactor(ServerContext &context, const ApiRequest &request)
 
 ApiReply disableTwoFactor(ServerContext &context, const ApiRequest &request)
 {
-    const UserRecord user = caller(context, request);
+    const UserRecord user = signedInUser(context, request);
     const QString code = Body::requiredText(request.body, QStringLiteral("code")).trimmed();
     requireCurrentPassword(context, user, request);
     if (!user.twoFactorEnabled)
@@ -104,7 +96,7 @@ ApiReply disableTwoFactor(ServerContext &context, const ApiRequest &request)
 // on, a current code) proves the account is.
 ApiReply changeEmail(ServerContext &context, const ApiRequest &request)
 {
-    const UserRecord user = caller(context, request);
+    const UserRecord user = signedInUser(context, request);
     const QString newEmail
         = normalizeEmail(Body::requiredText(request.body, QStringLiteral("new_email")));
     if (!isPlausibleEmail(newEmail))
@@ -131,7 +123,7 @@ ApiReply changeEmail(ServerContext &context, const ApiRequest &request)
 // A new password ends every other session: whoever knew the old one is out.
 ApiReply changePassword(ServerContext &context, const ApiRequest &request)
 {
-    const UserRecord user = caller(context, request);
+    const UserRecord user = signedInUser(context, request);
     const QString password = Body::requiredText(request.body, QStringLiteral("new_password"));
     const QString confirmation
         = Body::requiredText(request.body, QStringLiteral("confirm_new_password"));

@@ -21,17 +21,9 @@ constexpr qsizetype maxIdLength = 64;
 constexpr qsizetype maxQueryLength = 64;
 constexpr int maxSearchResults = 20;
 
-UserRecord caller(ServerContext &context, const ApiRequest &request)
-{
-    const std::optional<UserRecord> user = context.users.findById(request.user().userId);
-    if (!user)
-        throw ApiError(401, QStringLiteral("not_authenticated"));
-    return *user;
-}
-
 ApiReply privacy(ServerContext &context, const ApiRequest &request)
 {
-    return caller(context, request).privacySettings;
+    return signedInUser(context, request).privacySettings;
 }
 
 void acceptMode(const QJsonObject &body, const QString &key, QJsonObject &settings)
@@ -65,7 +57,7 @@ void acceptList(const QJsonObject &body, const QString &key, QJsonObject &settin
 // Members left out keep their value.
 ApiReply updatePrivacy(ServerContext &context, const ApiRequest &request)
 {
-    const UserRecord user = caller(context, request);
+    const UserRecord user = signedInUser(context, request);
     QJsonObject settings = user.privacySettings;
     acceptMode(request.body, QStringLiteral("last_seen_mode"), settings);
     acceptMode(request.body, QStringLiteral("message_mode"), settings);

@@ -598,6 +598,65 @@ private slots:
         QCOMPARE(chatsOf(m_alice).size(), chats);
     }
 
+    // A direct chat takes a message only when the recipient's privacy lets
+    // the sender write; group chats are not bound by it.
+    void directMessagesFollowTheRecipientsPrivacy()
+    {
+        const Reply demoLogin = m_api.login(QStringLiteral("demo@velunt.local"), m_demoPassword);
+        QCOMPARE(demoLogin.status, 200);
+        const TestAccount demo { QStringLiteral("demo@velunt.local"), m_demoPassword,
+            demoLogin.object().value(QStringLiteral("access_token")).toString(), {} };
+        const auto directWithDemo = [this](const TestAccount &account) {
+            for (const QJsonValue &chat : chatsOf(account)) {
+                if (chat.toObject().value(QStringLiteral("kind")).toString() == u"direct")
+                    return chat.toObject().value(QStringLiteral("id")).toString();
+            }
+            return QString();
+        };
+        const QString aliceDirect = directWithDemo(m_alice);
+        const QString bobDirect = directWithDemo(m_bob);
+        QVERIFY(!aliceDirect.isEmpty() && !bobDirect.isEmpty());
+        const QString group = testChat(QStringLiteral("Privacy"), { m_alice, m_bob, demo });
+
+        struct Case
+        {
+            const char *name;
+            QJsonObject privacy;
+            int aliceStatus;
+            int bobStatus;
+        };
+        const QJsonArray onlyAlice { m_alice.id };
+        const QList<Case> cases {
+            { "nobody", { { QStringLiteral("message_mode"), QStringLiteral("nobody") } }, 403,
+                403 },
+            { "denylist",
+                { { QStringLiteral("message_mode"), QStringLiteral("denylist") },
+                    { QStringLiteral("message_deny_user_ids"), onlyAlice } },
+                403, 200 },
+            { "allowlist",
+                { { QStringLiteral("message_mode"), QStringLiteral("allowlist") },
+                    { QStringLiteral("message_allow_user_ids"), onlyAlice } },
+                200, 403 },
+            // Both share the community group with the demo account.
+            { "mutual_chats",
+                { { QStringLiteral("message_mode"), QStringLiteral("mutual_chats") } }, 200, 200 },
+            { "everyone", { { QStringLiteral("message_mode"), QStringLiteral("everyone") } }, 200,
+                200 },
+        };
+        for (const Case &row : cases) {
+            QCOMPARE(m_api.patch(QStringLiteral("/profile/privacy"), row.privacy, demo.accessToken)
+                         .status,
+                200);
+            const Reply fromAlice = send(m_alice, aliceDirect, textMessage(QStringLiteral("hi")));
+            const Reply fromBob = send(m_bob, bobDirect, textMessage(QStringLiteral("hi")));
+            QVERIFY2(
+                fromAlice.status == row.aliceStatus && fromBob.status == row.bobStatus, row.name);
+            if (row.aliceStatus == 403)
+                QCOMPARE(fromAlice.detailCode(), QStringLiteral("message_privacy_restricted"));
+            QCOMPARE(send(m_alice, group, textMessage(QStringLiteral("group"))).status, 200);
+        }
+    }
+
     void newAccountsJoinTheCommunityAndMeetTheDemoAccount()
     {
         const TestAccount dora = newAccount(QStringLiteral("dora"));

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velunt
 
 ApplicationWindow {
@@ -12,7 +13,17 @@ ApplicationWindow {
     title: "Velunt"
     font.family: "Comfortaa"
 
+    // Dialogs and drop-down lists live in the window's overlay, outside the
+    // app's item tree: they take the theme from here.
+    Material.theme: app.Material.theme
+    Material.primary: app.Material.primary
+    Material.accent: app.Material.accent
+    Material.background: app.Material.background
+    Material.foreground: app.Material.foreground
+
     VeluntApp {
+        id: app
+
         anchors.fill: parent
     }
 }

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Velunt
 
 // The plan: one chip per tier, and the switch that shows a paid plan as a
@@ -22,7 +21,6 @@ SoftPanel {
         return appState.session.t(key)
     }
 
-    Material.accent: appState.appearance.palette.primary
     Accessible.role: Accessible.Grouping
     Accessible.name: translate("billing", appState.session.language)
 
@@ -41,23 +39,15 @@ SoftPanel {
         Repeater {
             model: panel.plans
 
-            Button {
-                id: chip
-
+            ChoiceChip {
                 required property var modelData
 
                 objectName: "plan_" + modelData.tier
-                checkable: true
-                checked: panel.appState.account.subscriptionTier === modelData.tier
+                appState: panel.appState
+                selected: panel.appState.account.subscriptionTier === modelData.tier
                 text: modelData.tier.toUpperCase() + " " + modelData.description
-                flat: !checked
-                highlighted: checked
-                Accessible.name: text
-                onClicked: {
-                    // The state decides what is selected, also for the chip already chosen.
-                    checked = Qt.binding(() => panel.appState.account.subscriptionTier === chip.modelData.tier)
-                    panel.appState.account.setTier(modelData.tier)
-                }
+                // Runs for the chip already chosen too.
+                onClicked: panel.appState.account.setTier(modelData.tier)
             }
         }
     }

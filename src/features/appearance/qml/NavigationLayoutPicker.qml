@@ -53,64 +53,17 @@ SoftPanel {
             Repeater {
                 model: picker.choices
 
-                delegate: AbstractButton {
-                    id: chip
-
+                delegate: ChoiceChip {
                     required property var modelData
-                    readonly property bool selected: modelData.value === picker.appState.appearance.navPlacement
-                    readonly property color primary: picker.appState.appearance.palette.primary
 
                     objectName: "navPlacement_" + modelData.value
-                    implicitWidth: implicitContentWidth + 28
-                    implicitHeight: 40
-                    hoverEnabled: true
-                    focusPolicy: Qt.StrongFocus
+                    appState: picker.appState
+                    selected: modelData.value === picker.appState.appearance.navPlacement
+                    glyph: modelData.icon
                     text: modelData.label
-                    Accessible.role: Accessible.RadioButton
-                    Accessible.name: text
-                    Accessible.checkable: true
-                    Accessible.checked: selected
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                     onClicked: {
                         picker.appState.appearance.playHaptic("select")
                         picker.appState.appearance.setNavPlacement(modelData.value)
-                    }
-
-                    background: Rectangle {
-                        radius: height / 2
-                        color: chip.selected ? Qt.alpha(chip.primary, 0.18)
-                                             : Qt.alpha(picker.appState.appearance.palette.background, chip.hovered ? 0.9 : 0.58)
-                        border.width: chip.visualFocus ? 2 : 1
-                        border.color: chip.selected || chip.visualFocus ? chip.primary
-                                                                        : Qt.alpha(picker.appState.appearance.palette.text, 0.14)
-
-                        Behavior on color { ColorAnimation { duration: 160 } }
-                    }
-
-                    contentItem: Item {
-                        implicitWidth: children[0].implicitWidth
-                        implicitHeight: children[0].implicitHeight
-
-                        Row {
-                            anchors.centerIn: parent
-                            spacing: 6
-
-                            VeluntGlyph {
-                                anchors.verticalCenter: parent.verticalCenter
-                                icon: chip.modelData.icon
-                                size: 18
-                                color: chip.selected ? chip.primary : Qt.alpha(picker.appState.appearance.palette.text, 0.7)
-                            }
-
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: chip.text
-                                color: chip.selected ? chip.primary : picker.appState.appearance.palette.text
-                                font.pixelSize: 14
-                                font.weight: Font.Bold
-                            }
-                        }
                     }
                 }
             }

@@ -25,20 +25,18 @@ Flow {
 
     spacing: 8
 
-    Button {
+    OutlineButton {
         objectName: "changePassword"
+        appState: controls.appState
         text: "Change password"
-        flat: true
         enabled: !controls.appState.security.credentialsBusy
-        Accessible.name: text
         onClicked: controls.showPasswordChangeDialog()
     }
-    Button {
+    OutlineButton {
         objectName: "changeEmail"
+        appState: controls.appState
         text: "Change email"
-        flat: true
         enabled: !controls.appState.security.credentialsBusy
-        Accessible.name: text
         onClicked: controls.showEmailChangeDialog()
     }
 

@@ -154,12 +154,11 @@ SoftPanel {
             label: panel.appState.session.t("refresh")
             onPressed: panel.security.startRefreshSecurity()
         }
-        Button {
+        OutlineButton {
             objectName: "onlyThisDevice"
+            appState: panel.appState
             text: "Only this device"
-            flat: true
             enabled: !panel.security.securityBusy && panel.security.securityActiveSessions >= 2
-            Accessible.name: text
             onClicked: panel.security.startRevokeOtherDeviceSessions()
         }
     }

@@ -126,6 +126,7 @@ Rectangle {
                 text: box.enabledNow ? "Disable" : box.security.hasTotpSetup ? "Enable" : "Setup"
                 highlighted: !box.enabledNow
                 flat: box.enabledNow
+                font.capitalization: Font.MixedCase
                 enabled: !box.security.credentialsBusy
                 Accessible.name: text
                 onClicked: {

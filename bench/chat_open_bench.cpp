@@ -7,6 +7,7 @@
 // parsing the JSON alone.
 #include "answer_server.h"
 #include "app/velunt_state.h"
+#include "chat_sample.h"
 #include "features/chats/chat_records.h"
 #include "services/json_decode.h"
 
@@ -15,7 +16,6 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,8 +25,8 @@
 
 namespace {
 
-const QString chatId = QStringLiteral("bench-chat");
-const QString me = QStringLiteral("u-me");
+using ChatSample::chatId;
+using ChatSample::me;
 
 // Nothing stored: the state starts signed out and stays so.
 class EmptyStore : public SecureStore
@@ -36,77 +36,6 @@ public:
     QCoro::Task<> write(QString, QString) override { co_return; }
     QCoro::Task<> remove(QString) override { co_return; }
 };
-
-const QStringList words = QStringLiteral(
-    "the book is in my cloud tonight release build review call later spoiler chapter ending "
-    "thanks see you tomorrow at nine привет книга облако сборка сегодня вечером спасибо глава "
-    "финал 👍 ok 😂")
-                              .split(QLatin1Char(' '));
-
-QString hexId(QRandomGenerator &random)
-{
-    return QString::number(random.generate64(), 16).rightJustified(16, QLatin1Char('0'))
-        + QString::number(random.generate64(), 16).rightJustified(16, QLatin1Char('0'));
-}
-
-// One message as the server lists it: a sentence of 1 to 40 words, every 8th
-// with a spoiler over some of its words, every 10th answering an earlier one.
-QJsonObject message(
-    QRandomGenerator &random, int index, const QStringList &earlierIds, const QString &id)
-{
-    const int count = 1 + int(random.bounded(40));
-    QStringList sentence;
-    for (int i = 0; i < count; ++i)
-        sentence.append(words.at(int(random.bounded(qsizetype(words.size())))));
-    QString text = sentence.join(QLatin1Char(' '));
-    QJsonArray ranges;
-    if (index % 8 == 3 && count > 2) {
-        const qsizetype start = text.indexOf(QLatin1Char(' ')) + 1;
-        const qsizetype end = text.lastIndexOf(QLatin1Char(' '));
-        ranges.append(QJsonObject { { QStringLiteral("type"), QStringLiteral("spoiler") },
-            { QStringLiteral("start"), start }, { QStringLiteral("end"), end } });
-    }
-    const QJsonValue replyTo = index % 10 == 7 && !earlierIds.isEmpty()
-        ? QJsonValue(earlierIds.at(int(random.bounded(qsizetype(earlierIds.size())))))
-        : QJsonValue(QJsonValue::Null);
-    const QString sender = index % 3 == 0 ? me : QStringLiteral("u-%1").arg(index % 5);
-    return {
-        { QStringLiteral("id"), id },
-        { QStringLiteral("chat_id"), chatId },
-        { QStringLiteral("sender_id"), sender },
-        { QStringLiteral("plain_text"), text },
-        { QStringLiteral("blocks"),
-            QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
-                { QStringLiteral("text"), text } } } },
-        { QStringLiteral("rich_ranges"), ranges },
-        { QStringLiteral("attachments"), QJsonArray() },
-        { QStringLiteral("reply_to_message_id"), replyTo },
-        { QStringLiteral("forwarded_from_message_id"), QJsonValue(QJsonValue::Null) },
-        { QStringLiteral("created_at"),
-            QStringLiteral("2024-05-%1T%2:%3:00Z")
-                .arg(1 + index / 1440 % 28, 2, 10, QLatin1Char('0'))
-                .arg(index / 60 % 24, 2, 10, QLatin1Char('0'))
-                .arg(index % 60, 2, 10, QLatin1Char('0')) },
-    };
-}
-
-QJsonArray chatMessages(int count)
-{
-    QRandomGenerator random(20240501); // the same chat on every run
-    QJsonArray list;
-    QStringList ids;
-    for (int i = 0; i < count; ++i) {
-        const QString id = hexId(random);
-        list.append(message(random, i, ids, id));
-        ids.append(id);
-    }
-    return list;
-}
-
-QByteArray chatAnswer(int count)
-{
-    return QJsonDocument(chatMessages(count)).toJson(QJsonDocument::Compact);
-}
 
 // CPU time of the calling thread.
 double threadCpuMs()
@@ -179,7 +108,7 @@ struct Row
 Row appendRow(const QString &label, int size, int runs)
 {
     auto state = signedOutState();
-    openFromAnswer(*state, chatAnswer(size));
+    openFromAnswer(*state, ChatSample::answer(size));
     int inserted = 0;
     int resets = 0;
     QObject::connect(&state->chats()->openChatMessages(), &QAbstractItemModel::rowsInserted,
@@ -200,7 +129,7 @@ Row appendRow(const QString &label, int size, int runs)
 // until the room shows the message (the reload's network wait costs it none).
 Row incomingRow(int size, int runs)
 {
-    const QJsonArray all = chatMessages(size + runs + 1);
+    const QJsonArray all = ChatSample::messages(size + runs + 1);
     QList<QByteArray> bodies;
     for (int count = size + 1; count <= size + runs + 1; ++count) {
         QJsonArray answer;
@@ -210,7 +139,7 @@ Row incomingRow(int size, int runs)
     }
     AnswerServer server(std::move(bodies));
     auto state = signedInState(server.port());
-    openFromAnswer(*state, chatAnswer(size));
+    openFromAnswer(*state, ChatSample::answer(size));
     ChatStore &chats = *state->chats();
     int resets = 0;
     QObject::connect(&chats.openChatMessages(), &QAbstractItemModel::modelReset, [&] { ++resets; });
@@ -260,7 +189,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    const QByteArray answer = chatAnswer(size);
+    const QByteArray answer = ChatSample::answer(size);
     auto state = signedOutState();
     openFromAnswer(*state, answer); // warm-up
     if (state->chats()->openChatMessages().size() != size) {

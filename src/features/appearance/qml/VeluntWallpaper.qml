@@ -46,6 +46,10 @@ Item {
     }
 
     Accessible.ignored: true
+    // Flattened into one texture: the gradient, painting and veil change
+    // rarely, and redrawing three full-window layers at every frame of a
+    // scroll costs a software renderer most of its frame.
+    layer.enabled: true
 
     Connections {
         target: wallpaper.appState.appearance

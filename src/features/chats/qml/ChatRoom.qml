@@ -40,25 +40,21 @@ Item {
 
     // The wallpaper is the only layer drawn into the room's rounded corners:
     // bubbles and bars keep a gutter away from the edges.
-    Item {
+    VeluntWallpaper {
         id: backdrop
 
         anchors.fill: parent
-        layer.enabled: true
+        appState: room.appState
+        preset: room.appState.appearance.chatWallpaperPreset
+        imagePath: room.appState.appearance.customChatWallpaperPath
+        overlayOpacity: room.appState.appearance.palette.dark ? 0.34 : 0.24
+        // The wallpaper keeps its one flattened layer; the mask rounds it.
         layer.effect: OpacityMask {
             maskSource: Rectangle {
                 width: backdrop.width
                 height: backdrop.height
                 radius: room.radius
             }
-        }
-
-        VeluntWallpaper {
-            anchors.fill: parent
-            appState: room.appState
-            preset: room.appState.appearance.chatWallpaperPreset
-            imagePath: room.appState.appearance.customChatWallpaperPath
-            overlayOpacity: room.appState.appearance.palette.dark ? 0.34 : 0.24
         }
     }
 

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -45,17 +46,39 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+double elapsedMs(const std::function<void()> &step)
+{
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+double median(QList<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
 double medianMs(int runs, const std::function<void()> &step)
 {
     QList<double> times;
+    for (int run = 0; run < runs; ++run)
+        times.append(elapsedMs(step));
+    return median(times);
+}
+
+// Two steps timed in turns, so a machine that speeds up or slows down during
+// the runs weighs on both alike.
+std::pair<double, double> interleavedMedianMs(
+    int runs, const std::function<void()> &first, const std::function<void()> &second)
+{
+    QList<double> firstTimes, secondTimes;
     for (int run = 0; run < runs; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        step();
-        times.append(double(clock.nsecsElapsed()) / 1e6);
+        firstTimes.append(elapsedMs(first));
+        secondTimes.append(elapsedMs(second));
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    return { median(firstTimes), median(secondTimes) };
 }
 
 std::unique_ptr<VeluntState> signedOutState(
@@ -103,8 +126,11 @@ struct Row
     double ms;
 };
 
-// One more message in the open room, through the entry point the room uses
-// (signed out, so it stays local and nothing waits on a server).
+constexpr int messagesPerAppendSample = 100;
+
+// More messages in the open room, one at a time through the entry point the
+// room uses (signed out, so they stay local and nothing waits on a server);
+// one sample is a burst of them, as a single append is below the clock's grain.
 Row appendRow(const QString &label, int size, int runs)
 {
     auto state = signedOutState();
@@ -116,9 +142,12 @@ Row appendRow(const QString &label, int size, int runs)
     QObject::connect(
         &state->chats()->openChatMessages(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     const QString text = QStringLiteral("one more ||thing|| to say");
-    const double ms
-        = medianMs(runs, [&] { state->chats()->startSendChatMessage(chatId, QString(), text); });
-    if (inserted != runs || resets != 0 || state->chats()->openChatMessages().size() != size + runs)
+    const double ms = medianMs(runs, [&] {
+        for (int message = 0; message < messagesPerAppendSample; ++message)
+            state->chats()->startSendChatMessage(chatId, QString(), text);
+    });
+    const int sent = runs * messagesPerAppendSample;
+    if (inserted != sent || resets != 0 || state->chats()->openChatMessages().size() != size + sent)
         std::fprintf(
             stderr, "room changed unexpectedly: %d inserts, %d resets\n", inserted, resets);
     return { label, ms };
@@ -200,14 +229,17 @@ int main(int argc, char **argv)
 
     qsizetype parsedCount = 0;
     QList<Row> rows;
-    rows.append({ QStringLiteral("(a) QJsonDocument::fromJson of the answer"),
-        medianMs(runs, [&] { parsedCount += QJsonDocument::fromJson(answer).array().size(); }) });
-    rows.append({ QStringLiteral("(b) parse, decode, view records, open the room"),
-        medianMs(runs, [&] { openFromAnswer(*state, answer); }) });
+    const auto [parseMs, openMs] = interleavedMedianMs(
+        runs, [&] { parsedCount += QJsonDocument::fromJson(answer).array().size(); },
+        [&] { openFromAnswer(*state, answer); });
+    rows.append({ QStringLiteral("(a) QJsonDocument::fromJson of the answer"), parseMs });
+    rows.append({ QStringLiteral("(b) parse, decode, view records, open the room"), openMs });
     state.reset();
     const int appendRuns = std::max(runs, 31);
-    rows.append(appendRow(
-        QStringLiteral("(c) one more message, %1-message room open").arg(size), size, appendRuns));
+    rows.append(appendRow(QStringLiteral("(c) %1 more messages, %2-message room open")
+                              .arg(messagesPerAppendSample)
+                              .arg(size),
+        size, appendRuns));
     rows.append(appendRow(QStringLiteral("    same, %1-message room, for scale").arg(size / 10),
         size / 10, appendRuns));
     rows.append(incomingRow(size, runs));

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void badgesFollowTheLevelAndThePlan();
     void deviceAreaShowsFourRowsAndTheRest();
     void privacyListsShowShortIds();
+    void focusOutOfViewScrollsIntoView();
 
 private:
     std::unique_ptr<VeluntState> signedInState(const VeluntUser &user)
@@ -164,6 +165,29 @@ void ProfileUiTest::privacyListsShowShortIds()
     for (const char *kind : { "lastSeenAllow", "lastSeenDeny", "messageAllow", "messageDeny" })
         QVERIFY(find(view, QStringLiteral("privacyList_") + QLatin1String(kind)));
     QCOMPARE(guard.warnings(), QStringList());
+}
+
+// Tab may take the focus below the fold; the list follows it both ways.
+void ProfileUiTest::focusOutOfViewScrollsIntoView()
+{
+    QmlWarningGuard guard;
+    auto state = signedInState(annUser());
+    QQuickView view;
+    showScreen(view, state.get(), QStringLiteral("ProfileScreen.qml"), QSize(420, 700));
+    QTRY_VERIFY(find(view, QStringLiteral("changeEmail")));
+    QQuickItem *list = find(view, QStringLiteral("profileList"));
+    const auto inView = [&](QQuickItem *item) {
+        const QRectF shown = item->mapRectToItem(list, item->boundingRect());
+        return shown.top() >= 0 && shown.bottom() <= list->height();
+    };
+    QQuickItem *changeEmail = find(view, QStringLiteral("changeEmail"));
+    QVERIFY(!inView(changeEmail));
+
+    changeEmail->forceActiveFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(inView(changeEmail));
+    QQuickItem *signOut = find(view, QStringLiteral("signOutTile"));
+    signOut->forceActiveFocus(Qt::BacktabFocusReason);
+    QTRY_VERIFY(inView(signOut));
 }
 
 QTEST_MAIN(ProfileUiTest)

@@ -43,7 +43,25 @@ ScreenFrame {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
+        // Scrolls just enough to show the item when it lies in the list.
+        function reveal(item) {
+            let parentItem = item
+            while (parentItem && parentItem !== panels)
+                parentItem = parentItem.parent
+            if (!parentItem)
+                return
+            const top = item.mapToItem(panels, 0, 0).y + panels.y - 12
+            const bottom = top + item.height + 24
+            const maxY = Math.max(0, contentHeight - height)
+            if (top < contentY)
+                contentY = Math.max(0, top)
+            else if (bottom > contentY + height)
+                contentY = Math.min(maxY, bottom - height)
+        }
+
         ScrollBar.vertical: ScrollBar {}
+        // Keyboard users see where Tab takes them.
+        Window.onActiveFocusItemChanged: reveal(Window.activeFocusItem)
 
         Column {
             id: panels

@@ -25,14 +25,14 @@ Flow {
 
     spacing: 8
 
-    OutlineButton {
+    PillButton {
         objectName: "changePassword"
         appState: controls.appState
         text: "Change password"
         enabled: !controls.appState.security.credentialsBusy
         onClicked: controls.showPasswordChangeDialog()
     }
-    OutlineButton {
+    PillButton {
         objectName: "changeEmail"
         appState: controls.appState
         text: "Change email"

@@ -154,7 +154,7 @@ SoftPanel {
             label: panel.appState.session.t("refresh")
             onPressed: panel.security.startRefreshSecurity()
         }
-        OutlineButton {
+        PillButton {
             objectName: "onlyThisDevice"
             appState: panel.appState
             text: "Only this device"

@@ -119,16 +119,15 @@ Rectangle {
                 enabled: !box.security.credentialsBusy
                 Accessible.name: placeholderText
             }
-            Button {
+            PillButton {
                 id: action
 
                 objectName: "twoFactorAction"
+                anchors.verticalCenter: parent.verticalCenter
+                appState: box.appState
                 text: box.enabledNow ? "Disable" : box.security.hasTotpSetup ? "Enable" : "Setup"
-                highlighted: !box.enabledNow
-                flat: box.enabledNow
-                font.capitalization: Font.MixedCase
+                filled: !box.enabledNow
                 enabled: !box.security.credentialsBusy
-                Accessible.name: text
                 onClicked: {
                     if (box.enabledNow)
                         box.security.startDisableTwoFactor(codeField.text, passwordField.text)

@@ -38,6 +38,7 @@ void DevServer::addRoutes()
     addContentRoutes(m_router, m_context);
     addChatRoutes(m_router, m_context);
     addNotificationRoutes(m_router, m_context);
+    addCallRoutes(m_router, m_context);
     if (m_options.testMode)
         addTestRoutes(m_router, m_context);
     m_realtime.install(m_http);

@@ -40,6 +40,8 @@ void addContentRoutes(ApiRouter &router, ServerContext &context);
 void addChatRoutes(ApiRouter &router, ServerContext &context);
 // The notification summary and list.
 void addNotificationRoutes(ApiRouter &router, ServerContext &context);
+// Calls of the chats and their signalling.
+void addCallRoutes(ApiRouter &router, ServerContext &context);
 // Shortcuts for integration tests; only added with --test-mode.
 void addTestRoutes(ApiRouter &router, ServerContext &context);
 

@@ -17,7 +17,7 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
     m_appearance = new AppearanceStore(platform, this);
     m_chats = new ChatStore(*m_session, *m_realtime, this);
     m_notifications = new NotificationStore(*m_session, *m_realtime, this);
-    m_calls = new CallStore(this);
+    m_calls = new CallStore(*m_session, platform->rtcEngine, {}, this);
     m_files = new FilesStore(*m_session, this);
     m_exchange = new ExchangeStore(*m_session, this);
     m_books = new BooksStore(*m_session, this);
@@ -33,6 +33,13 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
     connect(m_chats, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
     connect(m_notifications, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
     connect(m_realtime, &RealtimeHub::callEvent, m_calls, &CallStore::realtimeCallEvent);
+    // Opening a chat shows its call as the server has it.
+    connect(m_chats, &VeluntStore::changed, this, [this] {
+        const QString chatId = m_chats->openChatId();
+        if (chatId != m_callsChatId && !chatId.isEmpty())
+            m_calls->refreshActiveCall(chatId);
+        m_callsChatId = chatId;
+    });
     m_realtime->setUserResync([this] { return _resyncUserRealtime(); });
     m_sessionRetry.setSingleShot(true);
     connect(&m_sessionRetry, &QTimer::timeout, this, [this] { retrySession(); });
@@ -263,6 +270,7 @@ void VeluntState::dispose()
     for (VeluntStore *store : findChildren<VeluntStore *>(Qt::FindDirectChildrenOnly))
         store->stopNotifying();
     stopNotifying();
+    m_calls->dispose();
     m_realtime->dispose();
 }
 

@@ -144,6 +144,14 @@ QVariantMap CallStore::callView(const QString &chatId) const
         { QStringLiteral("screenSharing"), me && me->screenSharing } };
 }
 
+QVariantMap CallStore::callViews() const
+{
+    QVariantMap views;
+    for (auto call = m_activeCallsByChat.cbegin(); call != m_activeCallsByChat.cend(); ++call)
+        views.insert(call.key(), callView(call.key()));
+    return views;
+}
+
 void CallStore::dispose()
 {
     m_media->dispose();

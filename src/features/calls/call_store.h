@@ -20,6 +20,8 @@ class CallStore : public VeluntStore
     Q_PROPERTY(bool callBusy READ callBusy NOTIFY viewChanged)
     Q_PROPERTY(QString callNotice READ callNotice NOTIFY viewChanged)
     Q_PROPERTY(VeluntCallMediaController *callMedia READ callMedia CONSTANT)
+    // Each live call's callView, by chat id.
+    Q_PROPERTY(QVariantMap callViews READ callViews NOTIFY viewChanged)
 
 public:
     // At most this many signals are kept per call.
@@ -50,6 +52,7 @@ public:
     // with "joined", "joinedCount", "total", "signalCount", "isOwner" and my
     // participant's "audioMuted", "videoEnabled", "screenSharing".
     Q_INVOKABLE QVariantMap callView(const QString &chatId) const;
+    QVariantMap callViews() const;
     Q_INVOKABLE void startCall(const QString &chatId, bool video) { startChatCall(chatId, video); }
     Q_INVOKABLE void joinCall(const QString &chatId) { joinChatCall(chatId); }
     Q_INVOKABLE void leaveCall(const QString &chatId, bool endForAll)

@@ -80,11 +80,26 @@ Item {
             appState: room.appState
         }
 
-        // The call strip and the call's media preview go here.
-        Item {
+        Column {
             objectName: "callArea"
             width: parent.width
-            height: childrenRect.height
+            spacing: 8
+
+            CallControlStrip {
+                id: callStrip
+
+                width: parent.width
+                appState: room.appState
+                chatId: room.chatId
+            }
+
+            Loader {
+                width: parent.width
+                active: callStrip.joined
+                sourceComponent: CallMediaPreview {
+                    appState: room.appState
+                }
+            }
         }
     }
 

@@ -33,13 +33,6 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
     connect(m_chats, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
     connect(m_notifications, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
     connect(m_realtime, &RealtimeHub::callEvent, m_calls, &CallStore::realtimeCallEvent);
-    // Opening a chat shows its call as the server has it.
-    connect(m_chats, &VeluntStore::changed, this, [this] {
-        const QString chatId = m_chats->openChatId();
-        if (chatId != m_callsChatId && !chatId.isEmpty())
-            m_calls->refreshActiveCall(chatId);
-        m_callsChatId = chatId;
-    });
     m_realtime->setUserResync([this] { return _resyncUserRealtime(); });
     m_sessionRetry.setSingleShot(true);
     connect(&m_sessionRetry, &QTimer::timeout, this, [this] { retrySession(); });

@@ -133,5 +133,4 @@ private:
     int m_sessionRetryAttempts = 0;
     QTimer m_sessionRetry;
     bool m_disposed = false;
-    QString m_callsChatId; // the open chat whose call was last refreshed
 };

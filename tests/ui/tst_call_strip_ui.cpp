@@ -48,6 +48,22 @@ bool shown(QmlScene &scene, const char *name)
     return item && item->isVisible();
 }
 
+// True once the call media has no sync or offer in flight: the state must not
+// go away under a suspended negotiation.
+bool settled(QmlScene &scene)
+{
+    VeluntCallMediaController *media = scene.state->calls()->callMedia();
+    return waitUntil([&] {
+        if (media->busy())
+            return false;
+        for (const QString &id : media->peerIds()) {
+            if (media->peer(id)->makingOffer)
+                return false;
+        }
+        return true;
+    });
+}
+
 // Saves the scene for review when VELUNT_SCREENSHOT_DIR names a folder.
 void saveScreenshot(QmlScene &scene, const QString &name)
 {
@@ -100,7 +116,7 @@ private slots:
         QCOMPARE(textOf(findItem(scene.find("callCountChip"), QStringLiteral("callChipLabel"))),
             QStringLiteral("1/2"));
         QVERIFY(shown(scene, "leaveCallButton"));
-        QVERIFY(!shown(scene, "micButton") && !shown(scene, "audioCallButton"));
+        QVERIFY(!shown(scene, "callMicButton") && !shown(scene, "audioCallButton"));
         QCOMPARE(textOf(scene.find("callNotice")), t("incomingCall"));
         saveScreenshot(scene, QStringLiteral("call-strip-ringing"));
     }
@@ -113,17 +129,18 @@ private slots:
             callEvent(QStringLiteral("call.updated"), QStringLiteral("active"),
                 { participantJson(QStringLiteral("u2"), QStringLiteral("joined")),
                     participantJson(QStringLiteral("u1"), QStringLiteral("joined"), true) }));
-        QVERIFY(waitUntil([&] { return shown(scene, "micButton"); }));
-        QQuickItem *mic = scene.find("micButton");
+        QVERIFY(waitUntil([&] { return shown(scene, "callMicButton"); }));
+        QQuickItem *mic = scene.find("callMicButton");
         QCOMPARE(mic->property("icon").toString(), QStringLiteral("mic_off"));
         QCOMPARE(mic->property("tooltip").toString(),
             scene.state->session()->t(QStringLiteral("unmute")));
-        QVERIFY(shown(scene, "cameraButton") && shown(scene, "screenButton")
+        QVERIFY(shown(scene, "callCameraButton") && shown(scene, "callScreenButton")
             && shown(scene, "leaveCallButton"));
         // The joined user's media started on the fake engine: one remote peer.
         QVERIFY(waitUntil(
             [&] { return scene.state->calls()->callMedia()->remoteViews().size() == 1; }));
         saveScreenshot(scene, QStringLiteral("call-strip-joined-one-remote"));
+        QVERIFY(settled(scene));
     }
 
     void previewShowsThreeRemoteTilesInTwoColumns()
@@ -142,20 +159,22 @@ private slots:
         QQuickItem *local = scene.find("localTile");
         QCOMPARE(local->width(), 150.0);
         saveScreenshot(scene, QStringLiteral("call-preview-three-remotes"));
+        QVERIFY(settled(scene));
     }
 
     void busyShowsOnlyChipsAndSpinner()
     {
         QmlScene scene(callArea, {}, { 640, 400 });
         signInLocally(*scene.state);
-        // The server never answers the start, so the strip stays busy.
+        // The server answers slowly, so the strip stays busy a while.
         scene.server.handler = [](const RecordedRequest &) {
-            return CannedAnswer { 200, "{}", {}, 60000 };
+            return CannedAnswer { 200, "{}", {}, 1500 };
         };
         scene.state->calls()->startCall(QStringLiteral("chat-1"), true);
         QVERIFY(waitUntil([&] { return shown(scene, "callSpinner"); }));
         QVERIFY(!shown(scene, "audioCallButton") && !shown(scene, "videoCallButton"));
         saveScreenshot(scene, QStringLiteral("call-strip-busy"));
+        QVERIFY(waitUntil([&] { return !scene.state->calls()->callBusy(); }));
     }
 };
 

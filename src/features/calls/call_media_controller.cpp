@@ -387,11 +387,11 @@ QList<RtcVideoRenderer *> VeluntCallMediaController::remoteViews() const
     return views;
 }
 
-QList<QObject *> VeluntCallMediaController::remoteViewObjects() const
+QVariantList VeluntCallMediaController::remoteViewObjects() const
 {
-    QList<QObject *> views;
+    QVariantList views;
     for (RtcVideoRenderer *renderer : remoteViews())
-        views.append(renderer);
+        views.append(QVariant::fromValue(renderer));
     return views;
 }
 

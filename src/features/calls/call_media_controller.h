@@ -49,7 +49,7 @@ class VeluntCallMediaController : public VeluntStore
 {
     Q_OBJECT
     Q_PROPERTY(RtcVideoRenderer *localRenderer READ localRenderer CONSTANT)
-    Q_PROPERTY(QList<QObject *> remoteViews READ remoteViewObjects NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList remoteViews READ remoteViewObjects NOTIFY viewChanged)
     Q_PROPERTY(bool audioMuted READ audioMuted NOTIFY viewChanged)
     Q_PROPERTY(bool videoEnabled READ videoEnabled NOTIFY viewChanged)
     Q_PROPERTY(bool screenSharing READ screenSharing NOTIFY viewChanged)
@@ -80,7 +80,7 @@ public:
 
     RtcVideoRenderer *localRenderer() const { return m_localRenderer; }
     QList<RtcVideoRenderer *> remoteViews() const;
-    QList<QObject *> remoteViewObjects() const;
+    QVariantList remoteViewObjects() const;
     bool audioMuted() const { return m_audioMuted; }
     bool videoEnabled() const { return m_videoEnabled; }
     bool screenSharing() const { return m_screenSharing; }

@@ -92,7 +92,7 @@ Item {
             }
 
             CallIconButton {
-                objectName: "micButton"
+                objectName: "callMicButton"
                 visible: !strip.calls.callBusy && strip.joined
                 appState: strip.appState
                 icon: strip.call.audioMuted ? "mic_off" : "mic"
@@ -101,7 +101,7 @@ Item {
             }
 
             CallIconButton {
-                objectName: "cameraButton"
+                objectName: "callCameraButton"
                 visible: !strip.calls.callBusy && strip.joined
                 appState: strip.appState
                 icon: strip.call.videoEnabled ? "videocam" : "videocam_off"
@@ -110,7 +110,7 @@ Item {
             }
 
             CallIconButton {
-                objectName: "screenButton"
+                objectName: "callScreenButton"
                 visible: !strip.calls.callBusy && strip.joined
                 appState: strip.appState
                 icon: strip.call.screenSharing ? "stop_screen_share" : "screen_share"

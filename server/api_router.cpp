@@ -2,7 +2,6 @@
 
 #include "sessions.h"
 
-#include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QUrl>
@@ -13,10 +12,17 @@ namespace {
 
 const QString placeholder = QStringLiteral("{}");
 
-bool carriesBody(QHttpServerRequest::Method method)
+std::optional<ApiRouter::Method> methodOf(const QByteArray &name)
 {
-    using Method = QHttpServerRequest::Method;
-    return method == Method::Post || method == Method::Put || method == Method::Patch;
+    using Method = ApiRouter::Method;
+    static const std::pair<const char *, Method> known[]
+        = { { "GET", Method::Get }, { "POST", Method::Post }, { "PUT", Method::Put },
+              { "PATCH", Method::Patch }, { "DELETE", Method::Delete } };
+    for (const auto &[text, method] : known) {
+        if (name == text)
+            return method;
+    }
+    return std::nullopt;
 }
 
 std::optional<QStringList> matchSegments(const QStringList &pattern, const QStringList &segments)
@@ -36,7 +42,58 @@ std::optional<QStringList> matchSegments(const QStringList &pattern, const QStri
     return arguments;
 }
 
-// An empty body reads as an empty object, so handlers report the missing members.
+} // namespace
+
+ApiRouter::ApiRouter(Sessions &sessions)
+    : m_sessions(sessions)
+{ }
+
+void ApiRouter::add(Method method, const QString &pattern, Access access, Handler handler)
+{
+    m_routes.append({ method, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), access,
+        std::move(handler), {} });
+}
+
+void ApiRouter::addUpload(
+    Method method, const QString &pattern, Access access, UploadCheck check, Handler handler)
+{
+    m_routes.append({ method, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), access,
+        std::move(handler), std::move(check) });
+}
+
+const ApiRouter::Route &ApiRouter::find(const RequestHead &head, QStringList *pathArgs) const
+{
+    const QStringList segments = decodedPathSegments(head.path);
+    const std::optional<Method> method = methodOf(head.method);
+    bool pathKnown = false;
+    for (const Route &route : m_routes) {
+        std::optional<QStringList> arguments = matchSegments(route.segments, segments);
+        if (!arguments)
+            continue;
+        pathKnown = true;
+        if (route.method == method) {
+            *pathArgs = std::move(*arguments);
+            return route;
+        }
+    }
+    if (pathKnown)
+        throw ApiError(405, QStringLiteral("method_not_allowed"));
+    throw ApiError(404, QStringLiteral("not_found"));
+}
+
+ApiRequest ApiRouter::prepare(const Route &route, RequestHead head, QStringList pathArgs) const
+{
+    ApiRequest request { std::move(head), std::move(pathArgs), {}, std::nullopt, {} };
+    if (route.access == Access::Authenticated)
+        request.auth = m_sessions.authenticate(request.header("authorization"));
+    return request;
+}
+
+bool ApiRouter::carriesBody(const QByteArray &method)
+{
+    return method == "POST" || method == "PUT" || method == "PATCH";
+}
+
 QJsonObject parseJsonBody(const QByteArray &body)
 {
     if (body.trimmed().isEmpty())
@@ -50,83 +107,32 @@ QJsonObject parseJsonBody(const QByteArray &body)
     return document.object();
 }
 
-} // namespace
-
-ApiRouter::ApiRouter(Sessions &sessions)
-    : m_sessions(sessions)
-{ }
-
-void ApiRouter::add(Method method, const QString &pattern, Access access, Handler handler)
+QStringList decodedPathSegments(const QByteArray &encodedPath)
 {
-    m_routes.append({ method, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), access,
-        std::move(handler) });
-}
-
-void ApiRouter::dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder) const
-{
-    try {
-        writeReply(std::move(responder), answer(request));
-    } catch (const ApiError &refusal) {
-        writeError(std::move(responder), refusal);
-    } catch (const std::exception &failure) {
-        std::fprintf(stderr, "velunt-devserver: request failed: %s\n", failure.what());
-        writeError(std::move(responder), ApiError(500, QStringLiteral("internal_error")));
-    }
-}
-
-ApiReply ApiRouter::answer(const QHttpServerRequest &request) const
-{
-    const QStringList segments = decodedPathSegments(request.url());
-    bool pathKnown = false;
-    for (const Route &route : m_routes) {
-        if (!matchSegments(route.segments, segments))
-            continue;
-        pathKnown = true;
-        if (route.method == request.method())
-            return run(route, request, segments);
-    }
-    if (pathKnown)
-        throw ApiError(405, QStringLiteral("method_not_allowed"));
-    throw ApiError(404, QStringLiteral("not_found"));
-}
-
-ApiReply ApiRouter::run(
-    const Route &route, const QHttpServerRequest &request, const QStringList &segments) const
-{
-    if (request.body().size() > maxJsonBodyBytes)
-        throw ApiError(413, QStringLiteral("request_too_large"));
-    ApiRequest apiRequest { request, *matchSegments(route.segments, segments), {}, std::nullopt };
-    if (route.access == Access::Authenticated)
-        apiRequest.auth = m_sessions.authenticate(headerValue(request, "authorization"));
-    if (carriesBody(request.method()))
-        apiRequest.body = parseJsonBody(request.body());
-    return route.handler(apiRequest);
-}
-
-QStringList decodedPathSegments(const QUrl &url)
-{
-    const QString path = url.path(QUrl::FullyEncoded);
     QStringList segments;
-    for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        segments.append(QUrl::fromPercentEncoding(segment.toUtf8()));
+    for (const QByteArray &segment : encodedPath.split('/')) {
+        if (!segment.isEmpty())
+            segments.append(QUrl::fromPercentEncoding(segment));
+    }
     return segments;
 }
 
-void writeReply(QHttpServerResponder &&responder, const ApiReply &reply,
-    std::optional<qint64> retryAfterSeconds)
+ApiReply errorReply(const ApiError &error)
 {
-    const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
-    QHttpServerResponse response = reply.body.isArray()
-        ? QHttpServerResponse(reply.body.toArray(), status)
-        : QHttpServerResponse(reply.body.toObject(), status);
-    if (retryAfterSeconds)
-        response.setHeader("retry-after", QByteArray::number(*retryAfterSeconds));
-    response.write(std::move(responder));
+    ApiReply reply(QJsonObject { { QStringLiteral("detail"), error.detail } }, error.status);
+    if (error.retryAfterSeconds)
+        reply.headers.append({ "retry-after", QByteArray::number(*error.retryAfterSeconds) });
+    return reply;
 }
 
-void writeError(QHttpServerResponder &&responder, const ApiError &error)
+ApiReply answerOrRefuse(const std::function<ApiReply()> &work)
 {
-    writeReply(std::move(responder),
-        ApiReply(QJsonObject { { QStringLiteral("detail"), error.detail } }, error.status),
-        error.retryAfterSeconds);
+    try {
+        return work();
+    } catch (const ApiError &refusal) {
+        return errorReply(refusal);
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "velunt-devserver: request failed: %s\n", failure.what());
+        return errorReply(ApiError(500, QStringLiteral("internal_error")));
+    }
 }

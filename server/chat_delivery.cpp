@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <mutex>
+
 namespace {
 
 QString userKey(const QString &userId)
@@ -71,10 +73,20 @@ QJsonObject store(ServerContext &context, const OutgoingMessage &outgoing, QSet<
     return record;
 }
 
+// Handlers run side by side; a change and its announcements are made under this
+// lock, so every listener hears the changes in the order they were committed and
+// the last summary it gets is the newest (two sends never swap their counts).
+std::mutex &announcementOrder()
+{
+    static std::mutex order;
+    return order;
+}
+
 } // namespace
 
 QJsonArray deliverMessages(ServerContext &context, const QList<OutgoingMessage> &messages)
 {
+    const std::lock_guard inOrder(announcementOrder());
     QJsonArray stored;
     QSet<QString> changed;
     Transaction transaction(context.database);
@@ -90,6 +102,7 @@ QJsonArray deliverMessages(ServerContext &context, const QList<OutgoingMessage> 
 
 void markChatRead(ServerContext &context, const QString &chatId, const QString &userId)
 {
+    const std::lock_guard inOrder(announcementOrder());
     bool markMoved = false;
     qint64 notificationsRead = 0;
     {

@@ -2,10 +2,19 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QStringList>
+#include <QThread>
 
 namespace {
+
+void keepPrivate(const QString &path, QFileDevice::Permissions permissions)
+{
+    if (QFileInfo::exists(path))
+        QFile::setPermissions(path, permissions);
+}
 
 // Version 1: accounts, sessions, e-mail codes and the primary content.
 QStringList accountsAndContent()
@@ -183,28 +192,68 @@ QStringList chatsAndSecondFactors()
     };
 }
 
+// Version 3: refresh tokens already spent, kept until they would have expired, so
+// one presented again is recognised as reuse.
+QStringList spentRefreshTokens()
+{
+    return {
+        QStringLiteral("CREATE TABLE spent_refresh_tokens ("
+                       " refresh_hash TEXT PRIMARY KEY,"
+                       " session_id TEXT NOT NULL REFERENCES device_sessions(id) ON DELETE CASCADE,"
+                       " expires_at INTEGER NOT NULL)"),
+    };
+}
+
+// Version 4: what the security center shows of device sessions, the security
+// events, and a TOTP enrolment waiting for its first code.
+QStringList deviceSecurity()
+{
+    return {
+        QStringLiteral(
+            "ALTER TABLE device_sessions ADD COLUMN ip_address TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral(
+            "ALTER TABLE device_sessions ADD COLUMN user_agent TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral(
+            "ALTER TABLE device_sessions ADD COLUMN risk_level TEXT NOT NULL DEFAULT 'normal'"),
+        QStringLiteral(
+            "ALTER TABLE device_sessions ADD COLUMN risk_reasons TEXT NOT NULL DEFAULT '[]'"),
+        QStringLiteral("ALTER TABLE device_sessions ADD COLUMN revoked_reason TEXT"),
+        QStringLiteral("ALTER TABLE users ADD COLUMN totp_pending_secret TEXT"),
+        QStringLiteral("CREATE TABLE security_events ("
+                       " id TEXT PRIMARY KEY,"
+                       " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                       " session_id TEXT,"
+                       " event_type TEXT NOT NULL,"
+                       " severity TEXT NOT NULL,"
+                       " ip_prefix TEXT NOT NULL DEFAULT '',"
+                       " user_agent TEXT NOT NULL DEFAULT '',"
+                       " acknowledged INTEGER NOT NULL DEFAULT 0,"
+                       " seq INTEGER NOT NULL,"
+                       " created_at INTEGER NOT NULL)"),
+        QStringLiteral("CREATE INDEX security_events_user ON security_events(user_id, seq)"),
+    };
+}
+
 // Each entry brings the schema from version N to N + 1; entries are never edited
 // once released, only appended.
 const QList<QStringList> &migrations()
 {
-    static const QList<QStringList> steps { accountsAndContent(), chatsAndSecondFactors() };
+    static const QList<QStringList> steps { accountsAndContent(), chatsAndSecondFactors(),
+        spentRefreshTokens(), deviceSecurity() };
     return steps;
 }
 
 } // namespace
 
 Database::Database()
-    : m_connectionName(QStringLiteral("velunt-devserver"))
+    : m_connectionPrefix(QStringLiteral("velunt-devserver-%1-").arg(quintptr(this)))
 { }
 
 Database::~Database()
 {
-    {
-        QSqlDatabase connection = QSqlDatabase::database(m_connectionName, false);
-        if (connection.isOpen())
-            connection.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    const std::lock_guard lock(m_mutex);
+    for (const QString &name : std::as_const(m_connectionNames))
+        QSqlDatabase::removeDatabase(name);
 }
 
 bool Database::open(const QString &dataDir, QString *error)
@@ -213,22 +262,22 @@ bool Database::open(const QString &dataDir, QString *error)
         *error = QStringLiteral("cannot create the data folder %1").arg(dataDir);
         return false;
     }
-    QSqlDatabase connection
-        = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    connection.setDatabaseName(QDir(dataDir).filePath(QStringLiteral("velunt-devserver.sqlite")));
-    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!connection.open()) {
-        *error = connection.lastError().text();
+    keepPrivate(dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_path = QDir(dataDir).filePath(QStringLiteral("velunt-devserver.sqlite"));
+    const QSqlDatabase first = connection();
+    if (!first.isOpen()) {
+        *error = first.lastError().text();
         return false;
     }
     try {
-        exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         migrate();
     } catch (const DatabaseError &failure) {
         *error = QString::fromUtf8(failure.what());
         return false;
     }
+    for (const QString &suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+        keepPrivate(m_path + suffix, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 
@@ -275,26 +324,64 @@ qint64 Database::scalar(const QString &sql, const QVariantList &values) const
 
 QSqlDatabase Database::connection() const
 {
-    return QSqlDatabase::database(m_connectionName, false);
+    const QString name = m_connectionPrefix + QString::number(quintptr(QThread::currentThreadId()));
+    QSqlDatabase existing = QSqlDatabase::database(name, false);
+    if (existing.isValid())
+        return existing;
+    return openConnection(name);
+}
+
+QSqlDatabase Database::openConnection(const QString &name) const
+{
+    QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_connectionNames.append(name);
+    }
+    connection.setDatabaseName(m_path);
+    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (connection.open()) {
+        QSqlQuery pragma(connection);
+        pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    }
+    return connection;
+}
+
+void Database::closeThreadConnection() const
+{
+    const QString name = m_connectionPrefix + QString::number(quintptr(QThread::currentThreadId()));
+    {
+        QSqlDatabase connection = QSqlDatabase::database(name, false);
+        if (!connection.isValid())
+            return;
+        connection.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    const std::lock_guard lock(m_mutex);
+    m_connectionNames.removeAll(name);
 }
 
 Transaction::Transaction(const Database &database)
-    : m_connection(database.connection())
+    : m_database(database)
 {
-    if (!m_connection.transaction())
-        throw DatabaseError(m_connection.lastError().text().toStdString());
+    m_database.exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done)
-        m_connection.rollback();
+    if (m_done)
+        return;
+    try {
+        m_database.exec(QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError &) {
+        // Nothing was written that a rollback could undo.
+    }
 }
 
 void Transaction::commit()
 {
-    if (!m_connection.commit())
-        throw DatabaseError(m_connection.lastError().text().toStdString());
+    m_database.exec(QStringLiteral("COMMIT"));
     m_done = true;
 }
 

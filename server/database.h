@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -17,8 +18,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The server's one SQLite connection. Every change is committed when its
-// statement (or its Transaction) ends, so a killed server loses nothing it answered.
+// The server's SQLite file in WAL mode, with one connection per thread that uses
+// it (opened on first use), so handlers on worker threads read side by side and
+// writers wait for each other through SQLite's busy timeout. Every change is
+// committed when its statement (or its Transaction) ends, so a killed server
+// loses nothing it answered.
 class Database
 {
 public:
@@ -40,15 +44,24 @@ public:
     // Runs a statement that reads one integer (COUNT, SUM, ...).
     qint64 scalar(const QString &sql, const QVariantList &values = {}) const;
 
+    // The calling thread's connection, opened when it has none yet.
     QSqlDatabase connection() const;
+    // Closes the calling thread's connection; a thread calls it before it ends.
+    void closeThreadConnection() const;
 
 private:
     void migrate();
+    QSqlDatabase openConnection(const QString &name) const;
 
-    QString m_connectionName;
+    QString m_connectionPrefix;
+    QString m_path;
+    mutable std::mutex m_mutex;
+    mutable QStringList m_connectionNames;
 };
 
 // Groups several statements into one commit; rolls back unless commit() ran.
+// It takes the write lock at once (BEGIN IMMEDIATE), so two transactions that
+// read before they write never deadlock; keep slow work such as hashing outside.
 class Transaction
 {
 public:
@@ -57,7 +70,7 @@ public:
     void commit();
 
 private:
-    QSqlDatabase m_connection;
+    const Database &m_database;
     bool m_done = false;
 };
 

@@ -1,12 +1,15 @@
 #include "dev_server.h"
 
+#include "http_engine.h"
 #include "seed.h"
 
-#include <QHostAddress>
+#include <QDir>
 
 DevServer::DevServer(ServerOptions options)
     : m_options(std::move(options))
 { }
+
+DevServer::~DevServer() = default;
 
 bool DevServer::start(QString *error)
 {
@@ -23,12 +26,15 @@ bool DevServer::start(QString *error)
         return false;
     }
     addRoutes();
-    m_port = m_http.listen(QHostAddress::LocalHost, m_options.port);
-    if (m_port == 0) {
-        *error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(m_options.port);
-        return false;
-    }
-    return true;
+    m_engine = std::make_unique<HttpEngine>(m_router, m_realtime, m_database,
+        m_options.engineLimits, QDir(m_options.dataDir).filePath(QStringLiteral("uploads")));
+    m_port = m_engine->listen(m_options.port, error);
+    return m_port != 0;
+}
+
+void DevServer::run()
+{
+    m_engine->run();
 }
 
 void DevServer::addRoutes()
@@ -38,22 +44,10 @@ void DevServer::addRoutes()
     addContentRoutes(m_router, m_context);
     addChatRoutes(m_router, m_context);
     addNotificationRoutes(m_router, m_context);
+    addSecurityRoutes(m_router, m_context);
+    addCredentialRoutes(m_router, m_context);
+    addPrivacyRoutes(m_router, m_context);
     addCallRoutes(m_router, m_context);
     if (m_options.testMode)
         addTestRoutes(m_router, m_context);
-    m_realtime.install(m_http);
-    // QHttpServer's own router holds only the WebSocket upgrade; every other
-    // request arrives here, where ApiRouter gives all answers the same JSON form.
-    m_http.setMissingHandler(
-        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-            handleUnrouted(request, std::move(responder));
-        });
-}
-
-void DevServer::handleUnrouted(const QHttpServerRequest &request, QHttpServerResponder &&responder)
-{
-    if (RealtimeHub::isEventsPath(request.url()))
-        m_realtime.refuse(request, std::move(responder));
-    else
-        m_router.dispatch(request, std::move(responder));
 }

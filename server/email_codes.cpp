@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "http_util.h"
+#include "outbox.h"
 #include "secrets.h"
 
 namespace {
@@ -14,17 +15,27 @@ QString codeHash(const QString &email, const QString &purpose, const QString &co
         Secrets::sha256Hex(purpose + QLatin1Char('\n') + email + QLatin1Char('\n') + code));
 }
 
+QString mailSubject(const QString &purpose)
+{
+    if (purpose == QLatin1String("register"))
+        return QStringLiteral("Velunt registration code");
+    if (purpose == QLatin1String("login"))
+        return QStringLiteral("Velunt sign-in code");
+    return QStringLiteral("Velunt password reset code");
+}
+
 } // namespace
 
-EmailCodes::EmailCodes(Database &database, EmailCodePolicy policy)
+EmailCodes::EmailCodes(Database &database, const Outbox &outbox, EmailCodePolicy policy)
     : m_database(database)
+    , m_outbox(outbox)
     , m_policy(policy)
 { }
 
 bool EmailCodes::isKnownPurpose(const QString &purpose)
 {
     return purpose == QLatin1String("register") || purpose == QLatin1String("login")
-        || purpose == QLatin1String("password_reset");
+        || purpose == QLatin1String("password_reset") || purpose == QLatin1String("email_change");
 }
 
 IssuedEmailCode EmailCodes::issue(const QString &email, const QString &purpose)
@@ -49,6 +60,10 @@ IssuedEmailCode EmailCodes::issue(const QString &email, const QString &purpose)
         QStringLiteral("SELECT COUNT(*) FROM email_code_requests WHERE email = ? AND purpose = ?"),
         { email, purpose });
     transaction.commit();
+    m_outbox.send(email, mailSubject(purpose),
+        QStringLiteral("Your Velunt code is %1. It is valid for %2 minutes.")
+            .arg(issued.code)
+            .arg(m_policy.lifetimeSeconds / 60));
     issued.attemptsLeftBeforeLockout = std::max<int>(0, m_policy.requestsPerWindow - int(used));
     return issued;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class Database;
+class Outbox;
 
 // How often codes may be asked for and how long they live.
 struct EmailCodePolicy
@@ -23,18 +24,18 @@ struct IssuedEmailCode
 };
 
 // One-time e-mail codes per address and purpose ("register", "login",
-// "password_reset"). There is no mail server: the code goes back in the answer.
-// Only a hash of the code is stored.
+// "password_reset", "email_change"; a code for "email_change" goes to the new
+// address). Each code is mailed through the Outbox; only a hash of it is stored.
 class EmailCodes
 {
 public:
-    explicit EmailCodes(Database &database, EmailCodePolicy policy = {});
+    EmailCodes(Database &database, const Outbox &outbox, EmailCodePolicy policy = {});
 
     static bool isKnownPurpose(const QString &purpose);
 
-    // A fresh code that replaces any earlier one. Refused with 429 "cooldown_active"
-    // during the cooldown, "email_code_locked" once the window's quota is used and
-    // "email_code_attempts_locked" while the address is locked (see consume).
+    // A fresh code that replaces any earlier one, mailed to the address. Refused with 429
+    // "cooldown_active" during the cooldown, "email_code_locked" once the window's quota is used
+    // and "email_code_attempts_locked" while the address is locked (see consume).
     IssuedEmailCode issue(const QString &email, const QString &purpose);
 
     // True when the code is the live one for the address and purpose; it is then
@@ -50,5 +51,6 @@ private:
     [[noreturn]] void lockAfterWrongAttempts(const QString &email, qint64 now);
 
     Database &m_database;
+    const Outbox &m_outbox;
     EmailCodePolicy m_policy;
 };

@@ -1,5 +1,6 @@
 #include "http_util.h"
 
+#include <QHostAddress>
 #include <QUrlQuery>
 
 ApiError::ApiError(int status, QJsonValue detail, std::optional<qint64> retryAfterSeconds)
@@ -28,16 +29,43 @@ const AuthUser &ApiRequest::user() const
 QString ApiRequest::deviceId() const
 {
     const QString value
-        = QString::fromUtf8(headerValue(http, QByteArrayLiteral("x-velunt-device-id"))).trimmed();
+        = QString::fromUtf8(header(QByteArrayLiteral("x-velunt-device-id"))).trimmed();
     return value.left(maxDeviceIdLength);
 }
 
 QString ApiRequest::queryValue(const QString &key) const
 {
     // Form encoding sends a blank as "+" and a real plus as "%2B".
-    QString raw = http.query().queryItemValue(key, QUrl::FullyEncoded);
+    QString raw
+        = QUrlQuery(QString::fromLatin1(head.query)).queryItemValue(key, QUrl::FullyEncoded);
     raw.replace(QLatin1Char('+'), QLatin1Char(' '));
     return QUrl::fromPercentEncoding(raw.toUtf8());
+}
+
+QByteArray ApiRequest::header(const QByteArray &name) const
+{
+    return headerValue(head.headers, name);
+}
+
+QHostAddress ApiRequest::peerAddress() const
+{
+    return head.peer;
+}
+
+qint64 ApiRequest::contentLength() const
+{
+    bool numeric = false;
+    const qint64 length
+        = header(QByteArrayLiteral("content-length")).trimmed().toLongLong(&numeric);
+    return numeric && length >= 0 ? length : -1;
+}
+
+ClientInfo ApiRequest::client() const
+{
+    constexpr qsizetype maxUserAgentLength = 512;
+    const QString userAgent
+        = QString::fromUtf8(header(QByteArrayLiteral("user-agent"))).trimmed();
+    return { head.peer.toString(), userAgent.left(maxUserAgentLength) };
 }
 
 ApiReply::ApiReply(QJsonObject object, int status)
@@ -49,6 +77,15 @@ ApiReply::ApiReply(QJsonArray array, int status)
     : body(std::move(array))
     , status(status)
 { }
+
+ApiReply ApiReply::fromFile(
+    const QString &path, const QByteArray &contentType, HeaderList extraHeaders)
+{
+    ApiReply reply { QJsonObject {} };
+    reply.file = FileBody { path, contentType };
+    reply.headers = std::move(extraHeaders);
+    return reply;
+}
 
 namespace Body {
 
@@ -94,9 +131,9 @@ std::optional<QString> bearerToken(const QByteArray &authorizationHeader)
     return token;
 }
 
-QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
+QByteArray headerValue(const HeaderList &headers, const QByteArray &name)
 {
-    for (const auto &[key, value] : request.headers()) {
+    for (const auto &[key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QHttpServerRequest>
+#include <QByteArray>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,27 +35,67 @@ struct AuthUser
     QString sessionId;
 };
 
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+// The head of an HTTP request as it arrived, before any of its body.
+struct RequestHead
+{
+    QByteArray method; // upper case, as sent
+    QByteArray path; // percent-encoded, without the query
+    QByteArray query; // percent-encoded, without the "?"
+    HeaderList headers;
+    QHostAddress peer;
+};
+
+// Who is calling, as far as the connection and its headers tell.
+struct ClientInfo
+{
+    QString ipAddress;
+    QString userAgent;
+};
+
 // What a route handler sees of one request.
 struct ApiRequest
 {
-    const QHttpServerRequest &http;
+    RequestHead head;
     QStringList pathArgs; // the {} segments of the route pattern, percent-decoded
     QJsonObject body; // the JSON object body of POST, PUT and PATCH; empty otherwise
     std::optional<AuthUser> auth;
+    // Upload routes only: the file the body was streamed into. The handler may
+    // move it away; whatever is left there is removed after the answer.
+    QString bodyFile;
 
     const AuthUser &user() const;
     QString deviceId() const;
     QString queryValue(const QString &key) const;
+    // A header's value, the name matched without regard to letter case; empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    QHostAddress peerAddress() const;
+    // The declared body size in bytes, or -1 when none was declared.
+    qint64 contentLength() const;
+    ClientInfo client() const;
 };
 
-// A handler's answer: a JSON object or array, 200 unless said otherwise.
+// A file answered from disk as it is sent, with its length announced.
+struct FileBody
+{
+    QString path;
+    QByteArray contentType;
+};
+
+// A handler's answer: a JSON object or array, 200 unless said otherwise, or a
+// file streamed from disk (ApiReply::fromFile).
 struct ApiReply
 {
     ApiReply(QJsonObject object, int status = 200);
     ApiReply(QJsonArray array, int status = 200);
+    static ApiReply fromFile(
+        const QString &path, const QByteArray &contentType, HeaderList extraHeaders = {});
 
     QJsonValue body;
     int status;
+    std::optional<FileBody> file;
+    HeaderList headers; // sent besides content-type and content-length
 };
 
 // Request body members. A missing member or one of the wrong type is refused
@@ -72,5 +114,5 @@ constexpr qsizetype maxDeviceIdLength = 128;
 // The token of an "authorization: Bearer <token>" header, or nothing.
 std::optional<QString> bearerToken(const QByteArray &authorizationHeader);
 
-// The header value of a request, matched without regard to letter case.
-QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name);
+// The value of a header in the list, matched without regard to letter case.
+QByteArray headerValue(const HeaderList &headers, const QByteArray &name);

@@ -31,6 +31,13 @@ int LoginThrottle::recordFailure(const QString &email)
         QStringLiteral("SELECT failures FROM login_failures WHERE email = ?"), { email }));
 }
 
+int LoginThrottle::failuresInRow(const QString &email) const
+{
+    return int(m_database.scalar(QStringLiteral("SELECT failures FROM login_failures"
+                                                " WHERE email = ? AND last_failure_at > ?"),
+        { email, nowSeconds() - lockSeconds }));
+}
+
 void LoginThrottle::recordSuccess(const QString &email)
 {
     m_database.exec(QStringLiteral("DELETE FROM login_failures WHERE email = ?"), { email });

@@ -21,6 +21,8 @@ public:
     // The number of failures in a row, this one included. A run of failures ends
     // after lockSeconds without one.
     int recordFailure(const QString &email);
+    // The failures of the current run; 0 when there is none.
+    int failuresInRow(const QString &email) const;
     void recordSuccess(const QString &email);
 
 private:

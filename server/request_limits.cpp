@@ -17,6 +17,7 @@ RequestLimits::RequestLimits(int perWindow)
 void RequestLimits::count(const QString &endpoint, const QHostAddress &client)
 {
     const qint64 now = nowSeconds();
+    const std::lock_guard lock(m_mutex);
     if (m_windows.size() >= sweepThreshold)
         forgetEndedWindows(now);
     Window &window = m_windows[endpoint + QLatin1Char(' ') + client.toString()];

@@ -4,8 +4,10 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <mutex>
+
 // Requests per client address and endpoint in fixed one-minute windows, kept in
-// memory only: a restart forgives everyone.
+// memory only: a restart forgives everyone. Safe to call from any worker thread.
 class RequestLimits
 {
 public:
@@ -28,5 +30,6 @@ private:
     void forgetEndedWindows(qint64 now);
 
     int m_perWindow;
+    std::mutex m_mutex;
     QHash<QString, Window> m_windows;
 };

@@ -13,6 +13,7 @@ class SecondFactors;
 class Sessions;
 class Users;
 struct ServerOptions;
+struct UserRecord;
 
 // The services route handlers work with; all owned by DevServer.
 struct ServerContext
@@ -40,6 +41,12 @@ void addContentRoutes(ApiRouter &router, ServerContext &context);
 void addChatRoutes(ApiRouter &router, ServerContext &context);
 // The notification summary and list.
 void addNotificationRoutes(ApiRouter &router, ServerContext &context);
+// The security center: device sessions, revokes, sign-out, security events.
+void addSecurityRoutes(ApiRouter &router, ServerContext &context);
+// Two-factor set-up and removal, e-mail and password changes.
+void addCredentialRoutes(ApiRouter &router, ServerContext &context);
+// Privacy settings and the user search.
+void addPrivacyRoutes(ApiRouter &router, ServerContext &context);
 // Calls of the chats and their signalling.
 void addCallRoutes(ApiRouter &router, ServerContext &context);
 // Shortcuts for integration tests; only added with --test-mode.
@@ -51,3 +58,6 @@ inline ApiRouter::Handler withContext(ServerContext &context, ContextHandler han
 {
     return [&context, handler](const ApiRequest &request) { return handler(context, request); };
 }
+
+// The caller's own record; 401 when the account behind the token is gone.
+UserRecord signedInUser(ServerContext &context, const ApiRequest &request);

@@ -1,3 +1,4 @@
+#include "account_security.h"
 #include "api_router.h"
 #include "database.h"
 #include "email_codes.h"
@@ -7,12 +8,13 @@
 #include "second_factors.h"
 #include "secrets.h"
 #include "seed.h"
+#include "server_options.h"
 #include "sessions.h"
 #include "users.h"
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = ApiRouter::Method;
 
 QString emailMember(const ApiRequest &request)
 {
@@ -42,11 +44,13 @@ ApiReply requestEmailCode(ServerContext &context, const ApiRequest &request)
     if (!EmailCodes::isKnownPurpose(purpose))
         throw ApiError(422, QStringLiteral("invalid_purpose"));
     const IssuedEmailCode issued = context.emailCodes.issue(email, purpose);
-    return QJsonObject {
+    QJsonObject answer {
         { QStringLiteral("retry_after_seconds"), issued.retryAfterSeconds },
         { QStringLiteral("attempts_left_before_lockout"), issued.attemptsLeftBeforeLockout },
-        { QStringLiteral("dev_code"), issued.code },
     };
+    if (context.options.devCodes)
+        answer.insert(QStringLiteral("dev_code"), issued.code);
+    return answer;
 }
 
 ApiReply registerAccount(ServerContext &context, const ApiRequest &request)
@@ -65,11 +69,12 @@ ApiReply registerAccount(ServerContext &context, const ApiRequest &request)
         throw ApiError(400, QStringLiteral("invalid_code"));
     if (context.users.findByEmail(email))
         throw ApiError(409, QStringLiteral("email_taken"));
+    const QString passwordHash = Secrets::hashPassword(password);
     Transaction transaction(context.database);
-    const QString userId = context.users.create(email, Secrets::hashPassword(password), language);
+    const QString userId = context.users.create(email, passwordHash, language);
     joinStartingChats(context, userId);
     transaction.commit();
-    return context.sessions.start(userId, request.deviceId()).toJson();
+    return AccountSecurity::startSession(context, userId, request, 0).toJson();
 }
 
 ApiError invalidCredentials(int failuresInRow)
@@ -117,8 +122,9 @@ ApiReply login(ServerContext &context, const ApiRequest &request)
     if (!matches)
         throw invalidCredentials(context.loginThrottle.recordFailure(email));
     requireSecondFactor(context, *user, request);
+    const int failedBefore = context.loginThrottle.failuresInRow(email);
     context.loginThrottle.recordSuccess(email);
-    return context.sessions.start(user->id, request.deviceId()).toJson();
+    return AccountSecurity::startSession(context, user->id, request, failedBefore).toJson();
 }
 
 ApiReply refresh(ServerContext &context, const ApiRequest &request)
@@ -138,7 +144,12 @@ ApiReply resetPassword(ServerContext &context, const ApiRequest &request)
     const std::optional<UserRecord> user = context.users.findByEmail(email);
     if (!user)
         throw ApiError(400, QStringLiteral("invalid_code"));
-    context.users.setPasswordHash(user->id, Secrets::hashPassword(password));
+    const QString passwordHash = Secrets::hashPassword(password);
+    Transaction transaction(context.database);
+    context.users.setPasswordHash(user->id, passwordHash);
+    // Whoever knew the old password may hold a session: none survives the reset.
+    context.sessions.endAll(user->id);
+    transaction.commit();
     context.loginThrottle.recordSuccess(email);
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("password_changed") } };
 }
@@ -147,7 +158,7 @@ ApiReply resetPassword(ServerContext &context, const ApiRequest &request)
 ApiRouter::Handler limited(ServerContext &context, const QString &path, ContextHandler handler)
 {
     return [&context, path, handler](const ApiRequest &request) {
-        context.requestLimits.count(path, request.http.remoteAddress());
+        context.requestLimits.count(path, request.peerAddress());
         return handler(context, request);
     };
 }

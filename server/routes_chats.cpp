@@ -2,6 +2,8 @@
 #include "chat_delivery.h"
 #include "chats.h"
 #include "database.h"
+#include "message_shapes.h"
+#include "message_privacy.h"
 #include "routes.h"
 #include "users.h"
 
@@ -9,7 +11,7 @@
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = ApiRouter::Method;
 
 // The chat of the path, when the caller is one of its members.
 QString memberChat(ServerContext &context, const ApiRequest &request)
@@ -48,6 +50,9 @@ MessageDraft draftFromBody(ServerContext &context, const QString &chatId, const 
     draft.replyToMessageId = Body::optionalText(body, QStringLiteral("reply_to_message_id"));
     if (draft.plainText.size() > Chats::maxTextLength)
         throw ApiError(422, QStringLiteral("message_too_long"));
+    MessageShapes::checkBlocks(draft.blocks);
+    MessageShapes::checkRichRanges(draft.richRanges, draft.plainText);
+    MessageShapes::checkAttachments(draft.attachments);
     if (draft.plainText.trimmed().isEmpty() && draft.attachments.isEmpty())
         throw ApiError(422, QStringLiteral("empty_message"));
     if (draft.replyToMessageId)
@@ -68,6 +73,7 @@ ApiReply listMessages(ServerContext &context, const ApiRequest &request)
 ApiReply sendMessage(ServerContext &context, const ApiRequest &request)
 {
     const QString chatId = memberChat(context, request);
+    Privacy::refuseWhenMessageForbidden(context, chatId, request.user().userId);
     const MessageDraft draft = draftFromBody(context, chatId, request.body);
     return deliverMessages(context, { { chatId, request.user().userId, draft } })
         .first()
@@ -95,6 +101,10 @@ MessageDraft forwardedCopy(const QJsonObject &source)
     draft.richRanges = source.value(QStringLiteral("rich_ranges")).toArray();
     draft.attachments = source.value(QStringLiteral("attachments")).toArray();
     draft.forwardedFromMessageId = source.value(QStringLiteral("id")).toString();
+    // Messages stored before their shapes were checked are not passed on.
+    MessageShapes::checkBlocks(draft.blocks);
+    MessageShapes::checkRichRanges(draft.richRanges, draft.plainText);
+    MessageShapes::checkAttachments(draft.attachments);
     return draft;
 }
 
@@ -109,6 +119,7 @@ ApiReply forwardMessage(ServerContext &context, const ApiRequest &request)
     for (const QString &chatId : std::as_const(targets)) {
         if (!context.chats.isMember(chatId, userId))
             throw ApiError(403, QStringLiteral("not_a_member"));
+        Privacy::refuseWhenMessageForbidden(context, chatId, userId);
         copies.append({ chatId, userId, forwardedCopy(source) });
     }
     return deliverMessages(context, copies);

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = ApiRouter::Method;
 using RowToJson = QJsonObject (*)(const QSqlRecord &);
 
 QJsonArray listOf(

@@ -4,7 +4,7 @@
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = ApiRouter::Method;
 
 // "limit": 1 to maxListLimit (larger values are cut down), defaultListLimit when absent.
 int listLimit(const ApiRequest &request)

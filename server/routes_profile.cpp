@@ -2,10 +2,6 @@
 #include "routes.h"
 #include "users.h"
 
-namespace {
-
-using Method = QHttpServerRequest::Method;
-
 UserRecord signedInUser(ServerContext &context, const ApiRequest &request)
 {
     const std::optional<UserRecord> user = context.users.findById(request.user().userId);
@@ -13,6 +9,10 @@ UserRecord signedInUser(ServerContext &context, const ApiRequest &request)
         throw ApiError(401, QStringLiteral("not_authenticated"));
     return *user;
 }
+
+namespace {
+
+using Method = ApiRouter::Method;
 
 ApiReply me(ServerContext &context, const ApiRequest &request)
 {

@@ -11,6 +11,13 @@
 //   POST /api/test/chats {"title", "member_emails": [...]}
 //     Creates a group chat whose members are exactly those accounts and answers
 //     the chat object as the first of them sees it.
+//
+//   POST /api/test/upload?limit=N (any body, streamed to disk)
+//     Takes a body of at most N bytes and answers {"bytes", "sha256"} of what
+//     arrived, so a test can see an upload go through without being held.
+//
+//   GET /api/test/download?bytes=N
+//     Answers a file of N bytes (each byte its offset modulo 251), sent from disk.
 
 #include "api_router.h"
 #include "chats.h"
@@ -19,11 +26,18 @@
 #include "second_factors.h"
 #include "users.h"
 
+#include "server_options.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QSaveFile>
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = ApiRouter::Method;
 
 UserRecord accountOf(ServerContext &context, const QJsonValue &email)
 {
@@ -60,6 +74,49 @@ ApiReply createChat(ServerContext &context, const ApiRequest &request)
     return context.chats.summaryFor(chatId, memberIds.first());
 }
 
+qint64 uploadLimit(const ApiRequest &request)
+{
+    return request.queryValue(QStringLiteral("limit")).toLongLong();
+}
+
+ApiReply acceptUpload(const ApiRequest &request)
+{
+    QFile body(request.bodyFile);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!body.open(QIODevice::ReadOnly) || !hash.addData(&body))
+        throw ApiError(500, QStringLiteral("upload_unreadable"));
+    return QJsonObject { { QStringLiteral("bytes"), body.size() },
+        { QStringLiteral("sha256"), QString::fromLatin1(hash.result().toHex()) } };
+}
+
+QString patternFile(const QString &dataDir, qint64 size)
+{
+    const QString path = QDir(dataDir).filePath(QStringLiteral("test-downloads/%1.bin").arg(size));
+    if (QFileInfo(path).size() == size)
+        return path;
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ApiError(500, QStringLiteral("download_unwritable"));
+    QByteArray chunk(251 * 4096, Qt::Uninitialized);
+    for (qsizetype i = 0; i < chunk.size(); ++i)
+        chunk[i] = char(i % 251);
+    for (qint64 written = 0; written < size; written += chunk.size())
+        file.write(chunk.constData(), std::min<qint64>(chunk.size(), size - written));
+    if (!file.commit())
+        throw ApiError(500, QStringLiteral("download_unwritable"));
+    return path;
+}
+
+ApiReply download(ServerContext &context, const ApiRequest &request)
+{
+    const qint64 size = request.queryValue(QStringLiteral("bytes")).toLongLong();
+    if (size < 0 || size > 4LL * 1024 * 1024 * 1024)
+        throw ApiError(422, QStringLiteral("invalid_bytes"));
+    return ApiReply::fromFile(
+        patternFile(context.options.dataDir, size), QByteArrayLiteral("application/octet-stream"));
+}
+
 } // namespace
 
 void addTestRoutes(ApiRouter &router, ServerContext &context)
@@ -68,4 +125,8 @@ void addTestRoutes(ApiRouter &router, ServerContext &context)
         withContext(context, enableTotp));
     router.add(Method::Post, QStringLiteral("/api/test/chats"), Access::Public,
         withContext(context, createChat));
+    router.addUpload(Method::Post, QStringLiteral("/api/test/upload"), Access::Public, uploadLimit,
+        acceptUpload);
+    router.add(Method::Get, QStringLiteral("/api/test/download"), Access::Public,
+        withContext(context, download));
 }

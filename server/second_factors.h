@@ -19,6 +19,14 @@ public:
     // then used up, so an overheard code cannot be replayed.
     bool acceptTotp(const QString &userId, const QString &code);
 
+    // A user's enrolment: a fresh secret waits (Base32, returned) until a code
+    // made from it confirms it; only then does the sign-in ask for codes. A new
+    // set-up replaces a waiting secret.
+    QString beginEnrolment(const QString &userId);
+    // False when nothing waits or the code is not the waiting secret's.
+    bool confirmEnrolment(const QString &userId, const QString &code);
+    void disable(const QString &userId);
+
 private:
     Database &m_database;
 };

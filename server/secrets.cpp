@@ -5,6 +5,16 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
 namespace Secrets {
 namespace {
 
@@ -13,10 +23,59 @@ constexpr int saltBytes = 16;
 constexpr int keyBytes = 32;
 constexpr auto base64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
+// Password hashes run on a few threads of their own, at most half the cores, at
+// a lower priority: the worker that asked waits without using a core, and a
+// request that does not hash gets the processor first when both are ready.
+class HashingThreads
+{
+public:
+    explicit HashingThreads(unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            std::thread([this] { serve(); }).detach();
+    }
+
+    QByteArray run(std::function<QByteArray()> work)
+    {
+        std::packaged_task<QByteArray()> task(std::move(work));
+        std::future<QByteArray> result = task.get_future();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_ready.notify_one();
+        return result.get();
+    }
+
+private:
+    [[noreturn]] void serve()
+    {
+        setpriority(PRIO_PROCESS, pid_t(gettid()), hashingNiceness);
+        while (true) {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [this] { return !m_tasks.empty(); });
+            std::packaged_task<QByteArray()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task();
+        }
+    }
+
+    static constexpr int hashingNiceness = 5;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::packaged_task<QByteArray()>> m_tasks;
+};
+
 QByteArray deriveKey(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(
-        QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, keyBytes);
+    // Lives as long as the process, like its detached threads.
+    static HashingThreads *const threads
+        = new HashingThreads(std::max(1U, std::thread::hardware_concurrency() / 2));
+    return threads->run([&] {
+        return QPasswordDigestor::deriveKeyPbkdf2(
+            QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, keyBytes);
+    });
 }
 
 } // namespace

@@ -114,7 +114,7 @@ bool seedDemoAccount(Users &users, const QString &email, const QString &password
         return false;
     }
     if (!isAcceptablePassword(password)) {
-        *error = QStringLiteral("--demo-password must have %1 to %2 characters")
+        *error = QStringLiteral("the demo password must have %1 to %2 characters")
                      .arg(minPasswordLength)
                      .arg(maxPasswordLength);
         return false;

@@ -1,6 +1,7 @@
 #include "server_options.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace {
@@ -11,6 +12,34 @@ QString defaultDataDir()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/velunt-devserver");
+}
+
+std::optional<int> positiveNumber(const QString &text)
+{
+    bool numeric = false;
+    const int value = text.toInt(&numeric);
+    return numeric && value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<QString> demoPassword(const QString &file, QString *message)
+{
+    QString password;
+    if (!file.isEmpty()) {
+        QFile source(file);
+        if (!source.open(QIODevice::ReadOnly)) {
+            *message = QStringLiteral("cannot read --demo-password-file %1").arg(file);
+            return std::nullopt;
+        }
+        password = QString::fromUtf8(source.readLine()).trimmed();
+    } else {
+        password = qEnvironmentVariable("VELUNT_DEMO_PASSWORD");
+    }
+    if (password.isEmpty()) {
+        *message = QStringLiteral(
+            "--seed-demo needs the demo password in VELUNT_DEMO_PASSWORD or --demo-password-file");
+        return std::nullopt;
+    }
+    return password;
 }
 
 } // namespace
@@ -30,9 +59,23 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         QStringLiteral("seed-demo"), QStringLiteral("Make sure the demo account exists."));
     const QCommandLineOption demoEmail(QStringLiteral("demo-email"),
         QStringLiteral("E-mail of the demo account."), QStringLiteral("EMAIL"), defaultDemoEmail);
-    const QCommandLineOption demoPassword(QStringLiteral("demo-password"),
-        QStringLiteral("Password set on the demo account at start (required with --seed-demo)."),
-        QStringLiteral("PASSWORD"));
+    const QCommandLineOption demoPasswordFile(QStringLiteral("demo-password-file"),
+        QStringLiteral("File whose first line is the password set on the demo account at start;"
+                       " without it VELUNT_DEMO_PASSWORD is read (one is required with"
+                       " --seed-demo)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption devCodes(QStringLiteral("dev-codes"),
+        QStringLiteral(
+            "Answer e-mail code requests with the code (\"dev_code\"); local runs only."));
+    const QCommandLineOption headerTimeout(QStringLiteral("header-timeout"),
+        QStringLiteral("Seconds a connection may take to send a request head (default 10)."),
+        QStringLiteral("S"), QStringLiteral("10"));
+    const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
+        QStringLiteral("Seconds a connection may wait between requests (default 60)."),
+        QStringLiteral("S"), QStringLiteral("60"));
+    const QCommandLineOption maxConnections(QStringLiteral("max-connections"),
+        QStringLiteral("Connections open at once (default 1000)."), QStringLiteral("N"),
+        QStringLiteral("1000"));
     const QCommandLineOption testMode(
         QStringLiteral("test-mode"), QStringLiteral("Enable endpoints that only tests use."));
     const QCommandLineOption accessTtl(QStringLiteral("access-token-ttl"),
@@ -42,8 +85,8 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         QStringLiteral("Requests per minute per client address to each account endpoint"
                        " (default 120)."),
         QStringLiteral("N"), QStringLiteral("120"));
-    parser.addOptions(
-        { port, dataDir, seedDemo, demoEmail, demoPassword, testMode, accessTtl, accountRate });
+    parser.addOptions({ port, dataDir, seedDemo, demoEmail, demoPasswordFile, devCodes, testMode,
+        accessTtl, accountRate, headerTimeout, idleTimeout, maxConnections });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText() + QLatin1Char('\n') + parser.helpText();
@@ -64,7 +107,7 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
     options.dataDir = parser.value(dataDir);
     options.seedDemo = parser.isSet(seedDemo);
     options.demoEmail = parser.value(demoEmail);
-    options.demoPassword = parser.value(demoPassword);
+    options.devCodes = parser.isSet(devCodes);
     options.testMode = parser.isSet(testMode);
     const qint64 accessSeconds = parser.value(accessTtl).toLongLong(&numeric);
     if (!numeric || accessSeconds < 1) {
@@ -78,9 +121,23 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         return std::nullopt;
     }
     options.accountRequestsPerMinute = accountRequests;
-    if (options.seedDemo && options.demoPassword.isEmpty()) {
-        *message = QStringLiteral("--seed-demo needs --demo-password");
+    const std::optional<int> headerSeconds = positiveNumber(parser.value(headerTimeout));
+    const std::optional<int> idleSeconds = positiveNumber(parser.value(idleTimeout));
+    const std::optional<int> connections = positiveNumber(parser.value(maxConnections));
+    if (!headerSeconds || !idleSeconds || !connections) {
+        *message = QStringLiteral(
+            "--header-timeout, --idle-timeout and --max-connections must be positive numbers");
         return std::nullopt;
+    }
+    options.engineLimits.headerTimeout = std::chrono::seconds(*headerSeconds);
+    options.engineLimits.idleTimeout = std::chrono::seconds(*idleSeconds);
+    options.engineLimits.maxConnections = *connections;
+    if (options.seedDemo) {
+        const std::optional<QString> password
+            = demoPassword(parser.value(demoPasswordFile), message);
+        if (!password)
+            return std::nullopt;
+        options.demoPassword = *password;
     }
     return options;
 }

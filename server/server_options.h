@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine_limits.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,13 @@ struct ServerOptions
     QString dataDir;
     bool seedDemo = false;
     QString demoEmail;
+    // Read from the file --demo-password-file names or from VELUNT_DEMO_PASSWORD,
+    // never from the command line, which every local user can read.
     QString demoPassword;
+    // Answers e-mail code requests with the code as "dev_code"; for local runs
+    // only. Without it the codes are only in the console and the outbox.
+    bool devCodes = false;
+    EngineLimits engineLimits;
     // Enables endpoints that only tests may use; off for every normal run.
     bool testMode = false;
     // How long an access token stays valid; tests shorten it to watch refreshes.

@@ -45,12 +45,26 @@ IssuedTokens Sessions::refresh(const QString &refreshToken)
                        " JOIN device_sessions s ON s.id = tp.session_id"
                        " WHERE tp.refresh_hash = ? AND s.revoked_at IS NULL"),
         { hash });
-    if (!found)
-        throw ApiError(401, QStringLiteral("invalid_refresh_token"));
-    const QString sessionId = found->value(0).toString();
     const qint64 now = nowSeconds();
+    if (!found) {
+        endReused(hash, now);
+        throw ApiError(401, QStringLiteral("invalid_refresh_token"));
+    }
+    const QString sessionId = found->value(0).toString();
     Transaction transaction(m_database);
-    m_database.exec(QStringLiteral("DELETE FROM token_pairs WHERE refresh_hash = ?"), { hash });
+    const int spent
+        = m_database
+              .exec(QStringLiteral("DELETE FROM token_pairs WHERE refresh_hash = ?"), { hash })
+              .numRowsAffected();
+    if (spent == 0) {
+        // Another request spent it since it was looked up: the same token twice.
+        transaction.commit();
+        endReused(hash, now);
+        throw ApiError(401, QStringLiteral("invalid_refresh_token"));
+    }
+    m_database.exec(QStringLiteral("INSERT OR REPLACE INTO spent_refresh_tokens"
+                                   " (refresh_hash, session_id, expires_at) VALUES (?, ?, ?)"),
+        { hash, sessionId, found->value(1).toLongLong() });
     if (found->value(1).toLongLong() < now) {
         transaction.commit();
         throw ApiError(401, QStringLiteral("invalid_refresh_token"));
@@ -59,6 +73,35 @@ IssuedTokens Sessions::refresh(const QString &refreshToken)
     touch(sessionId, now);
     transaction.commit();
     return tokens;
+}
+
+void Sessions::endAll(const QString &userId)
+{
+    const qint64 now = nowSeconds();
+    m_database.exec(QStringLiteral("DELETE FROM token_pairs WHERE session_id IN"
+                                   " (SELECT id FROM device_sessions WHERE user_id = ?)"),
+        { userId });
+    m_database.exec(QStringLiteral("UPDATE device_sessions SET revoked_at = ?"
+                                   " WHERE user_id = ? AND revoked_at IS NULL"),
+        { now, userId });
+}
+
+void Sessions::endReused(const QString &refreshHash, qint64 now)
+{
+    m_database.exec(
+        QStringLiteral("DELETE FROM spent_refresh_tokens WHERE expires_at < ?"), { now });
+    const std::optional<QSqlRecord> spent = m_database.first(
+        QStringLiteral("SELECT session_id FROM spent_refresh_tokens WHERE refresh_hash = ?"),
+        { refreshHash });
+    if (!spent)
+        return;
+    const QString sessionId = spent->value(0).toString();
+    Transaction transaction(m_database);
+    m_database.exec(QStringLiteral("DELETE FROM token_pairs WHERE session_id = ?"), { sessionId });
+    m_database.exec(QStringLiteral("UPDATE device_sessions SET revoked_at = ?"
+                                   " WHERE id = ? AND revoked_at IS NULL"),
+        { now, sessionId });
+    transaction.commit();
 }
 
 AuthUser Sessions::authenticate(const QByteArray &authorizationHeader)
@@ -84,7 +127,7 @@ AuthUser Sessions::authenticate(const QByteArray &authorizationHeader)
 IssuedTokens Sessions::issuePair(const QString &sessionId)
 {
     const qint64 now = nowSeconds();
-    IssuedTokens tokens { Secrets::newToken(), Secrets::newToken() };
+    IssuedTokens tokens { Secrets::newToken(), Secrets::newToken(), sessionId };
     m_database.exec(
         QStringLiteral("INSERT INTO token_pairs (session_id, access_hash, refresh_hash,"
                        " access_expires_at, refresh_expires_at) VALUES (?, ?, ?, ?, ?)"),

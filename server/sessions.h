@@ -12,6 +12,7 @@ struct IssuedTokens
 {
     QString accessToken;
     QString refreshToken;
+    QString sessionId; // the device session the pair belongs to; not sent
 
     QJsonObject toJson() const;
 };
@@ -31,7 +32,12 @@ public:
 
     // Spends the refresh token: its pair (access token included) stops working and
     // a new pair takes its place. Unknown, spent or expired → 401 "invalid_refresh_token".
+    // A token that was already spent means two holders of one session: the
+    // session ends, so neither the thief nor the owner keeps it.
     IssuedTokens refresh(const QString &refreshToken);
+
+    // Ends every session of the user (a password reset or change).
+    void endAll(const QString &userId);
 
     // The caller named by an "authorization" header value; 401 "not_authenticated"
     // when missing or unknown, "token_expired" when the access token ran out.
@@ -40,6 +46,7 @@ public:
 private:
     IssuedTokens issuePair(const QString &sessionId);
     void touch(const QString &sessionId, qint64 now);
+    void endReused(const QString &refreshHash, qint64 now);
 
     Database &m_database;
     qint64 m_accessLifetimeSeconds;

@@ -120,6 +120,17 @@ void Users::setPasswordHash(const QString &userId, const QString &passwordHash)
         { passwordHash, userId });
 }
 
+void Users::setEmail(const QString &userId, const QString &email)
+{
+    m_database.exec(QStringLiteral("UPDATE users SET email = ? WHERE id = ?"), { email, userId });
+}
+
+void Users::setPrivacySettings(const QString &userId, const QJsonObject &settings)
+{
+    m_database.exec(QStringLiteral("UPDATE users SET privacy_settings = ? WHERE id = ?"),
+        { QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)), userId });
+}
+
 UserRecord Users::updateProfile(const QString &userId, const ProfileChange &change)
 {
     // Everything is checked before anything is written, so a refusal changes nothing.

@@ -48,6 +48,10 @@ public:
     // A new account without a username; the e-mail must be normalized and free.
     QString create(const QString &email, const QString &passwordHash, const QString &language);
     void setPasswordHash(const QString &userId, const QString &passwordHash);
+    // The e-mail must be normalized and free.
+    void setEmail(const QString &userId, const QString &email);
+    // Stores the whole settings object as given (validated by the caller).
+    void setPrivacySettings(const QString &userId, const QJsonObject &settings);
 
     // Applies a validated change; refusals: 422 "invalid_username", "invalid_first_name",
     // "invalid_last_name", "invalid_language"; 403 "root_username_reserved"; 409

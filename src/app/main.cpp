@@ -1,12 +1,13 @@
+#include "app/first_frame_probe.h"
 #include "app/views/fonts.h"
 
 #include <QApplication>
 #include <QtGlobal>
 
-#include <cstdio>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
@@ -21,11 +22,21 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
         fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// Whoever asks Qt for diagnostics (logging rules, scene graph information and
+// render timing) gets them: the quiet default is for everyone else.
+bool diagnosticsRequested()
+{
+    return !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")
+        || !qEnvironmentVariableIsEmpty("QT_LOGGING_CONF")
+        || !qEnvironmentVariableIsEmpty("QSG_INFO");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qInstallMessageHandler(quietMessages);
+    if (!diagnosticsRequested())
+        qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv); // widgets for the native file dialogs
     QApplication::setApplicationName(QStringLiteral("Velunt"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velunt"));
@@ -39,6 +50,8 @@ int main(int argc, char **argv)
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
+        [](QObject *root) { reportFirstFrame(qobject_cast<QQuickWindow *>(root)); });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/Main.qml")));
     return app.exec();
 }

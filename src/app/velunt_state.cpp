@@ -1,6 +1,7 @@
 #include "app/velunt_state.h"
 
 #include "features/account/account_api.h"
+#include "features/security/security_api.h"
 #include "realtime/channel_support.h"
 #include "services/errors.h"
 
@@ -22,7 +23,7 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
     m_exchange = new ExchangeStore(*m_session, this);
     m_books = new BooksStore(*m_session, this);
     m_forum = new ForumStore(*m_session, this);
-    m_security = new SecurityStore(this);
+    m_security = new SecurityStore(*m_session, *m_account, this);
     m_admin = new AdminStore(this);
     for (VeluntStore *store : findChildren<VeluntStore *>(Qt::FindDirectChildrenOnly))
         connect(store, &VeluntStore::changed, this, &VeluntStore::changed);
@@ -123,9 +124,8 @@ void VeluntState::showStoredUser(const std::optional<QJsonObject> &record)
     m_account->_syncUserFlags();
 }
 
-QCoro::Task<> VeluntState::_expireSession()
+QCoro::Task<> VeluntState::forgetSession()
 {
-    const QPointer<VeluntState> alive(this);
     // The transport forgets the pair too: a later sign-in must not go out
     // with the stale bearer and revive the old session through a refresh.
     m_session->api().clearTokens();
@@ -134,8 +134,15 @@ QCoro::Task<> VeluntState::_expireSession()
     try {
         co_await m_session->sessionStore().clearSession();
     } catch (const std::exception &) {
-        // The store that failed the restore may fail here too; nothing else to do.
+        // The tokens are gone from memory; a store that fails here (as it may
+        // after a failed restore) leaves nothing else to do.
     }
+}
+
+QCoro::Task<> VeluntState::_expireSession()
+{
+    const QPointer<VeluntState> alive(this);
+    co_await forgetSession();
     if (!alive)
         co_return;
     m_session->notifyListeners();
@@ -204,6 +211,8 @@ QCoro::Task<> VeluntState::_completeSignIn()
     m_account->_syncUserFlags();
     co_await refreshPrimaryData(true);
     co_await m_chats->refreshChats(true);
+    co_await m_security->refreshSecurity(true);
+    co_await m_security->refreshPrivacy(true);
     co_await m_notifications->refreshNotifications(true);
     if (alive)
         m_realtime->connectUser();
@@ -252,6 +261,45 @@ QCoro::Task<> VeluntState::_resyncUserRealtime()
     // A silent notifications refresh tells nobody; the chats told their own.
     if (alive)
         m_notifications->notifyListeners();
+}
+
+QCoro::Task<> VeluntState::signOut()
+{
+    if (!m_session->signedIn())
+        co_return;
+    const QPointer<VeluntState> alive(this);
+    try {
+        co_await SecurityApi(m_session->api()).logout();
+    } catch (const std::exception &) {
+        // Unreachable or refused: this device forgets the session all the same.
+    }
+    if (!alive)
+        co_return;
+    m_realtime->dispose();
+    m_sessionRetry.stop();
+    m_offline = false;
+    m_sessionRetryAttempts = 0;
+    resetAreasToSignedOut();
+    co_await forgetSession();
+    if (!alive)
+        co_return;
+    m_session->notifyListeners();
+    notifyListeners();
+}
+
+void VeluntState::resetAreasToSignedOut()
+{
+    m_account->resetToSignedOut();
+    m_security->resetToSignedOut();
+    m_chats->resetToSignedOut();
+    m_notifications->setUnreadNotifications(0);
+    m_files->showFiles(DemoFile::samples());
+    m_exchange->showFeed(ExchangeItem::samples());
+    m_books->showLibrary(BookItem::samples());
+    m_forum->showForum({}, {});
+    m_primaryBusy = false;
+    m_primaryNotice.clear();
+    m_selectedTab = 2;
 }
 
 void VeluntState::dispose()

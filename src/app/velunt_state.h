@@ -85,6 +85,10 @@ public:
     // all arrived.
     QCoro::Task<> refreshPrimaryData(bool silent = false);
     void dispose();
+    // Ends this device's session on the server and forgets everything of the
+    // user here: tokens (the device id stays), channels and every area's data.
+    QCoro::Task<> signOut();
+    Q_INVOKABLE void startSignOut() { signOut(); }
     // Starts an operation from QML; the operation never lets an error escape.
     Q_INVOKABLE void startPrimaryRefresh() { refreshPrimaryData(); }
 
@@ -104,12 +108,16 @@ private:
     void showStoredUser(const std::optional<QJsonObject> &record);
     QCoro::Task<> _completeSignIn();
     // The session is over: tokens and user gone here, in the transport and in the store.
+    // Drops the tokens and the user, here and in the transport, and clears the
+    // secure store (the device id stays).
+    QCoro::Task<> forgetSession();
     QCoro::Task<> _expireSession();
     // Asks the server again after the channels' reconnect delay.
     void scheduleSessionRetry();
     QCoro::Task<> retrySession();
     // After a reconnect of the user channel: chats and notifications catch up.
     QCoro::Task<> _resyncUserRealtime();
+    void resetAreasToSignedOut();
 
     VeluntSession *m_session = nullptr;
     RealtimeHub *m_realtime = nullptr;

@@ -4,10 +4,8 @@
 #include "services/json_decode.h"
 #include "services/off_thread.h"
 
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QJsonDocument>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QStringDecoder>
@@ -18,15 +16,9 @@ namespace {
 
 // A stalled request (no bytes either way for this long) ends with an error
 // instead of hanging its operation forever.
-constexpr int stallLimitMs = 60 * 1000;
+constexpr std::chrono::milliseconds stallLimit = std::chrono::seconds(60);
 
 const QString refreshPath = QStringLiteral("/auth/refresh");
-
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 QString decodeUtf8(const QByteArray &bytes)
 {
@@ -83,9 +75,8 @@ VeluntApi::VeluntApi(const QString &serverBaseUrl, TokensChanged onTokensChanged
     , m_deviceId(_newDeviceId())
     , m_onTokensChanged(std::move(onTokensChanged))
     , m_onSessionCleared(std::move(onSessionCleared))
-{
-    m_http.setTransferTimeout(stallLimitMs);
-}
+    , m_http(stallLimit)
+{ }
 
 QString VeluntApi::_newDeviceId()
 {
@@ -153,9 +144,9 @@ QJsonValue VeluntApi::_decodeResponseBody(const QString &text, const QJsonValue 
     return parseJson(text).value_or(QJsonValue(text));
 }
 
-std::optional<std::chrono::seconds> VeluntApi::_retryAfter(const QNetworkReply &reply)
+std::optional<std::chrono::seconds> VeluntApi::_retryAfter(const QByteArray &headerValue)
 {
-    const QByteArray header = reply.rawHeader("retry-after").trimmed();
+    const QByteArray header = headerValue.trimmed();
     bool ok = false;
     const qint64 seconds = header.toLongLong(&ok);
     if (!ok || header.startsWith('+'))
@@ -226,18 +217,15 @@ QCoro::Task<QJsonValue> VeluntApi::sendOnce(
     _applyHeaders(request);
     const QByteArray payload
         = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
-    ReplyPtr reply(m_http.sendCustomRequest(request, method, payload));
-    co_await reply.get();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw VeluntNetworkError(reply->errorString());
+    HttpAnswer reply = co_await m_http.send(request, method, payload);
+    if (!reply.status)
+        throw VeluntNetworkError(reply.errorString);
     const QJsonValue fallback
         = answer == Answer::List ? QJsonValue(QJsonArray()) : QJsonValue(QJsonObject());
-    const QJsonValue decoded = co_await decodeAnswer(reply->readAll(), fallback);
-    const int statusCode = status.toInt();
+    const QJsonValue decoded = co_await decodeAnswer(std::move(reply.body), fallback);
+    const int statusCode = *reply.status;
     if (statusCode < 200 || statusCode > 299)
-        throw VeluntApiException(statusCode, detailOf(decoded), _retryAfter(*reply));
+        throw VeluntApiException(statusCode, detailOf(decoded), _retryAfter(reply.retryAfter));
     if (answer == Answer::List)
         co_return decoded.isArray() ? decoded : QJsonValue(QJsonArray());
     co_return decoded.isObject() ? decoded

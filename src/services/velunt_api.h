@@ -1,12 +1,12 @@
 #pragma once
 
+#include "services/http_thread.h"
 #include "services/token_pair.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -16,7 +16,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkReply;
 class QNetworkRequest;
 
 // The client of the Velunt server's HTTPS interface: JSON and list requests with
@@ -66,7 +65,8 @@ public:
     static QList<QJsonObject> _mapList(const QJsonValue &value);
     // Blank text gives fallback; else the JSON value of the text; else the text.
     static QJsonValue _decodeResponseBody(const QString &text, const QJsonValue &fallback);
-    static std::optional<std::chrono::seconds> _retryAfter(const QNetworkReply &reply);
+    // The "retry-after" header as whole seconds; nothing when it is not a number.
+    static std::optional<std::chrono::seconds> _retryAfter(const QByteArray &headerValue);
 
     // An id as one path segment: everything but ASCII letters, digits and
     // - _ . ! ~ * ' ( ) is percent-encoded. An empty id, "." and ".." throw
@@ -105,7 +105,6 @@ private:
     QCoro::Task<bool> _refreshTokens();
     QCoro::Task<bool> tryRefresh();
 
-    QNetworkAccessManager m_http;
     QUrl m_baseUri;
     QString m_deviceId;
     std::optional<QString> m_accessToken;
@@ -114,4 +113,5 @@ private:
     SessionCleared m_onSessionCleared;
     bool m_refreshing = false;
     std::exception_ptr m_refreshFailure;
+    HttpThread m_http;
 };

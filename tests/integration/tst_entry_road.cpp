@@ -7,6 +7,7 @@
 #include "features/account/profile_setup_form.h"
 #include "support/devserver_process.h"
 #include "support/memory_secure_store.h"
+#include "support/state_fixture.h"
 #include "support/test_support.h"
 
 #include "totp.h"
@@ -18,17 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-std::unique_ptr<VeluntState> startState(const QString &baseUrl)
-{
-    auto platform = std::make_shared<VeluntPlatform>();
-    platform->serverBaseUrl = baseUrl;
-    platform->secureStore = std::make_shared<MemorySecureStore>();
-    auto state = std::make_unique<VeluntState>(platform);
-    waitUntil([&] { return !state->restoringSession(); });
-    state->account()->setOnboardingDone(true);
-    return state;
-}
 
 QString devCodeOf(const QString &message)
 {
@@ -49,8 +39,8 @@ private Q_SLOTS:
     void signInWithTotpRevealsTheSecondFactor();
 
 private:
-    DevServerProcess m_server { { QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"),
-        QStringLiteral("demo-password-1"), QStringLiteral("--test-mode") } };
+    DevServerProcess m_server { { QStringLiteral("--seed-demo"), QStringLiteral("--test-mode") },
+        QStringLiteral("demo-password-1") };
 };
 
 void EntryRoadTest::initTestCase()
@@ -60,7 +50,7 @@ void EntryRoadTest::initTestCase()
 
 void EntryRoadTest::registerChooseUsernameAndRecover()
 {
-    auto state = startState(m_server.baseUrl());
+    auto state = freshState(m_server.baseUrl());
     QCOMPARE(state->route(), QStringLiteral("auth"));
 
     AuthFlowForm auth;
@@ -109,7 +99,7 @@ void EntryRoadTest::registerChooseUsernameAndRecover()
     QCOMPARE(closed.count(), 1);
     QCOMPARE(state->account()->authMessage(), QStringLiteral("Password changed"));
 
-    auto fresh = startState(m_server.baseUrl());
+    auto fresh = freshState(m_server.baseUrl());
     AuthFlowForm login;
     login.setAccount(fresh->account());
     login.setMode(QStringLiteral("login"));
@@ -123,7 +113,7 @@ void EntryRoadTest::registerChooseUsernameAndRecover()
 
 void EntryRoadTest::formsRefuseBadInputWithoutSending()
 {
-    auto state = startState(m_server.baseUrl());
+    auto state = freshState(m_server.baseUrl());
     AuthFlowForm auth;
     auth.setAccount(state->account());
     runTask(auth.submitTask(
@@ -156,7 +146,7 @@ void EntryRoadTest::formsRefuseBadInputWithoutSending()
 
 void EntryRoadTest::serverDownKeepsTheScreenWithConnectionFailed()
 {
-    auto state = startState(QStringLiteral("http://127.0.0.1:%1/api").arg(freeLoopbackPort()));
+    auto state = freshState(QStringLiteral("http://127.0.0.1:%1/api").arg(freeLoopbackPort()));
     AuthFlowForm auth;
     auth.setAccount(state->account());
     runTask(auth.sendCodeTask(QStringLiteral("a@b.c")));
@@ -174,7 +164,7 @@ void EntryRoadTest::signInWithTotpRevealsTheSecondFactor()
 {
     const QString email = QStringLiteral("totp@example.com");
     const QString password = QStringLiteral("totp-pass-1");
-    auto registering = startState(m_server.baseUrl());
+    auto registering = freshState(m_server.baseUrl());
     AuthFlowForm signUp;
     signUp.setAccount(registering->account());
     runTask(signUp.sendCodeTask(email));
@@ -194,7 +184,7 @@ void EntryRoadTest::signInWithTotpRevealsTheSecondFactor()
                                              .toString());
     QVERIFY(secret);
 
-    auto fresh = startState(m_server.baseUrl());
+    auto fresh = freshState(m_server.baseUrl());
     AuthFlowForm login;
     login.setAccount(fresh->account());
     login.setMode(QStringLiteral("login"));

@@ -114,8 +114,9 @@ private:
 private slots:
     void initTestCase()
     {
-        m_server = std::make_unique<DevServerProcess>(QStringList { QStringLiteral("--test-mode"),
-            QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"), m_demoPassword });
+        m_server = std::make_unique<DevServerProcess>(
+            QStringList { QStringLiteral("--test-mode"), QStringLiteral("--seed-demo") },
+            m_demoPassword);
         QVERIFY(m_server->start());
         m_api.setBaseUrl(m_server->baseUrl());
         m_alice = newAccount(QStringLiteral("alice"));
@@ -262,12 +263,12 @@ private slots:
         QTest::newRow("one spoiler")
             << QStringLiteral("the butler did it") << QJsonArray { spoiler(4, 10) }
             << QStringLiteral("the ▒▒▒▒ did it");
-        QTest::newRow("overlapping, past the end")
-            << QStringLiteral("the butler did it") << QJsonArray { spoiler(11, 99), spoiler(4, 12) }
+        QTest::newRow("overlapping, to the end")
+            << QStringLiteral("the butler did it") << QJsonArray { spoiler(11, 17), spoiler(4, 12) }
             << QStringLiteral("the ▒▒▒▒");
-        QTest::newRow("odd elements are read leniently")
+        QTest::newRow("a style range beside a spoiler")
             << QStringLiteral("butler ok")
-            << QJsonArray { 1, QStringLiteral("x"), spoiler(QStringLiteral("2"), 6),
+            << QJsonArray { spoiler(0, 6),
                    QJsonObject { { QStringLiteral("type"), QStringLiteral("style") },
                        { QStringLiteral("start"), 0 }, { QStringLiteral("end"), 9 } } }
             << QStringLiteral("▒▒▒▒ ok");
@@ -458,6 +459,41 @@ private slots:
                                        << QStringLiteral("invalid_rich_ranges");
         QTest::newRow("attachments a bool") << with(QStringLiteral("attachments"), true) << 422
                                             << QStringLiteral("invalid_attachments");
+        const auto range
+            = [](const QJsonValue &type, const QJsonValue &start, const QJsonValue &end) {
+                  return QJsonArray { QJsonObject { { QStringLiteral("type"), type },
+                      { QStringLiteral("start"), start }, { QStringLiteral("end"), end } } };
+              };
+        const QString spoiler = QStringLiteral("spoiler");
+        QTest::newRow("range start a text")
+            << with(QStringLiteral("rich_ranges"), range(spoiler, QStringLiteral("0"), 2)) << 422
+            << QStringLiteral("invalid_rich_ranges");
+        QTest::newRow("range past the text") << with(QStringLiteral("rich_ranges"),
+            range(spoiler, 1, 99)) << 422 << QStringLiteral("invalid_rich_ranges");
+        QTest::newRow("range ending before it starts") << with(QStringLiteral("rich_ranges"),
+            range(spoiler, 3, 1)) << 422 << QStringLiteral("invalid_rich_ranges");
+        QTest::newRow("range of a fraction") << with(QStringLiteral("rich_ranges"),
+            range(spoiler, 0.5, 2)) << 422 << QStringLiteral("invalid_rich_ranges");
+        QTest::newRow("range of an unknown type")
+            << with(QStringLiteral("rich_ranges"), range(QStringLiteral("link"), 0, 2)) << 422
+            << QStringLiteral("invalid_rich_ranges");
+        QTest::newRow("range not an object") << with(QStringLiteral("rich_ranges"),
+            QJsonArray { 1 }) << 422 << QStringLiteral("invalid_rich_ranges");
+        QTest::newRow("whole-text spoiler")
+            << with(QStringLiteral("rich_ranges"), range(spoiler, 0, 4)) << 200 << QString();
+        QTest::newRow("block not an object") << with(QStringLiteral("blocks"), QJsonArray { 5 })
+                                             << 422 << QStringLiteral("invalid_blocks");
+        QTest::newRow("block with nested data") << with(QStringLiteral("blocks"),
+            QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
+                { QStringLiteral("text"), QJsonObject() } } })
+                                                << 422 << QStringLiteral("invalid_blocks");
+        QTest::newRow("blocks longer than a message") << with(QStringLiteral("blocks"),
+            QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
+                { QStringLiteral("text"), QString(10001, QLatin1Char('x')) } } })
+                                                      << 422 << QStringLiteral("invalid_blocks");
+        QTest::newRow("attachment without an id") << with(QStringLiteral("attachments"),
+            QJsonArray { QJsonObject { { QStringLiteral("name"), QStringLiteral("a.txt") } } })
+                                                  << 422 << QStringLiteral("invalid_attachments");
         QTest::newRow("reply id a number") << with(QStringLiteral("reply_to_message_id"), 7) << 422
                                            << QStringLiteral("invalid_reply_to_message_id");
         QTest::newRow("reply into another chat") << with(QStringLiteral("reply_to_message_id"),

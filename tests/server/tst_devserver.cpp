@@ -122,8 +122,8 @@ private:
 private slots:
     void initTestCase()
     {
-        m_server = std::make_unique<DevServerProcess>(QStringList {
-            QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"), m_demoPassword });
+        m_server = std::make_unique<DevServerProcess>(
+            QStringList { QStringLiteral("--seed-demo") }, m_demoPassword);
         QVERIFY(startServer());
         m_api.setBaseUrl(m_server->baseUrl());
         m_profileUser = registerAccount(newEmail(QStringLiteral("profile")), randomPassword());
@@ -309,7 +309,8 @@ private slots:
         QCOMPARE(oldAccess.status, 401);
         QCOMPARE(oldAccess.detail().toString(), QStringLiteral("not_authenticated"));
 
-        QCOMPARE(refresh(second.refreshToken).status, 200);
+        // The spent token came back: whoever holds the newer pair loses it too.
+        QCOMPARE(refresh(second.refreshToken).status, 401);
         QCOMPARE(refresh(QStringLiteral("made-up")).status, 401);
     }
 

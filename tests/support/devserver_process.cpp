@@ -4,11 +4,15 @@
 
 #include <QTcpSocket>
 
-DevServerProcess::DevServerProcess(QStringList extraArguments)
+DevServerProcess::DevServerProcess(QStringList extraArguments, QString demoPassword)
     : m_extraArguments(std::move(extraArguments))
     , m_port(freeLoopbackPort())
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!demoPassword.isEmpty())
+        environment.insert(QStringLiteral("VELUNT_DEMO_PASSWORD"), demoPassword);
+    m_process.setProcessEnvironment(environment);
 }
 
 DevServerProcess::~DevServerProcess()
@@ -18,8 +22,10 @@ DevServerProcess::~DevServerProcess()
 
 bool DevServerProcess::start()
 {
-    QStringList arguments{QStringLiteral("--port"), QString::number(m_port),
-                          QStringLiteral("--data-dir"), m_dataDir.path()};
+    QStringList arguments { QStringLiteral("--port"), QString::number(m_port),
+        QStringLiteral("--data-dir"), m_dataDir.path() };
+    if (m_devCodes)
+        arguments.append(QStringLiteral("--dev-codes"));
     arguments += m_extraArguments;
     m_process.start(QStringLiteral(VELUNT_DEVSERVER_PATH), arguments);
     if (!m_process.waitForStarted(10000))

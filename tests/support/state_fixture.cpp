@@ -44,3 +44,14 @@ bool registerThroughClient(VeluntState &state, const QString &email, const QStri
             && !state.realtime()->userChannel().isResyncing();
     });
 }
+
+std::unique_ptr<VeluntState> freshState(const QString &serverBaseUrl)
+{
+    auto platform = std::make_shared<VeluntPlatform>();
+    platform->serverBaseUrl = serverBaseUrl;
+    platform->secureStore = std::make_shared<MemorySecureStore>();
+    auto state = std::make_unique<VeluntState>(platform);
+    waitUntil([&] { return !state->restoringSession(); });
+    state->account()->setOnboardingDone(true);
+    return state;
+}

@@ -20,6 +20,10 @@ struct TestPlatform
     std::shared_ptr<VeluntPlatform> make(const QString &serverBaseUrl) const;
 };
 
+// A state on that server, its secure store empty and in memory, its restore
+// ended and onboarding done: where a new user starts the entry road.
+std::unique_ptr<VeluntState> freshState(const QString &serverBaseUrl);
+
 // The user a locally signed-in state has: u1, "ann".
 VeluntUser annUser();
 

@@ -169,8 +169,8 @@ private:
     void registerAccount(const QString &email, const QString &password);
     QString enableTotp(const QString &email);
 
-    DevServerProcess m_server { { QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"),
-        demoPassword, QStringLiteral("--test-mode") } };
+    DevServerProcess m_server { { QStringLiteral("--seed-demo"), QStringLiteral("--test-mode") },
+        demoPassword };
 };
 
 void EntryRoadUiTest::initTestCase()

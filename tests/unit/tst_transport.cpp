@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void answers();
     void malformedUtf8FailsTheRequest();
     void unreachableServerRaisesTransportError();
+    void requestUnderWayDiesWithTheTransport();
     void headersAndPaths();
     void deviceIdentity();
     void refreshRetriesOnceWithNewToken();
@@ -185,6 +187,37 @@ void TransportTest::unreachableServerRaisesTransportError()
     } catch (const VeluntIoError &error) {
         QVERIFY(!error.text().isEmpty());
     }
+}
+
+// Requests run on the transport's own network thread. Destroying the transport
+// while one is under way stops that thread; the caller is never resumed, so it
+// cannot touch a transport or a store that no longer exists.
+void TransportTest::requestUnderWayDiesWithTheTransport()
+{
+    // Takes the request and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    Recorder recorder;
+    auto api = std::make_unique<VeluntApi>(
+        QStringLiteral("http://127.0.0.1:%1/api").arg(silent.serverPort()), nullptr, nullptr);
+    bool resumed = false;
+    auto call = [&]() -> QCoro::Task<> {
+        try {
+            co_await api->getJson(QStringLiteral("/slow"));
+        } catch (...) { }
+        resumed = true;
+    };
+    call();
+    QTRY_VERIFY(silent.hasPendingConnections());
+    api.reset();
+    QTest::qWait(200);
+    QVERIFY(!resumed);
+
+    // A fresh transport works as before.
+    CannedServer server([](const RecordedRequest &) { return json(200, R"({"late":true})"); });
+    api = makeApi(server, recorder);
+    QCOMPARE(runTask(api->getJson(QStringLiteral("/slow"))).value(QStringLiteral("late")),
+        QJsonValue(true));
 }
 
 void TransportTest::headersAndPaths()

@@ -177,7 +177,83 @@ void openForwardSheet(QQuickView &view)
 }
 
 // Add a screen here, one line each.
+// The profile of a user of that staff level, with both badges on.
+std::function<void(VeluntState &)> profileOf(qint64 level)
+{
+    return [level](VeluntState &state) {
+        VeluntUser user = *state.session()->user();
+        user.adminLevel = level;
+        user.adminPrefixVisible = true;
+        user.subscriptionTier = QStringLiteral("pro");
+        user.subscriptionPrefixVisible = true;
+        state.session()->setUser(user);
+        state.account()->_syncUserFlags();
+        const QList<NavDestinationSpec> order = state.appearance()->tabOrder();
+        for (qsizetype index = 0; index < order.size(); ++index) {
+            if (order[index].id == QLatin1String("profile"))
+                state.setTab(int(index));
+        }
+    };
+}
+
+VeluntDeviceSession device(const QString &id, const QString &risk, bool current, bool revoked)
+{
+    VeluntDeviceSession session;
+    session.id = id;
+    session.riskLevel = risk;
+    session.current = current;
+    session.revoked = revoked;
+    session.ipAddress = QStringLiteral("192.0.2.%1").arg(id.size() * 7);
+    session.userAgent = QStringLiteral("Velunt Desktop/1.0 (Windows NT 10.0; Win64; x64) Qt/6.4");
+    session.lastSeenAt = QStringLiteral("2026-03-05T07:04:00Z");
+    if (risk != QLatin1String("normal"))
+        session.riskReasons = { QStringLiteral("new_ip_prefix"), QStringLiteral("new_device") };
+    return session;
+}
+
+VeluntSecurityEvent event(const QString &type, const QString &severity, bool acknowledged)
+{
+    VeluntSecurityEvent made;
+    made.id = type;
+    made.eventType = type;
+    made.severity = severity;
+    made.ipPrefix = QStringLiteral("192.0.2.0/24");
+    made.acknowledged = acknowledged;
+    made.createdAt = QStringLiteral("2026-03-05T07:04:00Z");
+    return made;
+}
+
+void securitySamples(VeluntState &state)
+{
+    VeluntSecuritySummary summary;
+    summary.activeSessions = 4;
+    summary.revokedSessions = 1;
+    summary.riskySessions = 1;
+    summary.unacknowledgedCritical = 1;
+    summary.highestRisk = QStringLiteral("high");
+    state.security()->showSecurity(summary,
+        { device(QStringLiteral("this"), QStringLiteral("normal"), true, false),
+            device(QStringLiteral("laptop"), QStringLiteral("high"), false, false),
+            device(QStringLiteral("tablet-1"), QStringLiteral("elevated"), false, false),
+            device(QStringLiteral("old-phone"), QStringLiteral("normal"), false, true),
+            device(QStringLiteral("kiosk"), QStringLiteral("normal"), false, false) },
+        { event(QStringLiteral("suspicious_sign_in"), QStringLiteral("critical"), false),
+            event(QStringLiteral("new_device"), QStringLiteral("warning"), false),
+            event(QStringLiteral("sign_in"), QStringLiteral("info"), true) });
+}
+
+void privacySamples(VeluntState &state)
+{
+    VeluntPrivacySettings settings;
+    settings.messageMode = QStringLiteral("denylist");
+    settings.messageDenyUserIds = { QStringLiteral("0123456789abcdef"), QStringLiteral("u7") };
+    settings.lastSeenAllowUserIds = { QStringLiteral("a1b2c3d4e5f60718") };
+    state.account()->setPrivacySettings(settings);
+}
+
 const QList<Scene> scenes = {
+    // What shows while a stored session is restored.
+    { QStringLiteral("splash"), [](VeluntState &) {}, {}, QStringLiteral("BootSplash.qml"), true },
     // Unread chat messages, so the navigation badge shows.
     { QStringLiteral("shell"),
         [](VeluntState &state) { state.notifications()->setUnreadNotifications(12); } },
@@ -226,6 +302,22 @@ const QList<Scene> scenes = {
     { QStringLiteral("chats-forward-sheet"), chatSamples, openForwardSheet,
         QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("chats-not-sent"), unsentSamples, {}, QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("profile-level0"), profileOf(0), {}, QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("profile-level3"), profileOf(3), {}, QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("security-panel"), securitySamples, {}, QStringLiteral("SecurityPanel.qml"),
+        true },
+    { QStringLiteral("privacy-panel"), privacySamples, {}, QStringLiteral("PrivacyPanel.qml"),
+        true },
+    { QStringLiteral("password-change-dialog"), securitySamples,
+        [](QQuickView &view) {
+            call(view, QStringLiteral("credentialControls"), "showPasswordChangeDialog");
+        },
+        QStringLiteral("SecurityPanel.qml"), true },
+    { QStringLiteral("email-change-dialog"), securitySamples,
+        [](QQuickView &view) {
+            call(view, QStringLiteral("credentialControls"), "showEmailChangeDialog");
+        },
+        QStringLiteral("SecurityPanel.qml"), true },
     hubTab(0, QStringLiteral("look")),
     hubTab(1, QStringLiteral("chat")),
     hubTab(2, QStringLiteral("feel")),
@@ -364,8 +456,8 @@ bool shoot(const Scene &scene, const QString &placement, const Palette &palette,
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: velunt-screenshots <output folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: velunt-screenshots <output folder> [scene name prefix]\n");
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
@@ -378,7 +470,10 @@ int main(int argc, char **argv)
 
     SecondFactorServer server;
     int failures = 0;
-    for (const Scene &scene : scenes)
+    const QString only = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    for (const Scene &scene : scenes) {
+        if (!scene.name.startsWith(only))
+            continue;
         for (const QString &placement : scene.placementFree ? placements.mid(0, 1) : placements)
             for (const Palette &palette : { Palette::cloudDay(), Palette::moon() })
                 for (const WindowSize &windowSize : windowSizes)
@@ -386,6 +481,7 @@ int main(int argc, char **argv)
                         += shoot(scene, placement, palette, windowSize, folder, server.baseUrl())
                         ? 0
                         : 1;
+    }
     if (failures > 0)
         std::fprintf(stderr, "%d screenshots failed\n", failures);
     return failures == 0 ? 0 : 1;

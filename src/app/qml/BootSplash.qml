@@ -1,6 +1,6 @@
 import QtQuick
+import QtQuick.Shapes
 import Velunt
-import Qt5Compat.GraphicalEffects
 
 // Shown while the stored session is being restored: the wallpaper behind, the
 // logo in a soft circle and a still progress bar. No controls; the only text is
@@ -40,14 +40,37 @@ Item {
             height: 112
             anchors.horizontalCenter: parent.horizontalCenter
 
-            DropShadow {
-                anchors.fill: badge
-                source: badge
-                radius: 24
-                samples: 33
-                verticalOffset: 10
-                color: Qt.rgba(splash.colorScheme.primary.r, splash.colorScheme.primary.g,
-                               splash.colorScheme.primary.b, 0.32)
+            // A soft shadow drawn as a radial gradient: it looks like a blur and,
+            // unlike a blur effect, needs no shader built at start.
+            Shape {
+                id: splashShadow
+
+                readonly property real reach: 24
+                readonly property color shade: splash.colorScheme.primary
+                x: -reach
+                y: 10 - reach
+                width: badge.width + 2 * reach
+                height: width
+
+                ShapePath {
+                    strokeWidth: -1
+                    fillGradient: RadialGradient {
+                        centerX: badge.width / 2 + splashShadow.reach
+                        centerY: centerX
+                        centerRadius: centerX
+                        focalX: centerX
+                        focalY: centerX
+                        GradientStop { position: 0.5; color: Qt.alpha(splashShadow.shade, 0.32) }
+                        GradientStop { position: 1; color: Qt.alpha(splashShadow.shade, 0) }
+                    }
+                    PathAngleArc {
+                        centerX: badge.width / 2 + splashShadow.reach
+                        centerY: centerX
+                        radiusX: centerX
+                        radiusY: centerX
+                        sweepAngle: 360
+                    }
+                }
             }
 
             Rectangle {

@@ -20,40 +20,19 @@ Item {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: text
 
-    SoftPanel {
+    // Built only while shown: most runs never need it, and the first frame
+    // should not wait for its panel and its shadow.
+    Loader {
         id: panel
 
         width: parent.width
-        appState: banner.appState
-
-        Item {
-            width: parent.width
-            height: Math.max(icon.height, message.implicitHeight)
-
-            VeluntGlyph {
-                id: icon
-
-                anchors.verticalCenter: parent.verticalCenter
-                icon: "cloud_off"
-                color: banner.appState.appearance.palette.primary
-            }
-
-            Text {
-                id: message
-
-                objectName: "offlineBannerText"
-                anchors.left: icon.right
-                anchors.leftMargin: 12
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: banner.text
-                wrapMode: Text.Wrap
-                color: Qt.alpha(banner.appState.appearance.palette.text, 0.72)
-                font.pixelSize: 14
-                font.weight: Font.Bold
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
+        active: banner.shown
+        function build() {
+            if (active && !item)
+                setSource("OfflineBannerPanel.qml", { "appState": banner.appState, "text": banner.text })
         }
+        onActiveChanged: build()
+        Component.onCompleted: build()
+        onLoaded: item.text = Qt.binding(() => banner.text)
     }
 }

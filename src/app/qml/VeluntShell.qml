@@ -30,7 +30,7 @@ Item {
         "exchange": ["DestinationPlaceholder.qml", { "destinationId": "exchange" }],
         "cloud": ["DestinationPlaceholder.qml", { "destinationId": "cloud" }],
         "chats": ["ChatsScreen.qml", {}],
-        "profile": ["DestinationPlaceholder.qml", { "destinationId": "profile" }]
+        "profile": ["ProfileScreen.qml", {}]
     })
 
     // A call into C++ is re-run only when an argument changes: motionScale is

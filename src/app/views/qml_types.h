@@ -274,3 +274,24 @@ struct DemoRichRangeForeign
     QML_FOREIGN(DemoRichRange)
     QML_VALUE_TYPE(demoRichRange)
 };
+
+struct VeluntDeviceSessionForeign
+{
+    Q_GADGET
+    QML_FOREIGN(VeluntDeviceSession)
+    QML_VALUE_TYPE(veluntDeviceSession)
+};
+
+struct VeluntSecurityEventForeign
+{
+    Q_GADGET
+    QML_FOREIGN(VeluntSecurityEvent)
+    QML_VALUE_TYPE(veluntSecurityEvent)
+};
+
+struct VeluntTotpSetupForeign
+{
+    Q_GADGET
+    QML_FOREIGN(VeluntTotpSetup)
+    QML_VALUE_TYPE(veluntTotpSetup)
+};

@@ -26,6 +26,7 @@ void AccountStore::_syncUserFlags()
     m_subscriptionPrefixVisible = user->subscriptionPrefixVisible;
     m_privacySettings = user->privacySettings;
     m_session.notifyListeners();
+    notifyListeners();
 }
 
 void AccountStore::setOnboardingDone(bool done)
@@ -140,5 +141,45 @@ void AccountStore::setAcceptedTerms(bool value)
 void AccountStore::setAcceptedPrivacy(bool value)
 {
     m_acceptedPrivacy = value;
+    notifyListeners();
+}
+
+void AccountStore::setPrivacySettings(VeluntPrivacySettings settings)
+{
+    m_privacySettings = std::move(settings);
+    notifyListeners();
+}
+
+void AccountStore::resetToSignedOut()
+{
+    m_authMessage.clear();
+    m_authBusy = false;
+    m_subscriptionTier = QStringLiteral("free");
+    m_subscriptionPrefixVisible = false;
+    m_adminLevel = 3;
+    m_adminPrefixVisible = false;
+    m_privacySettings = VeluntPrivacySettings();
+    notifyListeners();
+}
+
+void AccountStore::setTier(const QString &tier)
+{
+    m_subscriptionTier = tier;
+    if (tier == QLatin1String("free"))
+        m_subscriptionPrefixVisible = false;
+    notifyListeners();
+}
+
+void AccountStore::toggleSubscriptionPrefix(bool value)
+{
+    if (m_subscriptionTier == QLatin1String("free"))
+        return;
+    m_subscriptionPrefixVisible = value;
+    notifyListeners();
+}
+
+void AccountStore::toggleAdminPrefix(bool value)
+{
+    m_adminPrefixVisible = value;
     notifyListeners();
 }

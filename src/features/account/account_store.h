@@ -24,6 +24,8 @@ class AccountStore : public VeluntStore
     Q_PROPERTY(bool subscriptionPrefixVisible READ subscriptionPrefixVisible NOTIFY viewChanged)
     Q_PROPERTY(qint64 adminLevel READ adminLevel NOTIFY viewChanged)
     Q_PROPERTY(bool adminPrefixVisible READ adminPrefixVisible NOTIFY viewChanged)
+    // Administrator level 1 or more.
+    Q_PROPERTY(bool staff READ staff NOTIFY viewChanged)
     Q_PROPERTY(VeluntPrivacySettings privacySettings READ privacySettings NOTIFY viewChanged)
     Q_PROPERTY(bool acceptedTerms READ acceptedTerms NOTIFY viewChanged)
     Q_PROPERTY(bool acceptedPrivacy READ acceptedPrivacy NOTIFY viewChanged)
@@ -44,6 +46,7 @@ public:
     bool subscriptionPrefixVisible() const { return m_subscriptionPrefixVisible; }
     qint64 adminLevel() const { return m_adminLevel; }
     bool adminPrefixVisible() const { return m_adminPrefixVisible; }
+    bool staff() const { return m_adminLevel >= 1; }
     VeluntPrivacySettings privacySettings() const { return m_privacySettings; }
     bool acceptedTerms() const { return m_acceptedTerms; }
     bool acceptedPrivacy() const { return m_acceptedPrivacy; }
@@ -60,6 +63,18 @@ public:
     void _syncUserFlags();
     void _setAuthBusy(bool value);
     template <typename Step> QCoro::Task<> _runAuthStep(Step step);
+
+    // The settings the privacy panel shows; the security store loads and saves them.
+    void setPrivacySettings(VeluntPrivacySettings settings);
+    // After a sign-out: the account's flags as before any sign-in. Onboarding
+    // and the legal acceptances belong to the device and stay.
+    void resetToSignedOut();
+
+    // The plan and the badges shown next to the handle; local until the next
+    // load of the user record puts back what the service holds.
+    Q_INVOKABLE void setTier(const QString &tier);
+    Q_INVOKABLE void toggleSubscriptionPrefix(bool value);
+    Q_INVOKABLE void toggleAdminPrefix(bool value);
 
     // The start-up restore ends onboarding or says why it failed.
     void setOnboardingDone(bool done);

@@ -23,6 +23,19 @@ ChatStore::ChatStore(VeluntSession &session, RealtimeHub &realtime, QObject *par
     });
 }
 
+void ChatStore::resetToSignedOut()
+{
+    m_chats.replaceAll(DemoChat::samples());
+    m_openChatMessages.replaceAll({});
+    m_openChatId.clear();
+    m_chatsBusy = false;
+    m_chatsNotice.clear();
+    m_readOwed = false;
+    m_delivering.clear();
+    m_sentAs.clear();
+    notifyListeners();
+}
+
 void ChatStore::setChatsBusy(bool busy)
 {
     m_chatsBusy = busy;

@@ -55,6 +55,9 @@ public:
     ChatListModel &mutableChats() { return m_chats; }
     void setChatsBusy(bool busy);
     void setChatsNotice(const QString &notice);
+    // After a sign-out: the sample chats and no open room; the outbox file of
+    // the user who left stays on disk for their next sign-in.
+    void resetToSignedOut();
 
     QCoro::Task<> refreshChats(bool silent = false);
     QCoro::Task<> refreshChatMessages(QString chatId);

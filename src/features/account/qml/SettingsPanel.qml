@@ -1,0 +1,124 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// The account's settings: privacy and security (each refreshes its panel),
+// password recovery, permissions, the interface language, the staff badge
+// switch, and signing out after a confirmation.
+SoftPanel {
+    id: panel
+
+    objectName: "settingsPanel"
+
+    // A C++ call is re-run only when an argument changes; the language is
+    // passed so the texts follow it.
+    function translate(key, language) {
+        return appState.session.t(key)
+    }
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Settings"
+
+    SettingsTile {
+        objectName: "privacyTile"
+        width: parent.width
+        appState: panel.appState
+        icon: "visibility"
+        title: panel.translate("privacy", panel.appState.session.language)
+        subtitle: panel.translate("privacySubtitle", panel.appState.session.language)
+        onActivated: panel.appState.security.startRefreshPrivacy()
+    }
+    SettingsTile {
+        objectName: "securityTile"
+        width: parent.width
+        appState: panel.appState
+        icon: "lock"
+        title: panel.translate("security", panel.appState.session.language)
+        subtitle: "Email • password • 2FA • devices"
+        onActivated: panel.appState.security.startRefreshSecurity()
+    }
+    PasswordResetTile {
+        width: parent.width
+        appState: panel.appState
+    }
+    SettingsTile {
+        objectName: "permissionsTile"
+        width: parent.width
+        appState: panel.appState
+        icon: "verified_user"
+        title: panel.translate("permissions", panel.appState.session.language)
+        subtitle: "Camera • files • notifications • mic"
+    }
+
+    Item {
+        width: parent.width
+        height: language.height
+
+        Text {
+            anchors.left: parent.left
+            anchors.right: language.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Language"
+            elide: Text.ElideRight
+            color: panel.appState.appearance.palette.text
+            font.pixelSize: 15
+            font.weight: Font.Bold
+        }
+        SegmentedChoice {
+            id: language
+
+            objectName: "languageChoice"
+            anchors.right: parent.right
+            width: Math.min(parent.width * 0.6, 220)
+            appState: panel.appState
+            current: panel.appState.session.language
+            options: [
+                { "value": "ru", "label": "RU" },
+                { "value": "en", "label": "EN" }
+            ]
+            onChosen: (value) => panel.appState.session.setLanguage(value)
+        }
+    }
+
+    SwitchRow {
+        objectName: "adminPrefix"
+        width: parent.width
+        visible: panel.appState.account.staff
+        appState: panel.appState
+        title: "Admin prefix"
+        checked: panel.appState.account.adminPrefixVisible
+        onToggled: (value) => panel.appState.account.toggleAdminPrefix(value)
+    }
+
+    SettingsTile {
+        objectName: "signOutTile"
+        width: parent.width
+        appState: panel.appState
+        icon: "logout"
+        title: "Sign out"
+        subtitle: "End this device's session"
+        onActivated: confirmSignOut.open()
+    }
+
+    Dialog {
+        id: confirmSignOut
+
+        objectName: "signOutDialog"
+        parent: Overlay.overlay
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? (parent.height - height) / 2 : 0
+        width: 360
+        modal: true
+        title: "Sign out"
+        standardButtons: Dialog.Cancel | Dialog.Ok
+        onAccepted: panel.appState.startSignOut()
+
+        Label {
+            width: 312
+            text: "Sign out of Velunt on this device? Your data stays on the server."
+            wrapMode: Text.Wrap
+        }
+    }
+}

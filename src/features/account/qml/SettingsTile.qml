@@ -1,0 +1,91 @@
+import QtQuick
+import Velunt
+
+// A settings entry: icon in the primary colour, title, subtitle and a chevron.
+// Tapping (or Space and Enter) runs activated; a tile nobody listens to does nothing.
+Item {
+    id: tile
+
+    required property VeluntState appState
+    property string icon
+    property string title
+    property string subtitle
+
+    signal activated()
+
+    implicitHeight: Math.max(56, texts.implicitHeight + 20)
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.description: subtitle
+    Accessible.onPressAction: activated()
+    Keys.onSpacePressed: activated()
+    Keys.onReturnPressed: activated()
+    Keys.onEnterPressed: activated()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: tile.appState.appearance.cornerRadius
+        color: Qt.alpha(tile.appState.appearance.palette.primary, hover.hovered ? 0.10 : 0.05)
+        border.width: tile.activeFocus ? 2 : 0
+        border.color: tile.appState.appearance.palette.primary
+    }
+
+    VeluntGlyph {
+        id: glyph
+
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
+        icon: tile.icon
+        size: 24
+        color: tile.appState.appearance.palette.primary
+    }
+
+    Column {
+        id: texts
+
+        anchors.left: glyph.right
+        anchors.leftMargin: 14
+        anchors.right: chevron.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+
+        Text {
+            width: parent.width
+            text: tile.title
+            elide: Text.ElideRight
+            color: tile.appState.appearance.palette.text
+            font.pixelSize: 15
+            font.weight: Font.ExtraBold
+        }
+        Text {
+            width: parent.width
+            text: tile.subtitle
+            elide: Text.ElideRight
+            visible: text !== ""
+            color: Qt.alpha(tile.appState.appearance.palette.text, 0.62)
+            font.pixelSize: 13
+        }
+    }
+
+    VeluntGlyph {
+        id: chevron
+
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        icon: "chevron_right"
+        size: 22
+        color: Qt.alpha(tile.appState.appearance.palette.text, 0.5)
+    }
+
+    TapHandler {
+        onTapped: tile.activated()
+    }
+    HoverHandler {
+        id: hover
+
+        cursorShape: Qt.PointingHandCursor
+    }
+}

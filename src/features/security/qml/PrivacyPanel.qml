@@ -1,0 +1,95 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// Who sees the user's activity and who may write to them: two mode pickers,
+// the service-messages switch, and the four lists of users, always all shown.
+SoftPanel {
+    id: panel
+
+    objectName: "privacyPanel"
+
+    readonly property var security: appState.security
+    readonly property var settings: appState.account.privacySettings
+
+    function translate(key, language) {
+        return appState.session.t(key)
+    }
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: translate("privacy", appState.session.language)
+
+    PanelHeader {
+        objectName: "privacyHeader"
+        width: parent.width
+        appState: panel.appState
+        icon: "visibility"
+        title: panel.translate("privacy", panel.appState.session.language)
+        subtitle: panel.translate("privacySubtitle", panel.appState.session.language)
+        busy: panel.security.privacyBusy
+        onRefresh: panel.security.startRefreshPrivacy()
+    }
+
+    Text {
+        objectName: "privacyNotice"
+        width: parent.width
+        visible: text !== ""
+        text: panel.security.privacyNotice
+        wrapMode: Text.Wrap
+        color: panel.appState.appearance.palette.text
+        font.pixelSize: 14
+    }
+
+    Flow {
+        width: parent.width
+        spacing: 12
+
+        PrivacyModePicker {
+            objectName: "lastSeenMode"
+            width: Math.max(220, Math.min(360, (panel.width - 32 - 12) / 2))
+            appState: panel.appState
+            label: panel.translate("lastSeenVisibility", panel.appState.session.language)
+            mode: panel.settings.lastSeenMode
+            onChosen: (mode) => panel.security.startSetPrivacyMode("lastSeen", mode)
+        }
+        PrivacyModePicker {
+            objectName: "messageMode"
+            width: Math.max(220, Math.min(360, (panel.width - 32 - 12) / 2))
+            appState: panel.appState
+            label: panel.translate("whoCanMessage", panel.appState.session.language)
+            mode: panel.settings.messageMode
+            onChosen: (mode) => panel.security.startSetPrivacyMode("message", mode)
+        }
+    }
+
+    SwitchRow {
+        objectName: "allowServiceMessages"
+        width: parent.width
+        appState: panel.appState
+        enabled: !panel.security.privacyBusy
+        title: panel.translate("allowServiceMessages", panel.appState.session.language)
+        subtitle: panel.translate("allowServiceMessagesHint", panel.appState.session.language)
+        checked: panel.settings.allowServiceMessages
+        onToggled: (value) => panel.security.startSetAllowServiceMessages(value)
+    }
+
+    Repeater {
+        model: [
+            { "kind": "lastSeenAllow", "title": "lastSeenAllowList" },
+            { "kind": "lastSeenDeny", "title": "lastSeenDenyList" },
+            { "kind": "messageAllow", "title": "messageAllowList" },
+            { "kind": "messageDeny", "title": "messageDenyList" }
+        ]
+
+        PrivacyUserListEditor {
+            required property var modelData
+
+            width: panel.width - 32
+            appState: panel.appState
+            kind: modelData.kind
+            title: panel.translate(modelData.title, panel.appState.session.language)
+            ids: panel.settings ? panel.security.privacyList(modelData.kind) : []
+        }
+    }
+}

@@ -1,0 +1,121 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velunt
+
+// One list of users: a field to add someone by @handle, and a chip per user id
+// whose delete button takes it off the list.
+Column {
+    id: editor
+
+    objectName: "privacyList_" + kind
+
+    required property VeluntState appState
+    property string kind
+    property string title
+    property var ids: []
+
+    // The field empties before the search starts, also when the add then fails.
+    function add() {
+        const text = field.text.trim()
+        if (text === "")
+            return
+        field.clear()
+        appState.security.startAddPrivacyUser(kind, text)
+    }
+
+    spacing: 6
+    Material.accent: appState.appearance.palette.primary
+
+    Text {
+        text: editor.title
+        color: editor.appState.appearance.palette.text
+        font.pixelSize: 14
+        font.weight: Font.Bold
+    }
+
+    Row {
+        width: parent.width
+        spacing: 8
+
+        TextField {
+            id: field
+
+            objectName: "addUserField"
+            width: parent.width - addButton.width - parent.spacing
+            placeholderText: editor.appState.session.t("addUser")
+            enabled: !editor.appState.security.privacyBusy
+            Accessible.name: placeholderText
+            onAccepted: editor.add()
+        }
+        RoundButton {
+            id: addButton
+
+            objectName: "addUserButton"
+            highlighted: true
+            enabled: !editor.appState.security.privacyBusy
+            ToolTip.visible: hovered
+            ToolTip.text: editor.appState.session.t("addUser")
+            Accessible.name: editor.appState.session.t("addUser")
+            onClicked: editor.add()
+
+            contentItem: VeluntGlyph {
+                icon: "person_add"
+                size: 20
+                color: "#ffffff"
+            }
+        }
+    }
+
+    Flow {
+        width: parent.width
+        spacing: 6
+        visible: editor.ids.length > 0
+
+        Repeater {
+            model: editor.ids
+
+            Rectangle {
+                id: chip
+
+                required property string modelData
+
+                objectName: "privacyChip_" + modelData
+                width: chipText.implicitWidth + remove.width + 22
+                height: 32
+                radius: 16
+                color: Qt.alpha(editor.appState.appearance.palette.primary, 0.12)
+
+                Text {
+                    id: chipText
+
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: editor.appState.security.shortUserId(chip.modelData)
+                    color: editor.appState.appearance.palette.text
+                    font.pixelSize: 13
+                }
+                RoundButton {
+                    id: remove
+
+                    objectName: "removeChip"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 30
+                    height: 30
+                    flat: true
+                    enabled: !editor.appState.security.privacyBusy
+                    Accessible.name: "Remove " + chipText.text
+                    onClicked: editor.appState.security.startRemovePrivacyUser(editor.kind, chip.modelData)
+
+                    contentItem: VeluntGlyph {
+                        icon: "close"
+                        size: 16
+                        color: editor.appState.appearance.palette.text
+                    }
+                }
+            }
+        }
+    }
+}

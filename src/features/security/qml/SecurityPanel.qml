@@ -1,0 +1,182 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// The security center: risk and session counts, two-factor and credential
+// controls, the first four device sessions and the three newest events.
+SoftPanel {
+    id: panel
+
+    objectName: "securityPanel"
+
+    readonly property var security: appState.security
+    readonly property var palette: appState.appearance.palette
+    readonly property var sessions: security.deviceSessions
+    readonly property var events: security.securityEvents
+    readonly property color teal: security.riskColor("normal", palette.primary)
+    readonly property color deepOrange: security.riskColor("high", palette.primary)
+    readonly property color redAccent: security.riskColor("critical", palette.primary)
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: appState.session.t("security")
+
+    PanelHeader {
+        objectName: "securityHeader"
+        width: parent.width
+        appState: panel.appState
+        icon: "security"
+        title: panel.appState.session.t("security")
+        subtitle: "Sessions, risk events and stolen-token protection"
+        busy: panel.security.securityBusy
+        onRefresh: panel.security.startRefreshSecurity()
+    }
+
+    Flow {
+        objectName: "securityBadges"
+        width: parent.width
+        spacing: 8
+
+        BadgePill {
+            objectName: "riskBadge"
+            text: "Risk " + panel.security.securityHighestRisk.toUpperCase()
+            color: panel.security.riskColor(panel.security.securityHighestRisk, panel.palette.primary)
+        }
+        BadgePill {
+            text: panel.security.securityActiveSessions + " active"
+            color: panel.palette.primary
+        }
+        BadgePill {
+            text: panel.security.securityRiskySessions + " risky"
+            color: panel.security.securityRiskySessions !== 0 ? panel.deepOrange : panel.teal
+        }
+        BadgePill {
+            text: panel.security.securityUnacknowledgedCritical + " critical"
+            color: panel.security.securityUnacknowledgedCritical !== 0 ? panel.redAccent : panel.teal
+        }
+    }
+
+    Text {
+        objectName: "securityNotice"
+        width: parent.width
+        visible: text !== ""
+        text: panel.security.securityNotice
+        wrapMode: Text.Wrap
+        color: panel.palette.text
+        font.pixelSize: 14
+    }
+
+    TwoFactorControls {
+        width: parent.width
+        appState: panel.appState
+    }
+    CredentialControls {
+        width: parent.width
+        appState: panel.appState
+    }
+
+    Text {
+        text: "Devices"
+        color: panel.palette.text
+        font.pixelSize: 16
+        font.weight: Font.Black
+    }
+
+    Item {
+        id: deviceArea
+
+        // Cross-fades whenever the area turns empty or full or its count changes.
+        readonly property string key: panel.sessions.length === 0 ? "security-empty"
+                                                                  : "security-devices-" + panel.sessions.length
+        width: parent.width
+        height: panel.sessions.length === 0 ? emptyState.implicitHeight : deviceList.height
+        onKeyChanged: fade.restart()
+
+        SequentialAnimation {
+            id: fade
+
+            NumberAnimation { target: deviceArea; property: "opacity"; to: 0.2; duration: 0 }
+            NumberAnimation {
+                target: deviceArea
+                property: "opacity"
+                to: 1
+                duration: panel.appState.appearance.scaledDuration(260)
+            }
+        }
+
+        Text {
+            id: emptyState
+
+            objectName: "securityEmpty"
+            width: parent.width
+            visible: panel.sessions.length === 0
+            text: panel.security.securityBusy ? "Loading security status..."
+                                              : "Open after login to load current devices."
+            wrapMode: Text.Wrap
+            color: Qt.alpha(panel.palette.text, 0.62)
+            font.pixelSize: 14
+        }
+
+        Column {
+            id: deviceList
+
+            objectName: deviceArea.key
+            width: parent.width
+            spacing: 8
+            visible: panel.sessions.length > 0
+
+            Repeater {
+                model: panel.sessions.slice(0, 4)
+
+                SecurityDeviceRow {
+                    width: deviceList.width
+                    appState: panel.appState
+                }
+            }
+            Text {
+                objectName: "moreSessions"
+                visible: panel.sessions.length > 4
+                text: "+" + (panel.sessions.length - 4) + " more sessions"
+                color: Qt.alpha(panel.palette.text, 0.62)
+                font.pixelSize: 13
+            }
+        }
+    }
+
+    Flow {
+        width: parent.width
+        spacing: 8
+
+        SoftButton {
+            objectName: "securityRefresh"
+            appState: panel.appState
+            icon: "refresh"
+            label: panel.appState.session.t("refresh")
+            onPressed: panel.security.startRefreshSecurity()
+        }
+        Button {
+            objectName: "onlyThisDevice"
+            text: "Only this device"
+            flat: true
+            enabled: !panel.security.securityBusy && panel.security.securityActiveSessions >= 2
+            Accessible.name: text
+            onClicked: panel.security.startRevokeOtherDeviceSessions()
+        }
+    }
+
+    Text {
+        visible: panel.events.length > 0
+        text: "Recent events"
+        color: panel.palette.text
+        font.pixelSize: 16
+        font.weight: Font.Black
+    }
+    Repeater {
+        model: panel.events.slice(0, 3)
+
+        SecurityEventRow {
+            width: panel.width - 32
+            appState: panel.appState
+        }
+    }
+}

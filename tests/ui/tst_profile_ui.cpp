@@ -1,0 +1,170 @@
+// The profile destination as a user sees it: the badges by staff level and
+// plan, the security panel's device area and buttons, and the privacy lists.
+#include "app/velunt_state.h"
+#include "app/views/fonts.h"
+#include "support/qml_scene.h"
+#include "support/qml_warning_guard.h"
+#include "support/state_fixture.h"
+#include "support/test_support.h"
+
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(VeluntPlugin)
+
+namespace {
+
+VeluntDeviceSession session(const QString &id, bool current = false, bool revoked = false)
+{
+    VeluntDeviceSession made;
+    made.id = id;
+    made.current = current;
+    made.revoked = revoked;
+    made.riskLevel = QStringLiteral("high");
+    return made;
+}
+
+} // namespace
+
+class ProfileUiTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        loadVeluntFonts();
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    }
+    void badgesFollowTheLevelAndThePlan();
+    void deviceAreaShowsFourRowsAndTheRest();
+    void privacyListsShowShortIds();
+
+private:
+    std::unique_ptr<VeluntState> signedInState(const VeluntUser &user)
+    {
+        auto state = std::make_unique<VeluntState>(m_platform.make(m_server.baseUrl()));
+        waitUntil([&] { return !state->restoringSession(); });
+        signInLocally(*state, user);
+        state->account()->_syncUserFlags();
+        return state;
+    }
+    QQuickItem *find(QQuickView &view, const QString &name)
+    {
+        return findItem(view.contentItem(), name);
+    }
+
+    CannedServer m_server { [](const RecordedRequest &) {
+        return CannedAnswer { 200, "[]", {}, 0 };
+    } };
+    TestPlatform m_platform;
+};
+
+void ProfileUiTest::badgesFollowTheLevelAndThePlan()
+{
+    QmlWarningGuard guard;
+    VeluntUser user = annUser();
+    user.adminLevel = 0;
+    user.adminPrefixVisible = true;
+    user.subscriptionTier = QStringLiteral("free");
+    user.subscriptionPrefixVisible = true;
+    auto state = signedInState(user);
+    QQuickView view;
+    showScreen(view, state.get(), QStringLiteral("ProfileScreen.qml"), QSize(420, 900));
+    QTRY_VERIFY(find(view, QStringLiteral("adminBadge")));
+
+    // Level 0: the "Admin" badge follows the flag alone; no staff switch.
+    QVERIFY(find(view, QStringLiteral("adminBadge"))->isVisible());
+    QVERIFY(!find(view, QStringLiteral("adminPrefix"))->isVisible());
+    // On "free" the plan badge never shows, whatever the service says.
+    QVERIFY(!find(view, QStringLiteral("planBadge"))->isVisible());
+    QVERIFY(!find(view, QStringLiteral("planPrefix"))->isVisible());
+
+    // Free, then pro: the badge the service reported stays off until switched on.
+    state->account()->setTier(QStringLiteral("free"));
+    state->account()->setTier(QStringLiteral("pro"));
+    QTRY_VERIFY(find(view, QStringLiteral("planPrefix"))->isVisible());
+    QVERIFY(!find(view, QStringLiteral("planBadge"))->isVisible());
+    state->account()->toggleSubscriptionPrefix(true);
+    QTRY_VERIFY(find(view, QStringLiteral("planBadge"))->isVisible());
+    QCOMPARE(find(view, QStringLiteral("planBadge"))->property("text").toString(),
+        QStringLiteral("PRO"));
+
+    // A staff member sees the switch.
+    user.adminLevel = 1;
+    state->session()->setUser(user);
+    state->account()->_syncUserFlags();
+    QTRY_VERIFY(find(view, QStringLiteral("adminPrefix"))->isVisible());
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+void ProfileUiTest::deviceAreaShowsFourRowsAndTheRest()
+{
+    QmlWarningGuard guard;
+    auto state = signedInState(annUser());
+    QQuickView view;
+    showScreen(view, state.get(), QStringLiteral("SecurityPanel.qml"), QSize(420, 1400));
+    QTRY_VERIFY(find(view, QStringLiteral("securityEmpty")));
+    QCOMPARE(find(view, QStringLiteral("securityEmpty"))->property("text").toString(),
+        QStringLiteral("Open after login to load current devices."));
+
+    VeluntSecuritySummary summary;
+    summary.activeSessions = 1;
+    const QList<VeluntDeviceSession> five { session(QStringLiteral("d1"), true),
+        session(QStringLiteral("d2"), false, true), session(QStringLiteral("d3")),
+        session(QStringLiteral("d4")), session(QStringLiteral("d5")) };
+    state->security()->showSecurity(summary, five, {});
+    QTRY_VERIFY(find(view, QStringLiteral("security-devices-5")));
+    QVERIFY(find(view, QStringLiteral("deviceRow_d4")));
+    QVERIFY(!find(view, QStringLiteral("deviceRow_d5")));
+    QTRY_VERIFY(find(view, QStringLiteral("moreSessions"))->isVisible());
+    QCOMPARE(find(view, QStringLiteral("moreSessions"))->property("text").toString(),
+        QStringLiteral("+1 more sessions"));
+    // Current and revoked sessions have no revoke button; REVOKED beats the risk.
+    QVERIFY(!findItem(find(view, QStringLiteral("deviceRow_d1")), QStringLiteral("revokeDevice"))
+                 ->isVisible());
+    QQuickItem *revoked = find(view, QStringLiteral("deviceRow_d2"));
+    QVERIFY(!findItem(revoked, QStringLiteral("revokeDevice"))->isVisible());
+    QCOMPARE(findItem(revoked, QStringLiteral("deviceBadge"))->property("text").toString(),
+        QStringLiteral("REVOKED"));
+    QVERIFY(findItem(find(view, QStringLiteral("deviceRow_d3")), QStringLiteral("revokeDevice"))
+                ->isVisible());
+    QCOMPARE(findItem(revoked, QStringLiteral("deviceDetails"))->property("text").toString(),
+        QStringLiteral("No fingerprint details yet"));
+    // One active session: "Only this device" is off; two turn it on.
+    QVERIFY(!find(view, QStringLiteral("onlyThisDevice"))->isEnabled());
+    summary.activeSessions = 2;
+    state->security()->showSecurity(summary, five.mid(0, 4), {});
+    QTRY_VERIFY(find(view, QStringLiteral("onlyThisDevice"))->isEnabled());
+    QTRY_VERIFY(!find(view, QStringLiteral("moreSessions"))->isVisible());
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+void ProfileUiTest::privacyListsShowShortIds()
+{
+    QmlWarningGuard guard;
+    auto state = signedInState(annUser());
+    VeluntPrivacySettings settings;
+    settings.messageMode = QStringLiteral("added-later");
+    settings.messageDenyUserIds
+        = { QStringLiteral("0123456789abcdef"), QStringLiteral("0123456789ab") };
+    state->account()->setPrivacySettings(settings);
+    QQuickView view;
+    showScreen(view, state.get(), QStringLiteral("PrivacyPanel.qml"), QSize(420, 1400));
+    QTRY_VERIFY(find(view, QStringLiteral("privacyList_messageDeny")));
+    QQuickItem *deny = find(view, QStringLiteral("privacyList_messageDeny"));
+    QVERIFY(findItem(deny, QStringLiteral("privacyChip_0123456789abcdef")));
+    QVERIFY(findItem(deny, QStringLiteral("privacyChip_0123456789ab")));
+    // An unknown mode shows as the first entry, "everyone".
+    QCOMPARE(find(view, QStringLiteral("messageModeBox"))->property("currentIndex").toInt(), 0);
+    // All four lists are there whatever the modes.
+    for (const char *kind : { "lastSeenAllow", "lastSeenDeny", "messageAllow", "messageDeny" })
+        QVERIFY(find(view, QStringLiteral("privacyList_") + QLatin1String(kind)));
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+QTEST_MAIN(ProfileUiTest)
+#include "tst_profile_ui.moc"

@@ -75,10 +75,22 @@ GstPeerConnection::GstPeerConnection(
 
 GstPeerConnection::~GstPeerConnection()
 {
-    if (m_pipeline) {
+    // Stopped first: no streaming or signalling thread calls back into this
+    // object once the pipeline is down.
+    if (m_pipeline)
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        gst_object_unref(m_pipeline);
+    if (m_webrtc) {
+        g_signal_handlers_disconnect_by_data(m_webrtc, this);
+        gst_object_unref(m_webrtc);
     }
+    m_audioSender.reset();
+    m_videoSender.reset();
+    for (GstElement *source : { m_audioSource, m_videoSource }) {
+        if (source)
+            gst_object_unref(source);
+    }
+    if (m_pipeline)
+        gst_object_unref(m_pipeline);
 }
 
 bool GstPeerConnection::start(QString *error)

@@ -3,7 +3,9 @@
 // An engine without media for the call logic's tests: descriptions follow the
 // W3C signalling states, every step yields to the event loop once (so
 // concurrent callers really interleave), and everything asked is recorded.
+// A test can hold offers or captures at a gate to act while they are under way.
 
+#include "features/calls/task_gate.h"
 #include "services/rtc_engine.h"
 
 #include <QCoroTimer>
@@ -38,9 +40,20 @@ private:
     RtcTrackPtr m_track;
 };
 
+// Waits at the gate while there is one, counting the waits.
+inline QCoro::Task<> passGate(std::shared_ptr<TaskGate> gate, int &held)
+{
+    if (!gate)
+        co_return;
+    ++held;
+    co_await TaskGate::wait(gate);
+}
+
 class FakePeerConnection : public RtcPeerConnection
 {
 public:
+    std::shared_ptr<TaskGate> holdOffers;
+    int heldOffers = 0;
     bool rollbackSupported = true;
     QList<RtcIceCandidate> addedCandidates;
     QList<std::shared_ptr<FakeSender>> senders;
@@ -49,6 +62,7 @@ public:
 
     QCoro::Task<RtcSessionDescription> createOffer(QJsonObject) override
     {
+        co_await passGate(holdOffers, heldOffers);
         co_await yieldOnce();
         co_return RtcSessionDescription { QStringLiteral("offer"),
             QStringLiteral("v=0 offer %1").arg(++m_serial) };
@@ -157,6 +171,11 @@ class FakeRtcEngine : public RtcEngine
 public:
     bool hasMicrophone = true;
     bool hasCamera = true;
+    // Given to each new connection.
+    std::shared_ptr<TaskGate> holdOffers;
+    std::shared_ptr<TaskGate> holdCaptures;
+    int heldCaptures = 0;
+    QList<RtcTrackPtr> capturedTracks;
     int userMediaRequests = 0;
     int displayMediaRequests = 0;
     QList<std::shared_ptr<FakePeerConnection>> connections;
@@ -165,12 +184,14 @@ public:
     {
         co_await yieldOnce();
         auto connection = std::make_shared<FakePeerConnection>();
+        connection->holdOffers = holdOffers;
         connections.append(connection);
         co_return connection;
     }
     QCoro::Task<RtcStreamPtr> getUserMedia(QJsonObject constraints) override
     {
         ++userMediaRequests;
+        co_await passGate(holdCaptures, heldCaptures);
         co_await yieldOnce();
         auto stream = std::make_shared<RtcMediaStream>(QStringLiteral("local"));
         if (constraints.value(QStringLiteral("audio")).toBool())
@@ -179,6 +200,7 @@ public:
         if (constraints.value(QStringLiteral("video")).isObject())
             stream->addTrack(std::make_shared<RtcMediaStreamTrack>(
                 QStringLiteral("video"), QStringLiteral("cam%1").arg(userMediaRequests)));
+        capturedTracks.append(stream->tracks());
         co_return stream;
     }
     QCoro::Task<RtcStreamPtr> getDisplayMedia(QJsonObject) override

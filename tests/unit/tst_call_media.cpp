@@ -128,6 +128,9 @@ private slots:
     void refusedCaptureReleasesTheCall_data();
     void refusedCaptureReleasesTheCall();
     void videoAndScreenSwitchesReplaceTheOutgoingTrack();
+    void destroyedMidOfferResumesNothing();
+    void syncOfAReleasedCallLeavesTheNextCallAlone();
+    void captureEndingAfterReleaseIsStopped();
     void iceConfigIsNormalized_data();
     void iceConfigIsNormalized();
 };
@@ -360,6 +363,89 @@ void TestCallMedia::videoAndScreenSwitchesReplaceTheOutgoingTrack()
 
     runTask(a.controller.setAudioMuted(true));
     QVERIFY(!a.controller.localStream()->audioTracks().first()->enabled());
+}
+
+void TestCallMedia::destroyedMidOfferResumesNothing()
+{
+    auto engine = std::make_shared<FakeRtcEngine>();
+    const auto gate = std::make_shared<TaskGate>();
+    engine->holdOffers = gate;
+    auto controller = std::make_unique<VeluntCallMediaController>(engine);
+    int sent = 0;
+    const VeluntCallMediaController::SendSignal sender
+        = [&sent](QString, QString, QJsonObject) -> QCoro::Task<> {
+        ++sent;
+        co_return;
+    };
+    auto sync = controller->syncCall(session({ QStringLiteral("a"), QStringLiteral("b") }),
+        QStringLiteral("a"), {}, false, false, sender);
+    QVERIFY(waitUntil([&] {
+        return !engine->connections.isEmpty() && engine->connections.first()->heldOffers == 1;
+    }));
+
+    controller.reset();
+    gate->finish(); // the offer is made after its controller is gone
+    QTest::qWait(50);
+    const auto connection = engine->connections.first();
+    QVERIFY(!connection->localDescription());
+    QCOMPARE(sent, 0);
+    QVERIFY(connection->closed);
+}
+
+void TestCallMedia::syncOfAReleasedCallLeavesTheNextCallAlone()
+{
+    Side a(QStringLiteral("a"));
+    const auto gate = std::make_shared<TaskGate>();
+    a.engine->holdOffers = gate;
+    auto first = a.controller.syncCall(session({ QStringLiteral("a"), QStringLiteral("b") }),
+        QStringLiteral("a"), {}, false, false, a.sender());
+    QVERIFY(waitUntil([&] { return a.connection() && a.connection()->heldOffers == 1; }));
+    runTask(a.controller.endCall(QStringLiteral("call1")));
+
+    a.engine->holdOffers.reset();
+    VeluntCallSession next = session({ QStringLiteral("a"), QStringLiteral("c") });
+    next.id = QStringLiteral("call2");
+    a.sync(next);
+    QTest::qWait(20); // the new offer's candidate goes out too
+    a.sent.clear();
+    gate->finish();
+    QString thrown;
+    try {
+        runTask(std::move(first));
+    } catch (const VeluntError &failure) {
+        thrown = failure.text();
+    }
+    QCOMPARE(thrown, QStringLiteral("Bad state: peer_released"));
+    // Nothing of the first call reaches the second one's peers or sender.
+    QVERIFY(a.sent.isEmpty());
+    QCOMPARE(a.controller.call()->id, QStringLiteral("call2"));
+    QCOMPARE(a.controller.peerIds(), QStringList { QStringLiteral("c") });
+    QVERIFY(!a.connection(1)->closed);
+    QVERIFY(!a.controller.lastError());
+}
+
+void TestCallMedia::captureEndingAfterReleaseIsStopped()
+{
+    Side a(QStringLiteral("a"));
+    a.sync(session({ QStringLiteral("a"), QStringLiteral("b") }));
+    const auto gate = std::make_shared<TaskGate>();
+    a.engine->holdCaptures = gate;
+    auto switching = a.controller.setVideoEnabled(true); // asks for the camera
+    QVERIFY(waitUntil([&] { return a.engine->heldCaptures == 1; }));
+    runTask(a.controller.endCall(QStringLiteral("call1")));
+
+    gate->finish();
+    QString thrown;
+    try {
+        runTask(std::move(switching));
+    } catch (const VeluntError &failure) {
+        thrown = failure.text();
+    }
+    QCOMPARE(thrown, QStringLiteral("Bad state: call_released"));
+    QVERIFY(!a.controller.localStream());
+    QCOMPARE(a.engine->capturedTracks.size(), 2); // microphone, then camera
+    for (const RtcTrackPtr &track : a.engine->capturedTracks)
+        QVERIFY2(track->stopped(), qPrintable(track->id()));
 }
 
 void TestCallMedia::iceConfigIsNormalized_data()

@@ -91,6 +91,7 @@ QCoro::Task<> VeluntCallMediaController::syncCall(VeluntCallSession call, QStrin
     m_call = call;
     m_localUserId = localUserId;
     m_sendSignal = std::move(sendSignal);
+    const quint64 generation = m_generation;
     std::exception_ptr failure;
     QString failureText;
     try {
@@ -102,20 +103,27 @@ QCoro::Task<> VeluntCallMediaController::syncCall(VeluntCallSession call, QStrin
         m_screenSharing = me && me->screenSharing;
         co_await ensureRenderers();
         co_await ensureLocalMedia(m_videoEnabled || m_screenSharing);
+        throwIfReleasedSince(generation);
         QSet<QString> remoteIds;
         for (const VeluntCallParticipant &participant : call.participants) {
             if (participant.userId == localUserId || !participant.joined())
                 continue;
             remoteIds.insert(participant.userId);
             const PeerPtr peer = co_await ensurePeer(participant.userId);
+            throwIfReleasedSince(generation);
             if (offersTo(participant.userId))
                 co_await negotiate(peer);
+            throwIfReleasedSince(generation);
         }
         co_await disposeMissingPeers(remoteIds);
     } catch (const std::exception &error) {
         failure = std::current_exception();
         failureText = errorText(error);
     }
+    // A sync whose call was released meanwhile fails on its own: releasing
+    // again would end whatever call the controller serves by now.
+    if (failure && generation != m_generation)
+        std::rethrow_exception(failure);
     if (failure) {
         m_lastError = failureText;
         co_await release();
@@ -125,6 +133,14 @@ QCoro::Task<> VeluntCallMediaController::syncCall(VeluntCallSession call, QStrin
     }
     m_busy = false;
     notifyListeners();
+}
+
+// Work begun for a call that was released meanwhile stops here: the peers,
+// the capture and the sender it would act on belong to another call by now.
+void VeluntCallMediaController::throwIfReleasedSince(quint64 generation) const
+{
+    if (generation != m_generation)
+        throw VeluntStateError(QStringLiteral("call_released"));
 }
 
 QCoro::Task<> VeluntCallMediaController::ensureRenderers()
@@ -137,7 +153,8 @@ QCoro::Task<> VeluntCallMediaController::ensureRenderers()
 
 QCoro::Task<> VeluntCallMediaController::ensureLocalMedia(bool wantVideo)
 {
-    const VeluntCapturePermissionState permission = co_await m_requestCapturePermissions(wantVideo);
+    const VeluntCapturePermissionState permission
+        = co_await outside(m_requestCapturePermissions(wantVideo));
     permission.throwIfDenied(wantVideo);
     // Concurrent syncs share one capture: later callers wait and look again.
     while (m_captureInFlight)
@@ -187,23 +204,34 @@ QJsonObject screenConstraints()
 QCoro::Task<> VeluntCallMediaController::captureMissingTracks(bool wantVideo)
 {
     if (!m_localStream) {
-        m_localStream = co_await m_engine->getUserMedia(captureConstraints(true, wantVideo));
+        m_localStream = co_await capture(true, wantVideo);
         co_return;
     }
     if (m_localStream->audioTracks().isEmpty()) {
-        const RtcStreamPtr capture
-            = co_await m_engine->getUserMedia(captureConstraints(true, false));
-        for (const RtcTrackPtr &track : capture->audioTracks())
+        const RtcStreamPtr audio = co_await capture(true, false);
+        for (const RtcTrackPtr &track : audio->audioTracks())
             m_localStream->addTrack(track);
-        capture->dispose();
+        audio->dispose();
     }
     if (wantVideo && m_localStream->videoTracks().isEmpty()) {
-        const RtcStreamPtr capture
-            = co_await m_engine->getUserMedia(captureConstraints(false, true));
-        for (const RtcTrackPtr &track : capture->videoTracks())
+        const RtcStreamPtr video = co_await capture(false, true);
+        for (const RtcTrackPtr &track : video->videoTracks())
             m_localStream->addTrack(track);
-        capture->dispose();
+        video->dispose();
     }
+}
+
+// A capture that ends after the call was released is stopped at once: the
+// device must not stay on for a call that is over.
+QCoro::Task<RtcStreamPtr> VeluntCallMediaController::capture(bool audio, bool video)
+{
+    const quint64 generation = m_generation;
+    const RtcStreamPtr stream
+        = co_await outside(m_engine->getUserMedia(captureConstraints(audio, video)));
+    if (generation != m_generation)
+        stopStream(stream);
+    throwIfReleasedSince(generation);
+    co_return stream;
 }
 
 void VeluntCallMediaController::applyTrackStates()
@@ -256,9 +284,9 @@ QCoro::Task<> VeluntCallMediaController::syncSender(
     std::shared_ptr<RtcRtpSender> &sender
         = kind == QLatin1String("audio") ? peer->audioSender : peer->videoSender;
     if (sender)
-        co_await sender->replaceTrack(track);
+        co_await outside(sender->replaceTrack(track));
     else if (track && stream)
-        sender = co_await peer->connection->addTrack(track, stream);
+        sender = co_await outside(peer->connection->addTrack(track, stream));
 }
 
 QCoro::Task<> VeluntCallMediaController::setAudioMuted(bool muted)
@@ -299,7 +327,13 @@ QCoro::Task<> VeluntCallMediaController::setScreenSharing(bool sharing)
         co_return;
     RtcTrackPtr outgoing;
     if (sharing) {
-        m_displayStream = co_await m_engine->getDisplayMedia(screenConstraints());
+        const quint64 generation = m_generation;
+        const RtcStreamPtr display
+            = co_await outside(m_engine->getDisplayMedia(screenConstraints()));
+        if (generation != m_generation)
+            stopStream(display);
+        throwIfReleasedSince(generation);
+        m_displayStream = display;
         m_screenSharing = true;
         outgoing = outgoingVideoTrack();
         m_localRenderer->setSrcObject(m_displayStream);
@@ -335,9 +369,14 @@ QCoro::Task<> VeluntCallMediaController::renegotiateAll()
 
 QCoro::Task<> VeluntCallMediaController::stopDisplayCapture()
 {
-    const RtcStreamPtr stream = std::exchange(m_displayStream, nullptr);
+    stopStream(std::exchange(m_displayStream, nullptr));
+    co_return;
+}
+
+void VeluntCallMediaController::stopStream(const RtcStreamPtr &stream)
+{
     if (!stream)
-        co_return;
+        return;
     for (const RtcTrackPtr &track : stream->tracks())
         track->stop();
     stream->dispose();
@@ -363,18 +402,28 @@ QCoro::Task<> VeluntCallMediaController::release()
     for (const QString &id : ids)
         co_await disposePeer(peers.value(id));
     co_await stopDisplayCapture();
-    if (const RtcStreamPtr stream = std::exchange(m_localStream, nullptr)) {
-        for (const RtcTrackPtr &track : stream->tracks())
-            track->stop();
-        stream->dispose();
-    }
+    stopStream(std::exchange(m_localStream, nullptr));
     if (m_renderersReady)
         m_localRenderer->setSrcObject(nullptr);
     m_audioMuted = m_videoEnabled = m_screenSharing = m_busy = false;
 }
 
+QCoro::Task<> VeluntCallMediaController::reset()
+{
+    m_lastError.reset();
+    co_await release();
+    notifyListeners();
+}
+
+VeluntCallMediaController::~VeluntCallMediaController()
+{
+    dispose();
+}
+
 void VeluntCallMediaController::dispose()
 {
+    if (std::exchange(m_disposed, true))
+        return;
     release();
     stopNotifying();
 }

@@ -8,10 +8,14 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QPointer>
 
+#include <coroutine>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 // What the platform answered to the capture permission requests.
 struct VeluntCapturePermissionState
@@ -67,6 +71,8 @@ public:
     // a device for.
     explicit VeluntCallMediaController(std::shared_ptr<RtcEngine> engine,
         PermissionRequest requestCapturePermissions = {}, QObject *parent = nullptr);
+    // Disposes when that was not done: no peer or capture outlives the controller.
+    ~VeluntCallMediaController() override;
 
     QCoro::Task<> syncCall(VeluntCallSession call, QString localUserId, QJsonObject iceConfig,
         bool preferVideo, bool audioMuted, SendSignal sendSignal);
@@ -76,6 +82,8 @@ public:
     QCoro::Task<> setScreenSharing(bool sharing);
     QCoro::Task<> endCall(QString callId);
     QCoro::Task<> release();
+    // release() and the last error forgotten: the next user starts afresh.
+    QCoro::Task<> reset();
     void dispose();
 
     RtcVideoRenderer *localRenderer() const { return m_localRenderer; }
@@ -99,9 +107,19 @@ public:
     static QJsonObject offerConstraints();
 
 private:
+    // Awaits work done outside the controller: the engine, a permission, the
+    // network. When the controller is destroyed meanwhile, the waiting work is
+    // never resumed: nothing after the wait may touch what is gone. Its frame
+    // then stays until the end of the run.
+    template <typename T> QCoro::Task<T> outside(QCoro::Task<T> operation);
+
+    void throwIfReleasedSince(quint64 generation) const;
+    void throwIfGone(const PeerPtr &peer) const;
     QCoro::Task<> ensureRenderers();
     QCoro::Task<> ensureLocalMedia(bool wantVideo);
     QCoro::Task<> captureMissingTracks(bool wantVideo);
+    QCoro::Task<RtcStreamPtr> capture(bool audio, bool video);
+    static void stopStream(const RtcStreamPtr &stream);
     void applyTrackStates();
     RtcTrackPtr localAudioTrack() const;
     RtcTrackPtr localVideoTrack() const;
@@ -153,4 +171,40 @@ private:
     std::optional<QString> m_lastError;
     // Counts releases, so work that outlived a release does not bring a peer back.
     quint64 m_generation = 0;
+    bool m_disposed = false;
 };
+
+namespace detail {
+
+// An awaitable that never resumes the coroutine that awaits it.
+struct NeverResume
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) const noexcept { }
+    void await_resume() const noexcept { }
+};
+
+} // namespace detail
+
+template <typename T> QCoro::Task<T> VeluntCallMediaController::outside(QCoro::Task<T> operation)
+{
+    const QPointer<VeluntCallMediaController> alive(this);
+    std::exception_ptr failure;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(operation);
+            result = true;
+        } else {
+            result = co_await std::move(operation);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_await detail::NeverResume {};
+    if (failure)
+        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(*result);
+}

@@ -77,10 +77,10 @@ QCoro::Task<PeerPtr> VeluntCallMediaController::createPeer(QString remoteUserId)
     auto *renderer = new RtcVideoRenderer(this);
     co_await renderer->initialize();
     const RtcConnectionPtr connection
-        = co_await m_engine->createPeerConnection(m_iceConfig, peerConstraints);
+        = co_await outside(m_engine->createPeerConnection(m_iceConfig, peerConstraints));
     if (generation != m_generation) {
         // The call was released while the connection was being made.
-        co_await connection->close();
+        co_await outside(connection->close());
         renderer->deleteLater();
         throw VeluntStateError(QStringLiteral("peer_released"));
     }
@@ -122,6 +122,14 @@ void VeluntCallMediaController::attachEvents(const PeerPtr &peer)
         [this](const QString &) { notifyListeners(); });
 }
 
+// A peer disposed while its description was made sends nothing: the sender
+// may serve another call by now.
+void VeluntCallMediaController::throwIfGone(const PeerPtr &peer) const
+{
+    if (m_peers.value(peer->remoteUserId) != peer)
+        throw VeluntStateError(QStringLiteral("peer_released"));
+}
+
 QCoro::Task<> VeluntCallMediaController::negotiate(PeerPtr peer)
 {
     if (peer->makingOffer)
@@ -130,8 +138,9 @@ QCoro::Task<> VeluntCallMediaController::negotiate(PeerPtr peer)
     try {
         co_await syncLocalTracks(peer);
         const RtcSessionDescription offer
-            = co_await peer->connection->createOffer(offerConstraints());
-        co_await peer->connection->setLocalDescription(offer);
+            = co_await outside(peer->connection->createOffer(offerConstraints()));
+        co_await outside(peer->connection->setLocalDescription(offer));
+        throwIfGone(peer);
         if (const auto local = peer->connection->localDescription())
             co_await send(peer->remoteUserId, QStringLiteral("offer"),
                 VeluntRtcSignalPayload::session(local->sdp, local->type));
@@ -152,7 +161,7 @@ QCoro::Task<> VeluntCallMediaController::send(
     if (!normalized)
         throw VeluntStateError(QStringLiteral("invalid_rtc_signal_payload"));
     const SendSignal sendSignal = m_sendSignal;
-    co_await sendSignal(targetUserId, signalType, *normalized);
+    co_await outside(sendSignal(targetUserId, signalType, *normalized));
 }
 
 bool VeluntCallMediaController::passesChecks(const VeluntCallSignal &signal)
@@ -217,7 +226,7 @@ QCoro::Task<> VeluntCallMediaController::acceptOffer(PeerPtr peer, QJsonObject p
         }
         try {
             const RtcSessionDescription rollback { QStringLiteral("rollback"), QString() };
-            co_await peer->connection->setLocalDescription(rollback);
+            co_await outside(peer->connection->setLocalDescription(rollback));
         } catch (...) {
             // An engine without rollback applies the offer on top.
         }
@@ -225,11 +234,12 @@ QCoro::Task<> VeluntCallMediaController::acceptOffer(PeerPtr peer, QJsonObject p
     peer->ignoreOffer = false;
     co_await ensureLocalMedia(m_videoEnabled || (m_call && m_call->kind == QLatin1String("video")));
     const RtcSessionDescription offer = description(payload, QStringLiteral("offer"));
-    co_await peer->connection->setRemoteDescription(offer);
+    co_await outside(peer->connection->setRemoteDescription(offer));
     co_await flushPendingCandidates(peer);
     const RtcSessionDescription answer
-        = co_await peer->connection->createAnswer(offerConstraints());
-    co_await peer->connection->setLocalDescription(answer);
+        = co_await outside(peer->connection->createAnswer(offerConstraints()));
+    co_await outside(peer->connection->setLocalDescription(answer));
+    throwIfGone(peer);
     if (const auto local = peer->connection->localDescription())
         co_await send(peer->remoteUserId, QStringLiteral("answer"),
             VeluntRtcSignalPayload::session(local->sdp, local->type));
@@ -246,7 +256,7 @@ QCoro::Task<> VeluntCallMediaController::acceptAnswer(PeerPtr peer, QJsonObject 
         co_return;
     peer->ignoreOffer = false;
     const RtcSessionDescription answer = description(payload, QStringLiteral("answer"));
-    co_await peer->connection->setRemoteDescription(answer);
+    co_await outside(peer->connection->setRemoteDescription(answer));
     co_await flushPendingCandidates(peer);
 }
 
@@ -265,14 +275,14 @@ QCoro::Task<> VeluntCallMediaController::acceptCandidate(PeerPtr peer, QJsonObje
         peer->pendingCandidates.append(candidate);
         co_return;
     }
-    co_await peer->connection->addCandidate(candidate);
+    co_await outside(peer->connection->addCandidate(candidate));
 }
 
 QCoro::Task<> VeluntCallMediaController::flushPendingCandidates(PeerPtr peer)
 {
     const QList<RtcIceCandidate> held = std::exchange(peer->pendingCandidates, {});
     for (const RtcIceCandidate &candidate : held)
-        co_await peer->connection->addCandidate(candidate);
+        co_await outside(peer->connection->addCandidate(candidate));
 }
 
 QCoro::Task<> VeluntCallMediaController::disposeMissingPeers(QSet<QString> keep)
@@ -293,8 +303,8 @@ QCoro::Task<> VeluntCallMediaController::disposePeer(PeerPtr peer)
     if (!peer)
         co_return;
     peer->renderer->setSrcObject(nullptr);
-    co_await peer->connection->close();
-    co_await peer->connection->dispose();
+    co_await outside(peer->connection->close());
+    co_await outside(peer->connection->dispose());
     co_await peer->renderer->dispose();
     peer->renderer->deleteLater();
 }

@@ -182,6 +182,83 @@ private slots:
         QCOMPARE(noCamera->userMediaRequests, 0);
     }
 
+    // A call that went live while the user was away shows once the chat is
+    // opened; signing out ends it on this device, media included.
+    void openedChatShowsItsCallAndSignOutEndsIt()
+    {
+        auto danEngine = std::make_shared<FakeRtcEngine>();
+        auto eveEngine = std::make_shared<FakeRtcEngine>();
+        auto dan = signedInState(m_server.baseUrl(), QStringLiteral("dan@example.com"),
+            QStringLiteral("dan"), danEngine);
+        auto eve = signedInState(m_server.baseUrl(), QStringLiteral("eve@example.com"),
+            QStringLiteral("eve"), eveEngine);
+        const QString chatId
+            = sharedChat({ QStringLiteral("dan@example.com"), QStringLiteral("eve@example.com") });
+        runTask(eve->signOut());
+        runTask(dan->calls()->startChatCall(chatId, true));
+        QVERIFY(dan->calls()->activeCallForChat(chatId));
+
+        runTask(eve->account()->loginWithEmail(QStringLiteral("eve@example.com"), QString(),
+            QStringLiteral("correct horse battery"), QString()));
+        QVERIFY(eve->session()->signedIn());
+        QVERIFY(!eve->calls()->activeCallForChat(chatId));
+        eve->chats()->openChat(chatId);
+        eve->chats()->listenToChat(chatId);
+        QVERIFY(waitUntil([&] { return eve->calls()->activeCallForChat(chatId).has_value(); }));
+
+        runTask(eve->calls()->joinChatCall(chatId));
+        QVERIFY(eve->calls()->callMedia()->call());
+        const RtcStreamPtr capture = eve->calls()->callMedia()->localStream();
+        QVERIFY(capture && !capture->tracks().isEmpty());
+        const QList<RtcTrackPtr> tracks = capture->tracks();
+        runTask(eve->signOut());
+        QVERIFY(!eve->calls()->activeCallForChat(chatId));
+        QVERIFY(eve->calls()->callViews().isEmpty());
+        QVERIFY(eve->calls()->callNotice().isEmpty() && !eve->calls()->callBusy());
+        QVERIFY(waitUntil([&] { return !eve->calls()->callMedia()->call(); }));
+        QVERIFY(!eve->calls()->callMedia()->localStream());
+        for (const RtcTrackPtr &track : tracks)
+            QVERIFY(track->stopped());
+    }
+
+    // States that go away while their call negotiates: GStreamer's late
+    // answers and the server's events find nothing to resume into.
+    void statesDestroyedMidNegotiation()
+    {
+        const GstCaptureSources sources = GstCaptureSources::testSources();
+        auto fay = signedInState(m_server.baseUrl(), QStringLiteral("fay@example.com"),
+            QStringLiteral("fay"), std::make_shared<GstRtcEngine>(sources));
+        auto gus = signedInState(m_server.baseUrl(), QStringLiteral("gus@example.com"),
+            QStringLiteral("gus"), std::make_shared<GstRtcEngine>(sources));
+        const QString chatId
+            = sharedChat({ QStringLiteral("fay@example.com"), QStringLiteral("gus@example.com") });
+        runTask(fay->calls()->startChatCall(chatId, true));
+        QVERIFY(waitUntil([&] { return gus->calls()->activeCallForChat(chatId).has_value(); }));
+
+        auto join = gus->calls()->joinChatCall(chatId);
+        QVERIFY(waitUntil([&] { return connectionTo(*gus, *fay) != nullptr; }));
+        const std::weak_ptr<RtcPeerConnection> gusConnection
+            = gus->calls()->callMedia()->peer(myId(*fay))->connection;
+        const QString gusId = myId(*gus);
+        gus.reset();
+        QTest::qWait(1500);
+        const auto closedOrGone = [](const std::weak_ptr<RtcPeerConnection> &weak) {
+            const auto connection = weak.lock();
+            return !connection || connection->connectionState() == QLatin1String("closed");
+        };
+        QVERIFY(closedOrGone(gusConnection));
+
+        // Fay, who still has a peer for Gus, renegotiates (camera off) and
+        // goes away at once.
+        VeluntCallMediaController *media = fay->calls()->callMedia();
+        QVERIFY(waitUntil([&] { return media->peer(gusId) && !media->busy(); }));
+        const std::weak_ptr<RtcPeerConnection> fayConnection = media->peer(gusId)->connection;
+        auto toggle = fay->calls()->toggleCallVideo(chatId);
+        fay.reset();
+        QTest::qWait(1500);
+        QVERIFY(closedOrGone(fayConnection));
+    }
+
     void cleanupTestCase()
     {
         m_a.reset();

@@ -16,11 +16,16 @@ QCoro::Task<> CallStore::refreshActiveCall(QString chatId)
 {
     if (!m_session.signedIn() || isLocalChat(chatId))
         co_return;
+    const Epoch began = epoch();
     try {
         const VeluntCallSession session = co_await m_api.activeCallForChat(chatId);
+        if (!began.current())
+            co_return;
         _applyCallSession(session, false);
         m_callNotice.clear();
     } catch (const std::exception &error) {
+        if (!began.current())
+            co_return;
         setNotice(QStringLiteral("Call status unavailable: ") + errorText(error));
     }
     m_callBusy = false;
@@ -36,23 +41,34 @@ QCoro::Task<> CallStore::startChatCall(QString chatId, bool video)
     }
     m_callBusy = true;
     notifyListeners();
+    const Epoch began = epoch();
     std::optional<VeluntCallSession> started;
     std::optional<QString> failure;
     try {
         const QJsonObject ice = co_await m_api.callIceConfig();
+        if (!began.current())
+            co_return;
         const QString kind = video ? QStringLiteral("video") : QStringLiteral("audio");
         started = co_await m_api.startCall(chatId, kind, video);
+        if (!began.current())
+            co_return;
         _applyCallSession(*started, false);
         co_await _activateCallMedia(*started, ice, video);
+        if (!began.current())
+            co_return;
         setNotice(m_session.t(
             video ? QStringLiteral("videoCallStarted") : QStringLiteral("audioCallStarted")));
     } catch (const std::exception &error) {
         failure = QStringLiteral("Call failed: ") + errorText(error);
     }
+    if (!began.current())
+        co_return;
     if (failure) {
         if (started) {
             const std::optional<QString> rollback
                 = co_await _rollbackFailedCallActivation(*started, true);
+            if (!began.current())
+                co_return;
             if (rollback)
                 *failure += QStringLiteral("; rollback failed: ") + *rollback;
         }
@@ -70,20 +86,31 @@ QCoro::Task<> CallStore::joinChatCall(QString chatId)
     m_callBusy = true;
     notifyListeners();
     const bool video = call->kind == QLatin1String("video");
+    const Epoch began = epoch();
     std::optional<VeluntCallSession> joined;
     std::optional<QString> failure;
     try {
         const QJsonObject ice = co_await m_api.callIceConfig();
+        if (!began.current())
+            co_return;
         joined = co_await m_api.joinCall(call->id, video);
+        if (!began.current())
+            co_return;
         _applyCallSession(*joined, false);
         co_await _activateCallMedia(*joined, ice, video);
+        if (!began.current())
+            co_return;
         setNotice(m_session.t(QStringLiteral("callJoined")));
     } catch (const std::exception &error) {
         failure = QStringLiteral("Join failed: ") + errorText(error);
     }
+    if (!began.current())
+        co_return;
     if (failure) {
         if (joined) {
             const std::optional<QString> rollback = co_await _rollbackFailedCallActivation(*joined);
+            if (!began.current())
+                co_return;
             if (rollback)
                 *failure += QStringLiteral("; rollback failed: ") + *rollback;
         }
@@ -100,13 +127,20 @@ QCoro::Task<> CallStore::leaveChatCall(QString chatId, bool endForAll)
         co_return;
     m_callBusy = true;
     notifyListeners();
+    const Epoch began = epoch();
     try {
         const VeluntCallSession answer = co_await m_api.leaveCall(call->id, endForAll);
+        if (!began.current())
+            co_return;
         _applyCallSession(answer);
         co_await m_media->endCall(call->id);
+        if (!began.current())
+            co_return;
         forgetReplay(call->id);
         setNotice(m_session.t(QStringLiteral("callEnded")));
     } catch (const std::exception &error) {
+        if (!began.current())
+            co_return;
         setNotice(QStringLiteral("Leave failed: ") + errorText(error));
     }
     m_callBusy = false;
@@ -137,6 +171,7 @@ QCoro::Task<> CallStore::toggle(QString chatId, Setting setting)
         co_return;
     m_callBusy = true;
     notifyListeners();
+    const Epoch began = epoch();
     CallStateChange change;
     QString prefix;
     try {
@@ -153,8 +188,13 @@ QCoro::Task<> CallStore::toggle(QString chatId, Setting setting)
             change.screenSharing = !me->screenSharing;
             co_await m_media->setScreenSharing(*change.screenSharing);
         }
-        _applyCallSession(co_await m_api.updateCallState(call->id, change));
+        const VeluntCallSession answer = co_await m_api.updateCallState(call->id, change);
+        if (!began.current())
+            co_return;
+        _applyCallSession(answer);
     } catch (const std::exception &error) {
+        if (!began.current())
+            co_return;
         setNotice(prefix + errorText(error));
     }
     m_callBusy = false;
@@ -168,8 +208,11 @@ QCoro::Task<> CallStore::_activateCallMedia(
     const auto participant = session.participantFor(me);
     if (!me || !participant || !participant->joined())
         co_return;
+    const Epoch began = epoch();
     if (!iceConfig)
         iceConfig = co_await m_api.callIceConfig();
+    if (!began.current())
+        co_return;
     const QString callId = session.id;
     VeluntCallMediaController::SendSignal sendSignal
         = [this, callId](QString target, QString type, QJsonObject payload) -> QCoro::Task<> {
@@ -177,21 +220,31 @@ QCoro::Task<> CallStore::_activateCallMedia(
     };
     co_await m_media->syncCall(
         session, *me, *iceConfig, preferVideo, participant->audioMuted, std::move(sendSignal));
+    if (!began.current())
+        co_return;
     co_await catchUp(callId);
+    if (!began.current())
+        co_return;
     const QList<VeluntCallSignal> stored = callSignalsFor(callId);
-    for (const VeluntCallSignal &signal : stored)
+    for (const VeluntCallSignal &signal : stored) {
         co_await m_media->handleSignal(signal);
+        if (!began.current())
+            co_return;
+    }
 }
 
 // Fetches the signals after the last remembered one; a failure is ignored, the
 // replay still runs over what is stored.
 QCoro::Task<> CallStore::catchUp(QString callId)
 {
+    const Epoch began = epoch();
     try {
         const std::optional<QString> afterId = m_lastCallSignalBySession.contains(callId)
             ? std::optional<QString>(m_lastCallSignalBySession.value(callId))
             : std::nullopt;
         const QList<VeluntCallSignal> received = co_await m_api.callSignals(callId, afterId);
+        if (!began.current())
+            co_return;
         for (const VeluntCallSignal &signal : received) {
             if (storeSignal(signal))
                 _rememberCallSignal(signal);
@@ -210,13 +263,18 @@ void CallStore::forgetReplay(const QString &callId)
 QCoro::Task<std::optional<QString>> CallStore::_rollbackFailedCallActivation(
     VeluntCallSession session, bool endForAll)
 {
+    const Epoch began = epoch();
     std::optional<QString> failure;
     try {
         const VeluntCallSession answer = co_await m_api.leaveCall(session.id, endForAll);
+        if (!began.current())
+            co_return failure;
         _applyCallSession(answer, false);
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
+    if (!began.current())
+        co_return failure;
     co_await m_media->endCall(session.id);
     co_return failure;
 }

@@ -152,6 +152,18 @@ QVariantMap CallStore::callViews() const
     return views;
 }
 
+void CallStore::resetToSignedOut()
+{
+    ++m_generation;
+    m_activeCallsByChat.clear();
+    m_callSignalsBySession.clear();
+    m_lastCallSignalBySession.clear();
+    m_callBusy = false;
+    m_callNotice.clear();
+    m_media->reset();
+    notifyListeners();
+}
+
 void CallStore::dispose()
 {
     m_media->dispose();

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QMap>
+#include <QPointer>
 
 #include <optional>
 
@@ -46,6 +47,8 @@ public:
     QCoro::Task<> toggleCallVideo(QString chatId);
     QCoro::Task<> toggleCallScreenShare(QString chatId);
     void _applyRealtimeCallEvent(const QJsonObject &event);
+    // After a sign-out: no calls, no signals, no notice, and no media.
+    void resetToSignedOut();
     void dispose();
 
     // For the call strip: the chat's call as a plain map (empty without one),
@@ -70,6 +73,17 @@ Q_SIGNALS:
 private:
     enum class Setting { Audio, Video, Screen };
 
+    // Where an operation began: it stops at its next wait when the store was
+    // destroyed or reset for a sign-out meanwhile, so a late answer never
+    // brings back a call of a user who is gone.
+    struct Epoch
+    {
+        QPointer<const CallStore> store;
+        quint64 generation = 0;
+        bool current() const { return store && store->m_generation == generation; }
+    };
+    Epoch epoch() const { return { this, m_generation }; }
+
     std::optional<QString> myId() const;
     void _applyCallSession(const VeluntCallSession &session, bool syncMedia = true);
     QCoro::Task<> _activateCallMedia(VeluntCallSession session,
@@ -92,4 +106,5 @@ private:
     QHash<QString, VeluntCallSession> m_activeCallsByChat;
     QHash<QString, QList<VeluntCallSignal>> m_callSignalsBySession;
     QMap<QString, QString> m_lastCallSignalBySession;
+    quint64 m_generation = 0;
 };

@@ -361,6 +361,7 @@ void ChatStore::listenToChat(const QString &chatId)
     if (!m_session.signedIn() || isLocalId(chatId))
         return;
     m_realtime.listenToChat(chatId);
+    Q_EMIT listeningToChat(chatId);
     // Opening a chat reads it, now or as soon as the room is in view.
     m_readOwed = !readingChat(chatId);
     if (!m_readOwed) {

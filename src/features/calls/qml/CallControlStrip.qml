@@ -4,6 +4,8 @@ import Velunt
 
 // The chat's call: its state, who is in it, and the buttons that start, join,
 // switch and leave it. The switches show the server's view of this user.
+// Without a live call, a running action or a notice the strip is compact: one
+// slim pill that a room can seat beside other captions.
 Item {
     id: strip
 
@@ -17,13 +19,16 @@ Item {
     readonly property bool active: call.active === true
     readonly property bool joined: active && call.joined === true
     readonly property string identity: active ? "call-" + call.id + "-" + (joined ? "joined" : "other") : "call-idle"
+    readonly property bool compact: !active && !calls.callBusy && calls.callNotice === ""
+    readonly property real padding: compact ? 4 : 12
+    readonly property real buttonSize: compact ? 34 : 44
 
     function t(key) {
         return appState.session.t(key)
     }
 
     implicitHeight: box.implicitHeight
-    implicitWidth: box.implicitWidth
+    implicitWidth: compact ? stateChip.implicitWidth + 2 * buttonSize + 2 * flow.spacing + 2 * padding : box.implicitWidth
 
     onIdentityChanged: fade.restart()
 
@@ -38,20 +43,22 @@ Item {
         id: box
 
         width: parent.width
-        implicitHeight: flow.implicitHeight + 24
-        radius: Math.max(14, strip.appState.appearance.cornerRadius - 8)
+        implicitHeight: flow.implicitHeight + 2 * strip.padding
+        radius: strip.compact ? height / 2 : Math.max(14, strip.appState.appearance.cornerRadius - 8)
         color: strip.active ? Qt.alpha(strip.appState.appearance.palette.primary, 0.13) : Qt.alpha(strip.appState.appearance.palette.surface, 0.84)
         opacity: 0.9
 
         Flow {
             id: flow
 
-            x: 12
-            y: 12
-            width: parent.width - 24
+            x: strip.padding
+            y: strip.padding
+            width: parent.width - 2 * strip.padding
             spacing: 8
 
             CallStatusChip {
+                id: stateChip
+
                 objectName: "callStateChip"
                 appState: strip.appState
                 icon: strip.active ? (strip.call.kind === "video" ? "videocam" : "call") : "add_call"
@@ -131,6 +138,8 @@ Item {
 
             CallIconButton {
                 objectName: "audioCallButton"
+                implicitWidth: strip.buttonSize
+                implicitHeight: strip.buttonSize
                 visible: !strip.calls.callBusy && !strip.active
                 appState: strip.appState
                 icon: "call"
@@ -140,6 +149,8 @@ Item {
 
             CallIconButton {
                 objectName: "videoCallButton"
+                implicitWidth: strip.buttonSize
+                implicitHeight: strip.buttonSize
                 visible: !strip.calls.callBusy && !strip.active
                 appState: strip.appState
                 icon: "videocam"

@@ -75,25 +75,40 @@ Item {
             appState: room.appState
         }
 
-        ChatWallpaperPolicyPill {
-            width: parent.width
-            appState: room.appState
-        }
+        // The wallpaper caption and the chat's call. Without a live call the
+        // strip is a slim pill beside the caption, so the messages keep the room.
+        Item {
+            id: callArea
 
-        Column {
             objectName: "callArea"
+
+            readonly property real captionHeight: Math.max(policyPill.implicitHeight, callStrip.compact ? callStrip.implicitHeight : 0)
+
             width: parent.width
-            spacing: 8
+            implicitHeight: callStrip.compact ? captionHeight : mediaPreview.y + (mediaPreview.active ? mediaPreview.height : -8)
+
+            ChatWallpaperPolicyPill {
+                id: policyPill
+
+                y: (callArea.captionHeight - height) / 2
+                width: parent.width - (callStrip.compact ? callStrip.width + 8 : 0)
+                appState: room.appState
+            }
 
             CallControlStrip {
                 id: callStrip
 
-                width: parent.width
+                x: compact ? parent.width - width : 0
+                y: compact ? (callArea.captionHeight - height) / 2 : callArea.captionHeight + 8
+                width: compact ? implicitWidth : parent.width
                 appState: room.appState
                 chatId: room.chatId
             }
 
             Loader {
+                id: mediaPreview
+
+                y: callStrip.y + callStrip.height + 8
                 width: parent.width
                 active: callStrip.joined
                 sourceComponent: CallMediaPreview {

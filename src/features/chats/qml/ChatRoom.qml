@@ -85,7 +85,7 @@ Item {
             readonly property real captionHeight: Math.max(policyPill.implicitHeight, callStrip.compact ? callStrip.implicitHeight : 0)
 
             width: parent.width
-            implicitHeight: callStrip.compact ? captionHeight : mediaPreview.y + (mediaPreview.active ? mediaPreview.height : -8)
+            implicitHeight: callStrip.compact ? captionHeight : mediaPreview.y + (mediaPreview.visible && previewItem.shown ? mediaPreview.height : -8)
 
             ChatWallpaperPolicyPill {
                 id: policyPill
@@ -105,13 +105,21 @@ Item {
                 chatId: room.chatId
             }
 
-            Loader {
+            // Only for the user in this chat's call: the controller may serve
+            // another chat's call. Made here, not by a Loader: Qt 6.4's Loader
+            // cannot create a component of a file with bound components.
+            Item {
                 id: mediaPreview
 
                 y: callStrip.y + callStrip.height + 8
                 width: parent.width
-                active: callStrip.joined
-                sourceComponent: CallMediaPreview {
+                height: previewItem.implicitHeight
+                visible: callStrip.joined
+
+                CallMediaPreview {
+                    id: previewItem
+
+                    width: parent.width
                     appState: room.appState
                 }
             }

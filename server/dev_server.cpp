@@ -47,6 +47,7 @@ void DevServer::addRoutes()
     addSecurityRoutes(m_router, m_context);
     addCredentialRoutes(m_router, m_context);
     addPrivacyRoutes(m_router, m_context);
+    addCallRoutes(m_router, m_context);
     if (m_options.testMode)
         addTestRoutes(m_router, m_context);
 }

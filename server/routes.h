@@ -47,6 +47,8 @@ void addSecurityRoutes(ApiRouter &router, ServerContext &context);
 void addCredentialRoutes(ApiRouter &router, ServerContext &context);
 // Privacy settings and the user search.
 void addPrivacyRoutes(ApiRouter &router, ServerContext &context);
+// Calls of the chats and their signalling.
+void addCallRoutes(ApiRouter &router, ServerContext &context);
 // Shortcuts for integration tests; only added with --test-mode.
 void addTestRoutes(ApiRouter &router, ServerContext &context);
 

@@ -18,7 +18,7 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
     m_appearance = new AppearanceStore(platform, this);
     m_chats = new ChatStore(*m_session, *m_realtime, this);
     m_notifications = new NotificationStore(*m_session, *m_realtime, this);
-    m_calls = new CallStore(this);
+    m_calls = new CallStore(*m_session, platform->rtcEngine, {}, this);
     m_files = new FilesStore(*m_session, this);
     m_exchange = new ExchangeStore(*m_session, this);
     m_books = new BooksStore(*m_session, this);
@@ -34,6 +34,9 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
     connect(m_chats, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
     connect(m_notifications, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
     connect(m_realtime, &RealtimeHub::callEvent, m_calls, &CallStore::realtimeCallEvent);
+    // An opened chat shows a call that is already live there.
+    connect(m_chats, &ChatStore::listeningToChat, m_calls,
+        [this](const QString &chatId) { m_calls->refreshActiveCall(chatId); });
     m_realtime->setUserResync([this] { return _resyncUserRealtime(); });
     m_sessionRetry.setSingleShot(true);
     connect(&m_sessionRetry, &QTimer::timeout, this, [this] { retrySession(); });
@@ -129,6 +132,8 @@ QCoro::Task<> VeluntState::forgetSession()
     // The transport forgets the pair too: a later sign-in must not go out
     // with the stale bearer and revive the old session through a refresh.
     m_session->api().clearTokens();
+    // A live call ends on this device with the session: its media stops.
+    m_calls->resetToSignedOut();
     m_session->setTokens(std::nullopt);
     m_session->setUser(std::nullopt);
     try {
@@ -311,6 +316,7 @@ void VeluntState::dispose()
     for (VeluntStore *store : findChildren<VeluntStore *>(Qt::FindDirectChildrenOnly))
         store->stopNotifying();
     stopNotifying();
+    m_calls->dispose();
     m_realtime->dispose();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/platform_services.h"
+#include "services/rtc_engine.h"
 #include "services/secure_store.h"
 
 #include <QString>
@@ -30,6 +31,9 @@ struct VeluntPlatform
     // Where the client keeps small files of its own (unsent messages); empty
     // keeps them in memory only.
     QString dataFolder;
+    // The WebRTC engine of calls: GStreamer on the real devices, test sources
+    // or a fake in tests. Nothing gives the GStreamer engine with the devices.
+    std::shared_ptr<RtcEngine> rtcEngine;
 
     // The real services: the configured server, the OS secret store, native
     // dialogs, no haptics (desktops have none) and the user's app data folder.

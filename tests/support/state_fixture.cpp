@@ -10,6 +10,7 @@ std::shared_ptr<VeluntPlatform> TestPlatform::make(const QString &serverBaseUrl)
     platform->secureStore = store;
     platform->haptics = haptics;
     platform->dialogs = dialogs;
+    platform->rtcEngine = rtcEngine;
     return platform;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/velunt_state.h"
 #include "support/fake_platform.h"
+#include "support/fake_rtc_engine.h"
 #include "support/memory_secure_store.h"
 
 #include <memory>
@@ -13,6 +14,8 @@ struct TestPlatform
     std::shared_ptr<MemorySecureStore> store = std::make_shared<MemorySecureStore>();
     std::shared_ptr<RecordingHaptics> haptics = std::make_shared<RecordingHaptics>();
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    // No test reaches a real camera or microphone unless it brings its own engine.
+    std::shared_ptr<FakeRtcEngine> rtcEngine = std::make_shared<FakeRtcEngine>();
 
     std::shared_ptr<VeluntPlatform> make(const QString &serverBaseUrl) const;
 };

@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 
 #include <QAccessible>
+#include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -190,6 +191,7 @@ private Q_SLOTS:
     void statusStripShowsSyncAndNotice();
     void layoutFollowsTheWindow_data();
     void layoutFollowsTheWindow();
+    void joinedCallShowsItsMediaAboveTheMessages();
     void keyboardOpensChatsAndReachesTheComposer();
     void longChatStaysLazyAndFollowsNewMessages();
 };
@@ -709,6 +711,39 @@ void ChatsUiTest::layoutFollowsTheWindow()
     // The composer stays above a bottom navigation bar.
     QQuickItem *composer = chats.find(QStringLiteral("composerBar"));
     QVERIFY(sceneRect(composer).bottom() <= size.height() - 86);
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+void ChatsUiTest::joinedCallShowsItsMediaAboveTheMessages()
+{
+    QmlWarningGuard guard;
+    ChatsView chats(twoChats(), true);
+    QVERIFY(chats.show());
+    QTRY_VERIFY(chats.bubble(QStringLiteral("m1")));
+    QVERIFY(!chats.shows(QStringLiteral("callMediaPreview")));
+
+    const auto participant = [](const QString &userId) {
+        return QJsonObject { { QStringLiteral("user_id"), userId },
+            { QStringLiteral("state"), QStringLiteral("joined") },
+            { QStringLiteral("video_enabled"), true } };
+    };
+    const QJsonObject call { { QStringLiteral("id"), QStringLiteral("call-1") },
+        { QStringLiteral("chat_id"), QStringLiteral("c1") },
+        { QStringLiteral("owner_id"), QStringLiteral("u2") },
+        { QStringLiteral("kind"), QStringLiteral("video") },
+        { QStringLiteral("status"), QStringLiteral("active") }, { QStringLiteral("active"), true },
+        { QStringLiteral("participants"),
+            QJsonArray { participant(QStringLiteral("u1")), participant(QStringLiteral("u2")) } } };
+    chats.state->calls()->_applyRealtimeCallEvent(
+        { { QStringLiteral("type"), QStringLiteral("call.updated") },
+            { QStringLiteral("call"), call } });
+    // The user's media runs on the test engine: one remote tile and the camera.
+    QTRY_VERIFY(chats.shows(QStringLiteral("callMediaPreview")));
+    QTRY_VERIFY(chats.shows(QStringLiteral("remoteTile")));
+    QTRY_VERIFY(chats.shows(QStringLiteral("localTile")));
+    QQuickItem *preview = chats.find(QStringLiteral("callMediaPreview"));
+    QTRY_VERIFY(
+        sceneRect(preview).bottom() <= sceneRect(chats.find(QStringLiteral("messageList"))).top());
     QCOMPARE(guard.warnings(), QStringList());
 }
 

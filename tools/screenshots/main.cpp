@@ -9,11 +9,14 @@
 #include "app/views/fonts.h"
 #include "features/chats/views/chat_composer.h"
 #include "features/chats/views/spoiler_reveals.h"
+#include "services/gst_rtc_engine.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
+#include <QJsonArray>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -176,6 +179,72 @@ void openForwardSheet(QQuickView &view)
     }
 }
 
+// The team chat with a video call of that many others in it; the user has
+// joined it or has only been invited.
+QJsonObject callSession(int others, bool joined)
+{
+    const auto participant = [](const QString &id, bool in) {
+        return QJsonObject { { QStringLiteral("user_id"), id },
+            { QStringLiteral("state"), in ? QStringLiteral("joined") : QStringLiteral("invited") },
+            { QStringLiteral("video_enabled"), true } };
+    };
+    QJsonArray participants { participant(QStringLiteral("review"), joined) };
+    for (int index = 1; index <= others; ++index)
+        participants.append(participant(QStringLiteral("peer%1").arg(index), true));
+    return { { QStringLiteral("id"), QStringLiteral("call-review") },
+        { QStringLiteral("chat_id"), QStringLiteral("local-team") },
+        { QStringLiteral("owner_id"), QStringLiteral("peer1") },
+        { QStringLiteral("kind"), QStringLiteral("video") },
+        { QStringLiteral("status"), joined ? QStringLiteral("active") : QStringLiteral("ringing") },
+        { QStringLiteral("active"), true }, { QStringLiteral("participants"), participants } };
+}
+
+// A ringing call the user was invited to.
+void ringingCall(VeluntState &state)
+{
+    chatSamples(state);
+    state.calls()->_applyRealtimeCallEvent(
+        { { QStringLiteral("type"), QStringLiteral("call.invited") },
+            { QStringLiteral("call"), callSession(1, false) } });
+}
+
+// The media of a joined call without a server: the controller serves the call
+// (its offers go nowhere) and each remote tile shows a test pattern of its own.
+QCoro::Task<> serveCallMedia(QPointer<VeluntState> state, VeluntCallSession call)
+{
+    VeluntCallMediaController *media = state->calls()->callMedia();
+    const VeluntCallMediaController::SendSignal nowhere
+        = [](QString, QString, QJsonObject) -> QCoro::Task<> { co_return; };
+    co_await media->syncCall(call, QStringLiteral("review"), {}, true, false, nowhere);
+    const QStringList patterns
+        = { QStringLiteral("smpte"), QStringLiteral("pinwheel"), QStringLiteral("gamut") };
+    qsizetype index = 0;
+    for (RtcVideoRenderer *view : media->remoteViews()) {
+        GstCaptureSources sources = GstCaptureSources::testSources();
+        sources.video = QStringLiteral("videotestsrc is-live=true pattern=")
+            + patterns.at(index++ % patterns.size());
+        GstRtcEngine engine(sources);
+        const QJsonObject video { { QStringLiteral("audio"), false },
+            { QStringLiteral("video"), VeluntCallMediaController::cameraConstraints() } };
+        const RtcStreamPtr stream = co_await engine.getUserMedia(video);
+        if (!state)
+            co_return;
+        view->setSrcObject(stream);
+    }
+}
+
+std::function<void(VeluntState &)> joinedCall(int others)
+{
+    return [others](VeluntState &state) {
+        chatSamples(state);
+        const QJsonObject call = callSession(others, true);
+        state.calls()->_applyRealtimeCallEvent(
+            { { QStringLiteral("type"), QStringLiteral("call.updated") },
+                { QStringLiteral("call"), call } });
+        serveCallMedia(&state, VeluntCallSession::fromJson(call));
+    };
+}
+
 // Add a screen here, one line each.
 // The profile of a user of that staff level, with both badges on.
 std::function<void(VeluntState &)> profileOf(qint64 level)
@@ -318,6 +387,10 @@ const QList<Scene> scenes = {
             call(view, QStringLiteral("credentialControls"), "showEmailChangeDialog");
         },
         QStringLiteral("SecurityPanel.qml"), true },
+    { QStringLiteral("call-ringing"), ringingCall, {}, QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("call-one-remote"), joinedCall(1), {}, QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("call-three-remotes"), joinedCall(3), {}, QStringLiteral("VeluntApp.qml"),
+        true },
     hubTab(0, QStringLiteral("look")),
     hubTab(1, QStringLiteral("chat")),
     hubTab(2, QStringLiteral("feel")),
@@ -402,6 +475,8 @@ std::unique_ptr<VeluntState> signedInState(const QString &serverBaseUrl)
     auto platform = std::make_shared<VeluntPlatform>();
     platform->serverBaseUrl = serverBaseUrl;
     platform->secureStore = std::make_shared<EmptySecureStore>();
+    // Calls show test patterns: a review machine has no camera to show.
+    platform->rtcEngine = std::make_shared<GstRtcEngine>(GstCaptureSources::testSources());
     auto state = std::make_unique<VeluntState>(platform);
     state->account()->setOnboardingDone(true);
     state->session()->setTokens(TokenPair { QStringLiteral("review"), QStringLiteral("review") });

@@ -67,6 +67,22 @@ struct CallStoreForeign
     QML_UNCREATABLE("Each area's store belongs to VeluntState")
 };
 
+struct CallMediaControllerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(VeluntCallMediaController)
+    QML_NAMED_ELEMENT(VeluntCallMediaController)
+    QML_UNCREATABLE("The call media belongs to the call store")
+};
+
+struct RtcVideoRendererForeign
+{
+    Q_GADGET
+    QML_FOREIGN(RtcVideoRenderer)
+    QML_NAMED_ELEMENT(RtcVideoRenderer)
+    QML_UNCREATABLE("Renderers belong to the call media")
+};
+
 struct FilesStoreForeign
 {
     Q_GADGET

@@ -1,36 +1,110 @@
 #pragma once
 
+#include "core/session.h"
 #include "core/store.h"
+#include "features/calls/call_api.h"
+#include "features/calls/call_media_controller.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
-#include <QVariantMap>
+#include <QPointer>
 
-// Audio and video calls: the calls in progress by chat, their signalling by
-// session, and call events from the realtime channels.
+#include <optional>
+
+// Audio and video calls: the live call of each chat, the signals received per
+// call, and the operations of the call strip. Media is the controller's job;
+// this store tells it which session to serve and hands it every signal.
 class CallStore : public VeluntStore
 {
     Q_OBJECT
     Q_PROPERTY(bool callBusy READ callBusy NOTIFY viewChanged)
     Q_PROPERTY(QString callNotice READ callNotice NOTIFY viewChanged)
+    Q_PROPERTY(VeluntCallMediaController *callMedia READ callMedia CONSTANT)
+    // Each live call's callView, by chat id.
+    Q_PROPERTY(QVariantMap callViews READ callViews NOTIFY viewChanged)
 
 public:
-    using VeluntStore::VeluntStore;
+    // At most this many signals are kept per call.
+    static constexpr qsizetype keptSignals = 200;
+
+    CallStore(VeluntSession &session, std::shared_ptr<RtcEngine> engine,
+        VeluntCallMediaController::PermissionRequest permissions = {}, QObject *parent = nullptr);
 
     bool callBusy() const { return m_callBusy; }
     QString callNotice() const { return m_callNotice; }
-    QVariantMap activeCallsByChat() const { return m_activeCallsByChat; }
-    QVariantMap callSignalsBySession() const { return m_callSignalsBySession; }
+    VeluntCallMediaController *callMedia() const { return m_media; }
     QMap<QString, QString> lastCallSignalBySession() const { return m_lastCallSignalBySession; }
+
+    std::optional<VeluntCallSession> activeCallForChat(const QString &chatId) const;
+    QList<VeluntCallSignal> callSignalsFor(const QString &callId) const;
+
+    QCoro::Task<> refreshActiveCall(QString chatId);
+    QCoro::Task<> startChatCall(QString chatId, bool video);
+    QCoro::Task<> joinChatCall(QString chatId);
+    QCoro::Task<> leaveChatCall(QString chatId, bool endForAll);
+    QCoro::Task<> toggleCallAudio(QString chatId);
+    QCoro::Task<> toggleCallVideo(QString chatId);
+    QCoro::Task<> toggleCallScreenShare(QString chatId);
+    void _applyRealtimeCallEvent(const QJsonObject &event);
+    // After a sign-out: no calls, no signals, no notice, and no media.
+    void resetToSignedOut();
+    void dispose();
+
+    // For the call strip: the chat's call as a plain map (empty without one),
+    // with "joined", "joinedCount", "total", "signalCount", "isOwner" and my
+    // participant's "audioMuted", "videoEnabled", "screenSharing".
+    Q_INVOKABLE QVariantMap callView(const QString &chatId) const;
+    QVariantMap callViews() const;
+    Q_INVOKABLE void startCall(const QString &chatId, bool video) { startChatCall(chatId, video); }
+    Q_INVOKABLE void joinCall(const QString &chatId) { joinChatCall(chatId); }
+    Q_INVOKABLE void leaveCall(const QString &chatId, bool endForAll)
+    {
+        leaveChatCall(chatId, endForAll);
+    }
+    Q_INVOKABLE void toggleAudio(const QString &chatId) { toggleCallAudio(chatId); }
+    Q_INVOKABLE void toggleVideo(const QString &chatId) { toggleCallVideo(chatId); }
+    Q_INVOKABLE void toggleScreenShare(const QString &chatId) { toggleCallScreenShare(chatId); }
 
 Q_SIGNALS:
     // Every event whose type begins "call.", from either channel.
     void realtimeCallEvent(const QJsonObject &event);
 
 private:
+    enum class Setting { Audio, Video, Screen };
+
+    // Where an operation began: it stops at its next wait when the store was
+    // destroyed or reset for a sign-out meanwhile, so a late answer never
+    // brings back a call of a user who is gone.
+    struct Epoch
+    {
+        QPointer<const CallStore> store;
+        quint64 generation = 0;
+        bool current() const { return store && store->m_generation == generation; }
+    };
+    Epoch epoch() const { return { this, m_generation }; }
+
+    std::optional<QString> myId() const;
+    void _applyCallSession(const VeluntCallSession &session, bool syncMedia = true);
+    QCoro::Task<> _activateCallMedia(VeluntCallSession session,
+        std::optional<QJsonObject> iceConfig = std::nullopt, bool preferVideo = false);
+    QCoro::Task<> catchUp(QString callId);
+    QCoro::Task<std::optional<QString>> _rollbackFailedCallActivation(
+        VeluntCallSession session, bool endForAll = false);
+    void _rememberCallSignal(const VeluntCallSignal &signal);
+    bool storeSignal(const VeluntCallSignal &signal);
+    void forgetReplay(const QString &callId);
+    QCoro::Task<> toggle(QString chatId, Setting setting);
+    QCoro::Task<> activateInBackground(VeluntCallSession session);
+    void setNotice(const QString &notice);
+
+    VeluntSession &m_session;
+    CallApi m_api;
+    VeluntCallMediaController *m_media = nullptr;
     bool m_callBusy = false;
     QString m_callNotice;
-    QVariantMap m_activeCallsByChat;
-    QVariantMap m_callSignalsBySession;
+    QHash<QString, VeluntCallSession> m_activeCallsByChat;
+    QHash<QString, QList<VeluntCallSignal>> m_callSignalsBySession;
     QMap<QString, QString> m_lastCallSignalBySession;
+    quint64 m_generation = 0;
 };

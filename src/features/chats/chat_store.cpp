@@ -287,6 +287,10 @@ QCoro::Task<> ChatStore::refreshChats(bool silent)
         // One chat after the other; the list changes only when all arrived.
         const QList<VeluntChat> listed = co_await m_api.listChats();
         for (const VeluntChat &chat : listed) {
+            // Each answer is decoded off the UI thread and may land after the
+            // store (and its transport) went away: ask no more then.
+            if (!alive)
+                co_return;
             const QList<VeluntMessage> messages = co_await m_api.listMessages(chat.id);
             fresh.append(DemoChat::fromApi(chat, messages, userId));
         }
@@ -361,6 +365,7 @@ void ChatStore::listenToChat(const QString &chatId)
     if (!m_session.signedIn() || isLocalId(chatId))
         return;
     m_realtime.listenToChat(chatId);
+    Q_EMIT listeningToChat(chatId);
     // Opening a chat reads it, now or as soon as the room is in view.
     m_readOwed = !readingChat(chatId);
     if (!m_readOwed) {

@@ -91,6 +91,10 @@ public:
     void _handleSummaryEvent(const QJsonObject &event);
     void _handleRoomEvent(const QJsonObject &event);
 
+Q_SIGNALS:
+    // A server chat was opened for live reading; its call is looked up too.
+    void listeningToChat(const QString &chatId);
+
 private:
     RecordListModelBase *chatsModel() { return &m_chats; }
     RecordListModelBase *openChatMessagesModel() { return &m_openChatMessages; }

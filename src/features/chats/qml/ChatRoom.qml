@@ -71,16 +71,54 @@ Item {
             appState: room.appState
         }
 
-        ChatWallpaperPolicyPill {
-            width: parent.width
-            appState: room.appState
-        }
-
-        // The call strip and the call's media preview go here.
+        // The wallpaper caption and the chat's call. Without a live call the
+        // strip is a slim pill beside the caption, so the messages keep the room.
         Item {
+            id: callArea
+
             objectName: "callArea"
+
+            readonly property real captionHeight: Math.max(policyPill.implicitHeight, callStrip.compact ? callStrip.implicitHeight : 0)
+
             width: parent.width
-            height: childrenRect.height
+            implicitHeight: callStrip.compact ? captionHeight : mediaPreview.y + (mediaPreview.visible && previewItem.shown ? mediaPreview.height : -8)
+
+            ChatWallpaperPolicyPill {
+                id: policyPill
+
+                y: (callArea.captionHeight - height) / 2
+                width: parent.width - (callStrip.compact ? callStrip.width + 8 : 0)
+                appState: room.appState
+            }
+
+            CallControlStrip {
+                id: callStrip
+
+                x: compact ? parent.width - width : 0
+                y: compact ? (callArea.captionHeight - height) / 2 : callArea.captionHeight + 8
+                width: compact ? implicitWidth : parent.width
+                appState: room.appState
+                chatId: room.chatId
+            }
+
+            // Only for the user in this chat's call: the controller may serve
+            // another chat's call. Made here, not by a Loader: Qt 6.4's Loader
+            // cannot create a component of a file with bound components.
+            Item {
+                id: mediaPreview
+
+                y: callStrip.y + callStrip.height + 8
+                width: parent.width
+                height: previewItem.implicitHeight
+                visible: callStrip.joined
+
+                CallMediaPreview {
+                    id: previewItem
+
+                    width: parent.width
+                    appState: room.appState
+                }
+            }
         }
     }
 

@@ -1,0 +1,280 @@
+// The call operations: start, join, leave, switches, activation and catch-up.
+#include "features/calls/call_store.h"
+
+#include "services/errors.h"
+
+namespace {
+
+bool isLocalChat(const QString &chatId)
+{
+    return chatId.startsWith(QLatin1String("local-"));
+}
+
+} // namespace
+
+QCoro::Task<> CallStore::refreshActiveCall(QString chatId)
+{
+    if (!m_session.signedIn() || isLocalChat(chatId))
+        co_return;
+    const Epoch began = epoch();
+    try {
+        const VeluntCallSession session = co_await m_api.activeCallForChat(chatId);
+        if (!began.current())
+            co_return;
+        _applyCallSession(session, false);
+        m_callNotice.clear();
+    } catch (const std::exception &error) {
+        if (!began.current())
+            co_return;
+        setNotice(QStringLiteral("Call status unavailable: ") + errorText(error));
+    }
+    m_callBusy = false;
+    notifyListeners();
+}
+
+QCoro::Task<> CallStore::startChatCall(QString chatId, bool video)
+{
+    if (!m_session.signedIn() || isLocalChat(chatId)) {
+        setNotice(m_session.t(QStringLiteral("callNeedsServerChat")));
+        notifyListeners();
+        co_return;
+    }
+    m_callBusy = true;
+    notifyListeners();
+    const Epoch began = epoch();
+    std::optional<VeluntCallSession> started;
+    std::optional<QString> failure;
+    try {
+        const QJsonObject ice = co_await m_api.callIceConfig();
+        if (!began.current())
+            co_return;
+        const QString kind = video ? QStringLiteral("video") : QStringLiteral("audio");
+        started = co_await m_api.startCall(chatId, kind, video);
+        if (!began.current())
+            co_return;
+        _applyCallSession(*started, false);
+        co_await _activateCallMedia(*started, ice, video);
+        if (!began.current())
+            co_return;
+        setNotice(m_session.t(
+            video ? QStringLiteral("videoCallStarted") : QStringLiteral("audioCallStarted")));
+    } catch (const std::exception &error) {
+        failure = QStringLiteral("Call failed: ") + errorText(error);
+    }
+    if (!began.current())
+        co_return;
+    if (failure) {
+        if (started) {
+            const std::optional<QString> rollback
+                = co_await _rollbackFailedCallActivation(*started, true);
+            if (!began.current())
+                co_return;
+            if (rollback)
+                *failure += QStringLiteral("; rollback failed: ") + *rollback;
+        }
+        setNotice(*failure);
+    }
+    m_callBusy = false;
+    notifyListeners();
+}
+
+QCoro::Task<> CallStore::joinChatCall(QString chatId)
+{
+    const std::optional<VeluntCallSession> call = activeCallForChat(chatId);
+    if (!call || call->id.isEmpty())
+        co_return;
+    m_callBusy = true;
+    notifyListeners();
+    const bool video = call->kind == QLatin1String("video");
+    const Epoch began = epoch();
+    std::optional<VeluntCallSession> joined;
+    std::optional<QString> failure;
+    try {
+        const QJsonObject ice = co_await m_api.callIceConfig();
+        if (!began.current())
+            co_return;
+        joined = co_await m_api.joinCall(call->id, video);
+        if (!began.current())
+            co_return;
+        _applyCallSession(*joined, false);
+        co_await _activateCallMedia(*joined, ice, video);
+        if (!began.current())
+            co_return;
+        setNotice(m_session.t(QStringLiteral("callJoined")));
+    } catch (const std::exception &error) {
+        failure = QStringLiteral("Join failed: ") + errorText(error);
+    }
+    if (!began.current())
+        co_return;
+    if (failure) {
+        if (joined) {
+            const std::optional<QString> rollback = co_await _rollbackFailedCallActivation(*joined);
+            if (!began.current())
+                co_return;
+            if (rollback)
+                *failure += QStringLiteral("; rollback failed: ") + *rollback;
+        }
+        setNotice(*failure);
+    }
+    m_callBusy = false;
+    notifyListeners();
+}
+
+QCoro::Task<> CallStore::leaveChatCall(QString chatId, bool endForAll)
+{
+    const std::optional<VeluntCallSession> call = activeCallForChat(chatId);
+    if (!call || call->id.isEmpty())
+        co_return;
+    m_callBusy = true;
+    notifyListeners();
+    const Epoch began = epoch();
+    try {
+        const VeluntCallSession answer = co_await m_api.leaveCall(call->id, endForAll);
+        if (!began.current())
+            co_return;
+        _applyCallSession(answer);
+        co_await m_media->endCall(call->id);
+        if (!began.current())
+            co_return;
+        forgetReplay(call->id);
+        setNotice(m_session.t(QStringLiteral("callEnded")));
+    } catch (const std::exception &error) {
+        if (!began.current())
+            co_return;
+        setNotice(QStringLiteral("Leave failed: ") + errorText(error));
+    }
+    m_callBusy = false;
+    notifyListeners();
+}
+
+QCoro::Task<> CallStore::toggleCallAudio(QString chatId)
+{
+    return toggle(chatId, Setting::Audio);
+}
+
+QCoro::Task<> CallStore::toggleCallVideo(QString chatId)
+{
+    return toggle(chatId, Setting::Video);
+}
+
+QCoro::Task<> CallStore::toggleCallScreenShare(QString chatId)
+{
+    return toggle(chatId, Setting::Screen);
+}
+
+// The new value comes from the server's last word on my participant.
+QCoro::Task<> CallStore::toggle(QString chatId, Setting setting)
+{
+    const std::optional<VeluntCallSession> call = activeCallForChat(chatId);
+    const auto me = call ? call->participantFor(myId()) : std::nullopt;
+    if (!me)
+        co_return;
+    m_callBusy = true;
+    notifyListeners();
+    const Epoch began = epoch();
+    CallStateChange change;
+    QString prefix;
+    try {
+        if (setting == Setting::Audio) {
+            prefix = QStringLiteral("Audio state failed: ");
+            change.audioMuted = !me->audioMuted;
+            co_await m_media->setAudioMuted(*change.audioMuted);
+        } else if (setting == Setting::Video) {
+            prefix = QStringLiteral("Video state failed: ");
+            change.videoEnabled = !me->videoEnabled;
+            co_await m_media->setVideoEnabled(*change.videoEnabled);
+        } else {
+            prefix = QStringLiteral("Screen state failed: ");
+            change.screenSharing = !me->screenSharing;
+            co_await m_media->setScreenSharing(*change.screenSharing);
+        }
+        const VeluntCallSession answer = co_await m_api.updateCallState(call->id, change);
+        if (!began.current())
+            co_return;
+        _applyCallSession(answer);
+    } catch (const std::exception &error) {
+        if (!began.current())
+            co_return;
+        setNotice(prefix + errorText(error));
+    }
+    m_callBusy = false;
+    notifyListeners();
+}
+
+QCoro::Task<> CallStore::_activateCallMedia(
+    VeluntCallSession session, std::optional<QJsonObject> iceConfig, bool preferVideo)
+{
+    const std::optional<QString> me = myId();
+    const auto participant = session.participantFor(me);
+    if (!me || !participant || !participant->joined())
+        co_return;
+    const Epoch began = epoch();
+    if (!iceConfig)
+        iceConfig = co_await m_api.callIceConfig();
+    if (!began.current())
+        co_return;
+    const QString callId = session.id;
+    VeluntCallMediaController::SendSignal sendSignal
+        = [this, callId](QString target, QString type, QJsonObject payload) -> QCoro::Task<> {
+        co_await m_api.sendCallSignal(callId, payload, type, target);
+    };
+    co_await m_media->syncCall(
+        session, *me, *iceConfig, preferVideo, participant->audioMuted, std::move(sendSignal));
+    if (!began.current())
+        co_return;
+    co_await catchUp(callId);
+    if (!began.current())
+        co_return;
+    const QList<VeluntCallSignal> stored = callSignalsFor(callId);
+    for (const VeluntCallSignal &signal : stored) {
+        co_await m_media->handleSignal(signal);
+        if (!began.current())
+            co_return;
+    }
+}
+
+// Fetches the signals after the last remembered one; a failure is ignored, the
+// replay still runs over what is stored.
+QCoro::Task<> CallStore::catchUp(QString callId)
+{
+    const Epoch began = epoch();
+    try {
+        const std::optional<QString> afterId = m_lastCallSignalBySession.contains(callId)
+            ? std::optional<QString>(m_lastCallSignalBySession.value(callId))
+            : std::nullopt;
+        const QList<VeluntCallSignal> received = co_await m_api.callSignals(callId, afterId);
+        if (!began.current())
+            co_return;
+        for (const VeluntCallSignal &signal : received) {
+            if (storeSignal(signal))
+                _rememberCallSignal(signal);
+        }
+    } catch (const std::exception &) { }
+}
+
+// The stored signals belong to the connections just closed: a later join must
+// not replay them into new ones. The catch-up position stays, so a join asks
+// only for what came after.
+void CallStore::forgetReplay(const QString &callId)
+{
+    m_callSignalsBySession.remove(callId);
+}
+
+QCoro::Task<std::optional<QString>> CallStore::_rollbackFailedCallActivation(
+    VeluntCallSession session, bool endForAll)
+{
+    const Epoch began = epoch();
+    std::optional<QString> failure;
+    try {
+        const VeluntCallSession answer = co_await m_api.leaveCall(session.id, endForAll);
+        if (!began.current())
+            co_return failure;
+        _applyCallSession(answer, false);
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!began.current())
+        co_return failure;
+    co_await m_media->endCall(session.id);
+    co_return failure;
+}

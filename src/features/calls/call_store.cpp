@@ -1,0 +1,171 @@
+#include "features/calls/call_store.h"
+
+#include "services/errors.h"
+#include "services/gst_rtc_engine.h"
+
+CallStore::CallStore(VeluntSession &session, std::shared_ptr<RtcEngine> engine,
+    VeluntCallMediaController::PermissionRequest permissions, QObject *parent)
+    : VeluntStore(parent)
+    , m_session(session)
+    , m_api(session.api())
+    , m_media(new VeluntCallMediaController(
+          engine ? std::move(engine) : std::make_shared<GstRtcEngine>(), std::move(permissions),
+          this))
+{
+    connect(this, &CallStore::realtimeCallEvent, this, &CallStore::_applyRealtimeCallEvent);
+    // The controller's own changes reach the views that read the calls.
+    connect(m_media, &VeluntStore::changed, this, &VeluntStore::changed);
+}
+
+std::optional<QString> CallStore::myId() const
+{
+    const auto &user = m_session.user();
+    if (!user || user->id.isEmpty())
+        return std::nullopt;
+    return user->id;
+}
+
+std::optional<VeluntCallSession> CallStore::activeCallForChat(const QString &chatId) const
+{
+    const auto found = m_activeCallsByChat.constFind(chatId);
+    if (found == m_activeCallsByChat.cend())
+        return std::nullopt;
+    return *found;
+}
+
+QList<VeluntCallSignal> CallStore::callSignalsFor(const QString &callId) const
+{
+    return m_callSignalsBySession.value(callId);
+}
+
+void CallStore::setNotice(const QString &notice)
+{
+    m_callNotice = notice;
+}
+
+void CallStore::_applyCallSession(const VeluntCallSession &session, bool syncMedia)
+{
+    if (session.chatId.isEmpty())
+        return;
+    if (session.live()) {
+        m_activeCallsByChat.insert(session.chatId, session);
+        const auto me = session.participantFor(myId());
+        if (syncMedia && me && me->joined())
+            activateInBackground(session);
+        return;
+    }
+    m_activeCallsByChat.remove(session.chatId);
+    if (!session.id.isEmpty()) {
+        m_callSignalsBySession.remove(session.id);
+        m_lastCallSignalBySession.remove(session.id);
+        m_media->endCall(session.id);
+    }
+}
+
+QCoro::Task<> CallStore::activateInBackground(VeluntCallSession session)
+{
+    try {
+        co_await _activateCallMedia(session);
+    } catch (const std::exception &) {
+        // The controller shows the failure in lastError.
+    }
+}
+
+void CallStore::_rememberCallSignal(const VeluntCallSignal &signal)
+{
+    if (!signal.callId.isEmpty() && !signal.id.isEmpty())
+        m_lastCallSignalBySession.insert(signal.callId, signal.id);
+}
+
+// Appends a signal not stored yet, keeping the newest ones; false for a repeat.
+bool CallStore::storeSignal(const VeluntCallSignal &signal)
+{
+    QList<VeluntCallSignal> &list = m_callSignalsBySession[signal.callId];
+    const bool known = std::any_of(list.cbegin(), list.cend(),
+        [&](const VeluntCallSignal &stored) { return stored.id == signal.id; });
+    if (known)
+        return false;
+    list.append(signal);
+    if (list.size() > keptSignals)
+        list.remove(0, list.size() - keptSignals);
+    return true;
+}
+
+void CallStore::_applyRealtimeCallEvent(const QJsonObject &event)
+{
+    const QString type = event.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("call.signal")) {
+        const QJsonValue member = event.value(QStringLiteral("signal"));
+        if (member.isObject()) {
+            try {
+                const VeluntCallSignal signal = VeluntCallSignal::fromJson(member.toObject());
+                if (storeSignal(signal)) {
+                    _rememberCallSignal(signal);
+                    m_media->handleSignal(signal);
+                }
+            } catch (const VeluntFormatError &) {
+                // A malformed signal is dropped.
+            }
+            const QJsonValue chatId = event.value(QStringLiteral("chat_id"));
+            if (chatId.isString() && !chatId.toString().isEmpty())
+                refreshActiveCall(chatId.toString());
+            setNotice(m_session.t(QStringLiteral("callSignalReceived")));
+        }
+    } else {
+        const QJsonValue member = event.value(QStringLiteral("call"));
+        if (member.isObject()) {
+            try {
+                _applyCallSession(VeluntCallSession::fromJson(member.toObject()));
+            } catch (const VeluntFormatError &) { }
+        }
+        if (type == QLatin1String("call.invited"))
+            setNotice(m_session.t(QStringLiteral("incomingCall")));
+    }
+    notifyListeners();
+}
+
+QVariantMap CallStore::callView(const QString &chatId) const
+{
+    const std::optional<VeluntCallSession> call = activeCallForChat(chatId);
+    if (!call)
+        return {};
+    const auto me = call->participantFor(myId());
+    const qsizetype joinedCount = std::count_if(call->participants.cbegin(),
+        call->participants.cend(), [](const VeluntCallParticipant &p) { return p.joined(); });
+    return { { QStringLiteral("id"), call->id }, { QStringLiteral("kind"), call->kind },
+        { QStringLiteral("status"), call->status }, { QStringLiteral("active"), call->active },
+        { QStringLiteral("joined"), me && me->joined() },
+        { QStringLiteral("joinedCount"), joinedCount },
+        { QStringLiteral("total"), call->participants.size() },
+        { QStringLiteral("signalCount"), callSignalsFor(call->id).size() },
+        { QStringLiteral("isOwner"), myId() && call->ownerId == *myId() },
+        { QStringLiteral("audioMuted"), me && me->audioMuted },
+        { QStringLiteral("videoEnabled"), me && me->videoEnabled },
+        { QStringLiteral("screenSharing"), me && me->screenSharing } };
+}
+
+QVariantMap CallStore::callViews() const
+{
+    QVariantMap views;
+    for (auto call = m_activeCallsByChat.cbegin(); call != m_activeCallsByChat.cend(); ++call)
+        views.insert(call.key(), callView(call.key()));
+    return views;
+}
+
+void CallStore::resetToSignedOut()
+{
+    ++m_generation;
+    m_activeCallsByChat.clear();
+    m_callSignalsBySession.clear();
+    m_lastCallSignalBySession.clear();
+    m_callBusy = false;
+    m_callNotice.clear();
+    m_media->reset();
+    notifyListeners();
+}
+
+void CallStore::dispose()
+{
+    m_media->dispose();
+    stopNotifying();
+}

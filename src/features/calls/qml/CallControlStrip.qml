@@ -1,0 +1,175 @@
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// The chat's call: its state, who is in it, and the buttons that start, join,
+// switch and leave it. The switches show the server's view of this user.
+// Without a live call, a running action or a notice the strip is compact: one
+// slim pill that a room can seat beside other captions.
+Item {
+    id: strip
+
+    objectName: "callControlStrip"
+
+    required property VeluntState appState
+    property string chatId
+
+    readonly property CallStore calls: appState.calls
+    readonly property var call: calls.callViews[chatId] || ({})
+    readonly property bool active: call.active === true
+    readonly property bool joined: active && call.joined === true
+    readonly property string identity: active ? "call-" + call.id + "-" + (joined ? "joined" : "other") : "call-idle"
+    readonly property bool compact: !active && !calls.callBusy && calls.callNotice === ""
+    readonly property real padding: compact ? 4 : 12
+    readonly property real buttonSize: compact ? 34 : 44
+
+    function t(key) {
+        return appState.session.t(key)
+    }
+
+    implicitHeight: box.implicitHeight
+    implicitWidth: compact ? stateChip.implicitWidth + 2 * buttonSize + 2 * flow.spacing + 2 * padding : box.implicitWidth
+
+    onIdentityChanged: fade.restart()
+
+    SequentialAnimation {
+        id: fade
+
+        NumberAnimation { target: box; property: "opacity"; to: 0.4; duration: Math.round(strip.appState.appearance.motionScale * 120) }
+        NumberAnimation { target: box; property: "opacity"; to: 1; duration: Math.round(strip.appState.appearance.motionScale * 120) }
+    }
+
+    Rectangle {
+        id: box
+
+        width: parent.width
+        implicitHeight: flow.implicitHeight + 2 * strip.padding
+        radius: strip.compact ? height / 2 : Math.max(14, strip.appState.appearance.cornerRadius - 8)
+        color: strip.active ? Qt.alpha(strip.appState.appearance.palette.primary, 0.13) : Qt.alpha(strip.appState.appearance.palette.surface, 0.84)
+        opacity: 0.9
+
+        Flow {
+            id: flow
+
+            x: strip.padding
+            y: strip.padding
+            width: parent.width - 2 * strip.padding
+            spacing: 8
+
+            CallStatusChip {
+                id: stateChip
+
+                objectName: "callStateChip"
+                appState: strip.appState
+                icon: strip.active ? (strip.call.kind === "video" ? "videocam" : "call") : "add_call"
+                label: strip.active ? strip.t("call") + ": " + strip.t(strip.call.status === "ringing" ? "callRinging" : "callActive") : strip.t("call")
+            }
+
+            CallStatusChip {
+                objectName: "callCountChip"
+                visible: strip.active
+                appState: strip.appState
+                icon: "groups"
+                label: strip.active ? strip.call.joinedCount + "/" + strip.call.total : ""
+            }
+
+            CallStatusChip {
+                objectName: "callSignalChip"
+                visible: strip.active && strip.call.signalCount > 0
+                appState: strip.appState
+                icon: "hub"
+                label: strip.active ? String(strip.call.signalCount) : ""
+            }
+
+            BusyIndicator {
+                objectName: "callSpinner"
+                visible: strip.calls.callBusy
+                running: visible
+                width: 34
+                height: 34
+            }
+
+            SoftButton {
+                objectName: "joinCallButton"
+                visible: !strip.calls.callBusy && strip.active && !strip.joined
+                appState: strip.appState
+                icon: "login"
+                label: strip.t("join")
+                onPressed: strip.calls.joinCall(strip.chatId)
+            }
+
+            CallIconButton {
+                objectName: "callMicButton"
+                visible: !strip.calls.callBusy && strip.joined
+                appState: strip.appState
+                icon: strip.call.audioMuted ? "mic_off" : "mic"
+                tooltip: strip.t(strip.call.audioMuted ? "unmute" : "mute")
+                onPressed: { strip.appState.appearance.playHaptic("select"); strip.calls.toggleAudio(strip.chatId) }
+            }
+
+            CallIconButton {
+                objectName: "callCameraButton"
+                visible: !strip.calls.callBusy && strip.joined
+                appState: strip.appState
+                icon: strip.call.videoEnabled ? "videocam" : "videocam_off"
+                tooltip: strip.t(strip.call.videoEnabled ? "disableVideo" : "enableVideo")
+                onPressed: { strip.appState.appearance.playHaptic("select"); strip.calls.toggleVideo(strip.chatId) }
+            }
+
+            CallIconButton {
+                objectName: "callScreenButton"
+                visible: !strip.calls.callBusy && strip.joined
+                appState: strip.appState
+                icon: strip.call.screenSharing ? "stop_screen_share" : "screen_share"
+                tooltip: strip.t(strip.call.screenSharing ? "stopScreen" : "shareScreen")
+                onPressed: { strip.appState.appearance.playHaptic("select"); strip.calls.toggleScreenShare(strip.chatId) }
+            }
+
+            CallIconButton {
+                objectName: "leaveCallButton"
+                visible: !strip.calls.callBusy && strip.active
+                appState: strip.appState
+                icon: "call_end"
+                tooltip: strip.t("leave")
+                fill: Qt.alpha("#e53935", 0.9)
+                glyphColor: "#ffffff"
+                onPressed: { strip.appState.appearance.playHaptic("strong"); strip.calls.leaveCall(strip.chatId, strip.call.isOwner === true) }
+            }
+
+            CallIconButton {
+                objectName: "audioCallButton"
+                implicitWidth: strip.buttonSize
+                implicitHeight: strip.buttonSize
+                visible: !strip.calls.callBusy && !strip.active
+                appState: strip.appState
+                icon: "call"
+                tooltip: strip.t("audioCall")
+                onPressed: { strip.appState.appearance.playHaptic("tap"); strip.calls.startCall(strip.chatId, false) }
+            }
+
+            CallIconButton {
+                objectName: "videoCallButton"
+                implicitWidth: strip.buttonSize
+                implicitHeight: strip.buttonSize
+                visible: !strip.calls.callBusy && !strip.active
+                appState: strip.appState
+                icon: "videocam"
+                tooltip: strip.t("videoCall")
+                onPressed: { strip.appState.appearance.playHaptic("tap"); strip.calls.startCall(strip.chatId, true) }
+            }
+
+            Text {
+                objectName: "callNotice"
+                visible: strip.calls.callNotice !== ""
+                width: Math.min(360, flow.width)
+                text: strip.calls.callNotice
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: Qt.alpha(strip.appState.appearance.palette.text, 0.68)
+                font.pixelSize: 12
+                font.weight: Font.ExtraBold
+            }
+        }
+    }
+}

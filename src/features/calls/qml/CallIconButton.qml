@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// A round icon button of the call strip: tonal, or filled in a given colour.
+Rectangle {
+    id: button
+
+    required property VeluntState appState
+    property string icon
+    property string tooltip
+    property color fill: Qt.alpha(appState.appearance.palette.primary, 0.16)
+    property color glyphColor: appState.appearance.palette.primary
+
+    signal pressed()
+
+    implicitWidth: 44
+    implicitHeight: 44
+    radius: width / 2
+    color: fill
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: tooltip
+    Accessible.onPressAction: pressed()
+    Keys.onSpacePressed: pressed()
+
+    VeluntGlyph {
+        anchors.centerIn: parent
+        icon: button.icon
+        size: 22
+        color: button.glyphColor
+    }
+
+    HoverHandler {
+        id: hover
+    }
+
+    TapHandler {
+        onTapped: button.pressed()
+    }
+
+    ToolTip.visible: hover.hovered && button.tooltip !== ""
+    ToolTip.text: button.tooltip
+}

@@ -1,0 +1,129 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// The call's video: remote tiles in a grid, the local preview in the corner
+// (alone while no one else is there), or the media error instead.
+Item {
+    id: preview
+
+    objectName: "callMediaPreview"
+
+    required property VeluntState appState
+
+    readonly property VeluntCallMediaController media: appState.calls.callMedia
+    readonly property bool showLocal: media.videoEnabled || media.screenSharing
+    readonly property var remotes: media.remoteViews
+    readonly property bool shown: showLocal || remotes.length > 0 || media.lastError !== ""
+    readonly property bool narrow: width < 520
+    readonly property int columns: narrow ? 1 : Math.min(2, Math.max(1, remotes.length))
+    readonly property real tileWidth: (area.width - (columns - 1) * 8) / columns
+
+    function t(key) {
+        return appState.session.t(key)
+    }
+
+    implicitHeight: shown ? box.height : 0
+    visible: shown
+
+    Behavior on implicitHeight { NumberAnimation { duration: Math.round(preview.appState.appearance.motionScale * 260); easing.type: Easing.OutCubic } }
+
+    Rectangle {
+        id: box
+
+        width: parent.width
+        height: column.implicitHeight + 20
+        radius: Math.max(14, preview.appState.appearance.cornerRadius - 8)
+        color: Qt.alpha(preview.appState.appearance.palette.surface, 0.9)
+
+        Column {
+            id: column
+
+            x: 10
+            y: 10
+            width: parent.width - 20
+            spacing: 8
+
+            Row {
+                spacing: 8
+                width: parent.width
+
+                VeluntGlyph {
+                    icon: preview.media.screenSharing ? "screen_share" : "video_call"
+                    size: 18
+                    color: preview.appState.appearance.palette.primary
+                }
+                Text {
+                    text: preview.t("callMediaLive")
+                    color: preview.appState.appearance.palette.text
+                    font.pixelSize: 13
+                    font.weight: Font.Black
+                }
+                BusyIndicator {
+                    visible: preview.media.busy
+                    running: visible
+                    width: 16
+                    height: 16
+                }
+            }
+
+            Text {
+                objectName: "callMediaError"
+                visible: preview.media.lastError !== ""
+                width: parent.width
+                text: preview.media.lastError
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: Qt.alpha("#e53935", 0.86)
+                font.pixelSize: 12
+                font.weight: Font.ExtraBold
+            }
+
+            Item {
+                id: area
+
+                visible: preview.media.lastError === ""
+                width: parent.width
+                height: preview.remotes.length === 0 ? (preview.showLocal ? Math.min(280, width * 9 / 16) : 0) : grid.height
+
+                Grid {
+                    id: grid
+
+                    columns: preview.columns
+                    spacing: 8
+
+                    Repeater {
+                        model: preview.remotes
+
+                        RtcTile {
+                            required property var modelData
+
+                            objectName: "remoteTile"
+                            width: preview.tileWidth
+                            height: width * 9 / 16
+                            appState: preview.appState
+                            renderer: modelData
+                            label: preview.t("remoteVideo")
+                        }
+                    }
+                }
+
+                RtcTile {
+                    objectName: "localTile"
+                    visible: preview.showLocal
+                    readonly property bool corner: preview.remotes.length > 0
+                    width: corner ? (preview.narrow ? 116 : 150) : Math.min(area.width, 280 * 16 / 9)
+                    height: corner ? width * 9 / 16 : Math.min(280, area.width * 9 / 16)
+                    x: corner ? area.width - width - 10 : 0
+                    y: corner ? area.height - height - 10 : 0
+                    appState: preview.appState
+                    renderer: preview.media.localRenderer
+                    label: preview.t("localPreview")
+                    mirror: !preview.media.screenSharing
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtMultimedia
+import Velunt
+
+// One video: the renderer's frames over black, with a label in the corner.
+Rectangle {
+    id: tile
+
+    required property VeluntState appState
+    required property RtcVideoRenderer renderer
+    property string label
+    property bool mirror: false
+
+    radius: Math.max(14, appState.appearance.cornerRadius - 12)
+    color: Qt.rgba(0, 0, 0, 0.82)
+    clip: true
+
+    VideoOutput {
+        id: output
+
+        anchors.fill: parent
+        fillMode: VideoOutput.PreserveAspectCrop
+        transform: Scale { origin.x: output.width / 2; xScale: tile.mirror ? -1 : 1 }
+        Component.onCompleted: tile.renderer.videoSink = output.videoSink
+    }
+
+    Rectangle {
+        x: 8
+        y: parent.height - height - 8
+        width: caption.implicitWidth + 16
+        height: caption.implicitHeight + 8
+        radius: height / 2
+        color: Qt.rgba(0, 0, 0, 0.42)
+
+        Text {
+            id: caption
+
+            anchors.centerIn: parent
+            text: tile.label
+            color: "#ffffff"
+            font.pixelSize: 11
+            font.weight: Font.Black
+        }
+    }
+}

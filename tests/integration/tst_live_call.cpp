@@ -1,0 +1,270 @@
+// A real call between two clients on one velunt-devserver: GStreamer's
+// webrtcbin on both sides with test sources, signals through the server and
+// its realtime channels.
+#include "app/velunt_state.h"
+#include "features/calls/call_api.h"
+#include "services/gst_rtc_engine.h"
+#include "support/devserver_process.h"
+#include "support/fake_rtc_engine.h"
+#include "support/memory_secure_store.h"
+#include "support/state_fixture.h"
+#include "support/test_support.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::unique_ptr<VeluntState> signedInState(const QString &baseUrl, const QString &email,
+    const QString &username, std::shared_ptr<RtcEngine> engine)
+{
+    auto platform = std::make_shared<VeluntPlatform>();
+    platform->serverBaseUrl = baseUrl;
+    platform->secureStore = std::make_shared<MemorySecureStore>();
+    platform->realtime.heartbeat = 250ms;
+    platform->realtime.reconnectUnit = 100ms;
+    platform->rtcEngine = std::move(engine);
+    auto state = std::make_unique<VeluntState>(platform);
+    if (!waitUntil([&] { return !state->restoringSession(); }))
+        qFatal("restore did not end");
+    if (!registerThroughClient(*state, email, username))
+        qFatal("user channel of %s did not open", qPrintable(username));
+    return state;
+}
+
+QString myId(VeluntState &state)
+{
+    return state.session()->user()->id;
+}
+
+std::optional<VeluntCallParticipant> participant(
+    VeluntState &viewer, const QString &chatId, VeluntState &who)
+{
+    const auto call = viewer.calls()->activeCallForChat(chatId);
+    return call ? call->participantFor(myId(who)) : std::nullopt;
+}
+
+// The peer connection towards the other user, when there is one.
+RtcPeerConnection *connectionTo(VeluntState &state, VeluntState &other)
+{
+    const PeerPtr peer = state.calls()->callMedia()->peer(myId(other));
+    return peer ? peer->connection.get() : nullptr;
+}
+
+qint64 framesFrom(VeluntState &state, VeluntState &other)
+{
+    const PeerPtr peer = state.calls()->callMedia()->peer(myId(other));
+    return peer ? peer->renderer->frameCount() : 0;
+}
+
+bool cameraSending(VeluntState &state)
+{
+    const RtcStreamPtr stream = state.calls()->callMedia()->localStream();
+    if (!stream)
+        return false;
+    for (const RtcTrackPtr &track : stream->videoTracks()) {
+        if (track->enabled())
+            return true;
+    }
+    return false;
+}
+
+bool connected(VeluntState &state, VeluntState &other)
+{
+    RtcPeerConnection *connection = connectionTo(state, other);
+    return connection && connection->connectionState() == QLatin1String("connected");
+}
+
+} // namespace
+
+class LiveCallTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString sharedChat(const QStringList &emails)
+    {
+        const QJsonObject request { { QStringLiteral("title"), QStringLiteral("Call room") },
+            { QStringLiteral("member_emails"), QJsonArray::fromStringList(emails) } };
+        return runTask(m_a->session()->api().postJson(QStringLiteral("/test/chats"), request))
+            .value(QStringLiteral("id"))
+            .toString();
+    }
+
+    DevServerProcess m_server { { QStringLiteral("--test-mode") } };
+    std::unique_ptr<VeluntState> m_a;
+    std::unique_ptr<VeluntState> m_b;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start(), qPrintable(m_server.output()));
+        const GstCaptureSources sources = GstCaptureSources::testSources();
+        m_a = signedInState(m_server.baseUrl(), QStringLiteral("ann@example.com"),
+            QStringLiteral("ann"), std::make_shared<GstRtcEngine>(sources));
+        m_b = signedInState(m_server.baseUrl(), QStringLiteral("bob@example.com"),
+            QStringLiteral("bob"), std::make_shared<GstRtcEngine>(sources));
+    }
+
+    void videoCallBetweenTwoClients()
+    {
+        const QString chatId
+            = sharedChat({ QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com") });
+        QVERIFY(!chatId.isEmpty());
+        VeluntState &a = *m_a;
+        VeluntState &b = *m_b;
+
+        runTask(a.calls()->startChatCall(chatId, true));
+        QCOMPARE(a.calls()->callNotice(), a.session()->t(QStringLiteral("videoCallStarted")));
+        QVERIFY(waitUntil([&] { return b.calls()->activeCallForChat(chatId).has_value(); }));
+        QCOMPARE(b.calls()->callNotice(), b.session()->t(QStringLiteral("incomingCall")));
+
+        runTask(b.calls()->joinChatCall(chatId));
+        QCOMPARE(b.calls()->callNotice(), b.session()->t(QStringLiteral("callJoined")));
+        QVERIFY2(waitUntil([&] { return connected(a, b) && connected(b, a); }, 20s),
+            "the peer connections did not connect");
+        QVERIFY2(waitUntil([&] { return framesFrom(a, b) > 5 && framesFrom(b, a) > 5; }, 20s),
+            "no remote frames arrived");
+
+        // Mute: the server's state and the other side's view follow.
+        runTask(a.calls()->toggleCallAudio(chatId));
+        QVERIFY(participant(a, chatId, a)->audioMuted);
+        QVERIFY(waitUntil([&] { return participant(b, chatId, a)->audioMuted; }));
+        QVERIFY(!a.calls()->callMedia()->localStream()->audioTracks().first()->enabled());
+
+        // Camera off, then on again: frames stop reaching b, then resume.
+        runTask(a.calls()->toggleCallVideo(chatId));
+        QVERIFY(!participant(a, chatId, a)->videoEnabled);
+        QVERIFY(waitUntil([&] { return !participant(b, chatId, a)->videoEnabled; }));
+        // Late events of the earlier changes may sync the camera back; once
+        // they settled, no enabled camera track remains.
+        QVERIFY(waitUntil([&] { return !cameraSending(a); }));
+        runTask(a.calls()->toggleCallVideo(chatId));
+        QVERIFY(participant(a, chatId, a)->videoEnabled);
+        const qint64 before = framesFrom(b, a);
+        QVERIFY2(
+            waitUntil([&] { return framesFrom(b, a) > before + 5; }, 20s), "video did not resume");
+
+        // b leaves: a's peer for b goes away.
+        runTask(b.calls()->leaveChatCall(chatId, false));
+        QVERIFY(!b.calls()->callMedia()->call());
+        QVERIFY(waitUntil([&] { return a.calls()->callMedia()->peerIds().isEmpty(); }));
+
+        // b joins again; the owner's leave ends the call for both.
+        runTask(b.calls()->joinChatCall(chatId));
+        QVERIFY(waitUntil([&] { return connected(a, b); }, 20s));
+        runTask(a.calls()->leaveChatCall(chatId, true));
+        QVERIFY(!a.calls()->activeCallForChat(chatId));
+        QVERIFY(waitUntil([&] {
+            return !b.calls()->activeCallForChat(chatId) && !b.calls()->callMedia()->call();
+        }));
+        QVERIFY(!a.calls()->callMedia()->localStream());
+    }
+
+    void refusedCameraRollsTheStartBack()
+    {
+        auto noCamera = std::make_shared<FakeRtcEngine>();
+        noCamera->hasCamera = false;
+        auto carol = signedInState(m_server.baseUrl(), QStringLiteral("carol@example.com"),
+            QStringLiteral("carol"), noCamera);
+        const QString chatId = sharedChat(
+            { QStringLiteral("carol@example.com"), QStringLiteral("bob@example.com") });
+        runTask(carol->calls()->startChatCall(chatId, true));
+        QCOMPARE(carol->calls()->callNotice(),
+            QStringLiteral("Call failed: Bad state: camera_permission_denied"));
+        QVERIFY(!carol->calls()->activeCallForChat(chatId));
+        QVERIFY(!carol->calls()->callBusy());
+        // Left for everybody: the server has no live call in that chat.
+        CallApi api(m_b->session()->api());
+        QVERIFY(!runTask(api.activeCallForChat(chatId)).live());
+        QCOMPARE(noCamera->userMediaRequests, 0);
+    }
+
+    // A call that went live while the user was away shows once the chat is
+    // opened; signing out ends it on this device, media included.
+    void openedChatShowsItsCallAndSignOutEndsIt()
+    {
+        auto danEngine = std::make_shared<FakeRtcEngine>();
+        auto eveEngine = std::make_shared<FakeRtcEngine>();
+        auto dan = signedInState(m_server.baseUrl(), QStringLiteral("dan@example.com"),
+            QStringLiteral("dan"), danEngine);
+        auto eve = signedInState(m_server.baseUrl(), QStringLiteral("eve@example.com"),
+            QStringLiteral("eve"), eveEngine);
+        const QString chatId
+            = sharedChat({ QStringLiteral("dan@example.com"), QStringLiteral("eve@example.com") });
+        runTask(eve->signOut());
+        runTask(dan->calls()->startChatCall(chatId, true));
+        QVERIFY(dan->calls()->activeCallForChat(chatId));
+
+        runTask(eve->account()->loginWithEmail(QStringLiteral("eve@example.com"), QString(),
+            QStringLiteral("correct horse battery"), QString()));
+        QVERIFY(eve->session()->signedIn());
+        QVERIFY(!eve->calls()->activeCallForChat(chatId));
+        eve->chats()->openChat(chatId);
+        eve->chats()->listenToChat(chatId);
+        QVERIFY(waitUntil([&] { return eve->calls()->activeCallForChat(chatId).has_value(); }));
+
+        runTask(eve->calls()->joinChatCall(chatId));
+        QVERIFY(eve->calls()->callMedia()->call());
+        const RtcStreamPtr capture = eve->calls()->callMedia()->localStream();
+        QVERIFY(capture && !capture->tracks().isEmpty());
+        const QList<RtcTrackPtr> tracks = capture->tracks();
+        runTask(eve->signOut());
+        QVERIFY(!eve->calls()->activeCallForChat(chatId));
+        QVERIFY(eve->calls()->callViews().isEmpty());
+        QVERIFY(eve->calls()->callNotice().isEmpty() && !eve->calls()->callBusy());
+        QVERIFY(waitUntil([&] { return !eve->calls()->callMedia()->call(); }));
+        QVERIFY(!eve->calls()->callMedia()->localStream());
+        for (const RtcTrackPtr &track : tracks)
+            QVERIFY(track->stopped());
+    }
+
+    // States that go away while their call negotiates: GStreamer's late
+    // answers and the server's events find nothing to resume into.
+    void statesDestroyedMidNegotiation()
+    {
+        const GstCaptureSources sources = GstCaptureSources::testSources();
+        auto fay = signedInState(m_server.baseUrl(), QStringLiteral("fay@example.com"),
+            QStringLiteral("fay"), std::make_shared<GstRtcEngine>(sources));
+        auto gus = signedInState(m_server.baseUrl(), QStringLiteral("gus@example.com"),
+            QStringLiteral("gus"), std::make_shared<GstRtcEngine>(sources));
+        const QString chatId
+            = sharedChat({ QStringLiteral("fay@example.com"), QStringLiteral("gus@example.com") });
+        runTask(fay->calls()->startChatCall(chatId, true));
+        QVERIFY(waitUntil([&] { return gus->calls()->activeCallForChat(chatId).has_value(); }));
+
+        auto join = gus->calls()->joinChatCall(chatId);
+        QVERIFY(waitUntil([&] { return connectionTo(*gus, *fay) != nullptr; }));
+        const std::weak_ptr<RtcPeerConnection> gusConnection
+            = gus->calls()->callMedia()->peer(myId(*fay))->connection;
+        const QString gusId = myId(*gus);
+        gus.reset();
+        QTest::qWait(1500);
+        const auto closedOrGone = [](const std::weak_ptr<RtcPeerConnection> &weak) {
+            const auto connection = weak.lock();
+            return !connection || connection->connectionState() == QLatin1String("closed");
+        };
+        QVERIFY(closedOrGone(gusConnection));
+
+        // Fay, who still has a peer for Gus, renegotiates (camera off) and
+        // goes away at once.
+        VeluntCallMediaController *media = fay->calls()->callMedia();
+        QVERIFY(waitUntil([&] { return media->peer(gusId) && !media->busy(); }));
+        const std::weak_ptr<RtcPeerConnection> fayConnection = media->peer(gusId)->connection;
+        auto toggle = fay->calls()->toggleCallVideo(chatId);
+        fay.reset();
+        QTest::qWait(1500);
+        QVERIFY(closedOrGone(fayConnection));
+    }
+
+    void cleanupTestCase()
+    {
+        m_a.reset();
+        m_b.reset();
+    }
+};
+
+QTEST_MAIN(LiveCallTest)
+#include "tst_live_call.moc"

@@ -1,0 +1,182 @@
+#include "support/qml_scene.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QtTest>
+
+namespace {
+
+const QByteArray callArea = R"(
+import QtQuick
+import Velunt
+Column {
+    required property VeluntState appState
+    property string chatId: "chat-1"
+    spacing: 8
+    CallControlStrip { width: parent.width; appState: parent.appState; chatId: parent.chatId }
+    CallMediaPreview { width: parent.width; appState: parent.appState }
+}
+)";
+
+QJsonObject participantJson(const QString &userId, const QString &state, bool muted = false)
+{
+    return { { QStringLiteral("user_id"), userId }, { QStringLiteral("state"), state },
+        { QStringLiteral("audio_muted"), muted }, { QStringLiteral("video_enabled"), true } };
+}
+
+QJsonObject callEvent(const QString &type, const QString &status, const QJsonArray &participants)
+{
+    return { { QStringLiteral("type"), type },
+        { QStringLiteral("call"),
+            QJsonObject { { QStringLiteral("id"), QStringLiteral("call-1") },
+                { QStringLiteral("chat_id"), QStringLiteral("chat-1") },
+                { QStringLiteral("owner_id"), QStringLiteral("u2") },
+                { QStringLiteral("kind"), QStringLiteral("video") },
+                { QStringLiteral("status"), status }, { QStringLiteral("active"), true },
+                { QStringLiteral("participants"), participants } } } };
+}
+
+QString textOf(QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+bool shown(QmlScene &scene, const char *name)
+{
+    QQuickItem *item = scene.find(name);
+    return item && item->isVisible();
+}
+
+// True once the call media has no sync or offer in flight: the state must not
+// go away under a suspended negotiation.
+bool settled(QmlScene &scene)
+{
+    VeluntCallMediaController *media = scene.state->calls()->callMedia();
+    return waitUntil([&] {
+        if (media->busy())
+            return false;
+        for (const QString &id : media->peerIds()) {
+            if (media->peer(id)->makingOffer)
+                return false;
+        }
+        return true;
+    });
+}
+
+// Saves the scene for review when VELUNT_SCREENSHOT_DIR names a folder.
+void saveScreenshot(QmlScene &scene, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELUNT_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QTest::qWait(50);
+    scene.view.grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class CallStripUiTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void noCallOffersAudioAndVideo()
+    {
+        QmlScene scene(
+            callArea, { { QStringLiteral("chatId"), QStringLiteral("local-1") } }, { 640, 400 });
+        signInLocally(*scene.state);
+        QVERIFY(shown(scene, "audioCallButton") && shown(scene, "videoCallButton"));
+        QVERIFY(!shown(scene, "joinCallButton") && !shown(scene, "leaveCallButton"));
+        QCOMPARE(textOf(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel"))),
+            scene.state->session()->t(QStringLiteral("call")));
+        QVERIFY(!shown(scene, "callMediaPreview"));
+        saveScreenshot(scene, QStringLiteral("call-strip-idle"));
+        QMetaObject::invokeMethod(scene.find("audioCallButton"), "pressed");
+        QVERIFY(waitUntil([&] { return shown(scene, "callNotice"); }));
+        QCOMPARE(textOf(scene.find("callNotice")),
+            scene.state->session()->t(QStringLiteral("callNeedsServerChat")));
+        QCOMPARE(scene.server.requests.size(), 0);
+    }
+
+    void ringingCallOffersJoinAndLeave()
+    {
+        QmlScene scene(callArea, {}, { 640, 400 });
+        signInLocally(*scene.state);
+        scene.state->calls()->realtimeCallEvent(
+            callEvent(QStringLiteral("call.invited"), QStringLiteral("ringing"),
+                { participantJson(QStringLiteral("u2"), QStringLiteral("joined")),
+                    participantJson(QStringLiteral("u1"), QStringLiteral("invited")) }));
+        const auto t
+            = [&](const char *key) { return scene.state->session()->t(QLatin1String(key)); };
+        QVERIFY(waitUntil([&] { return shown(scene, "joinCallButton"); }));
+        QCOMPARE(textOf(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel"))),
+            t("call") + QStringLiteral(": ") + t("callRinging"));
+        QCOMPARE(textOf(findItem(scene.find("callCountChip"), QStringLiteral("callChipLabel"))),
+            QStringLiteral("1/2"));
+        QVERIFY(shown(scene, "leaveCallButton"));
+        QVERIFY(!shown(scene, "callMicButton") && !shown(scene, "audioCallButton"));
+        QCOMPARE(textOf(scene.find("callNotice")), t("incomingCall"));
+        saveScreenshot(scene, QStringLiteral("call-strip-ringing"));
+    }
+
+    void joinedMutedUserSeesUnmute()
+    {
+        QmlScene scene(callArea, {}, { 640, 400 });
+        signInLocally(*scene.state);
+        scene.state->calls()->realtimeCallEvent(
+            callEvent(QStringLiteral("call.updated"), QStringLiteral("active"),
+                { participantJson(QStringLiteral("u2"), QStringLiteral("joined")),
+                    participantJson(QStringLiteral("u1"), QStringLiteral("joined"), true) }));
+        QVERIFY(waitUntil([&] { return shown(scene, "callMicButton"); }));
+        QQuickItem *mic = scene.find("callMicButton");
+        QCOMPARE(mic->property("icon").toString(), QStringLiteral("mic_off"));
+        QCOMPARE(mic->property("tooltip").toString(),
+            scene.state->session()->t(QStringLiteral("unmute")));
+        QVERIFY(shown(scene, "callCameraButton") && shown(scene, "callScreenButton")
+            && shown(scene, "leaveCallButton"));
+        // The joined user's media started on the fake engine: one remote peer.
+        QVERIFY(waitUntil(
+            [&] { return scene.state->calls()->callMedia()->remoteViews().size() == 1; }));
+        saveScreenshot(scene, QStringLiteral("call-strip-joined-one-remote"));
+        QVERIFY(settled(scene));
+    }
+
+    void previewShowsThreeRemoteTilesInTwoColumns()
+    {
+        QmlScene scene(callArea, {}, { 900, 700 });
+        signInLocally(*scene.state);
+        scene.state->calls()->realtimeCallEvent(
+            callEvent(QStringLiteral("call.updated"), QStringLiteral("active"),
+                { participantJson(QStringLiteral("u1"), QStringLiteral("joined")),
+                    participantJson(QStringLiteral("u2"), QStringLiteral("joined")),
+                    participantJson(QStringLiteral("u3"), QStringLiteral("joined")),
+                    participantJson(QStringLiteral("u4"), QStringLiteral("joined")) }));
+        QVERIFY(waitUntil(
+            [&] { return scene.state->calls()->callMedia()->remoteViews().size() == 3; }));
+        QVERIFY(waitUntil([&] { return shown(scene, "localTile"); }));
+        QQuickItem *local = scene.find("localTile");
+        QCOMPARE(local->width(), 150.0);
+        saveScreenshot(scene, QStringLiteral("call-preview-three-remotes"));
+        QVERIFY(settled(scene));
+    }
+
+    void busyShowsOnlyChipsAndSpinner()
+    {
+        QmlScene scene(callArea, {}, { 640, 400 });
+        signInLocally(*scene.state);
+        // The server answers slowly, so the strip stays busy a while.
+        scene.server.handler = [](const RecordedRequest &) {
+            return CannedAnswer { 200, "{}", {}, 1500 };
+        };
+        scene.state->calls()->startCall(QStringLiteral("chat-1"), true);
+        QVERIFY(waitUntil([&] { return shown(scene, "callSpinner"); }));
+        QVERIFY(!shown(scene, "audioCallButton") && !shown(scene, "videoCallButton"));
+        saveScreenshot(scene, QStringLiteral("call-strip-busy"));
+        QVERIFY(waitUntil([&] { return !scene.state->calls()->callBusy(); }));
+    }
+};
+
+QTEST_MAIN(CallStripUiTest)
+#include "tst_call_strip_ui.moc"

@@ -67,6 +67,12 @@ template <typename T> T wait(QCoro::Task<T> task)
     return std::move(*result);
 }
 
+QCoro::Task<int> finished(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return 0;
+}
+
 quint16 freePort()
 {
     QTcpServer probe;
@@ -100,8 +106,8 @@ QString signUp(VeluntApi &api)
             { QStringLiteral("password"), password },
             { QStringLiteral("confirm_password"), password },
             { QStringLiteral("language"), QStringLiteral("en") } }));
-    wait(api.setTokenPair({ pair.value(QStringLiteral("access_token")).toString(),
-        pair.value(QStringLiteral("refresh_token")).toString() }));
+    wait(finished(api.setTokenPair({ pair.value(QStringLiteral("access_token")).toString(),
+        pair.value(QStringLiteral("refresh_token")).toString() })));
     return pair.value(QStringLiteral("access_token")).toString();
 }
 

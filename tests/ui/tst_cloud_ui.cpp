@@ -134,6 +134,7 @@ void CloudUiTest::filterChipsChooseTheTilesShown()
 
 void CloudUiTest::deleteAsksFirstAndOnlyDeleteDeletes()
 {
+    QmlWarningGuard guard;
     auto state = stateWithFiles();
     QQuickView view;
     QVERIFY(show(view, state.get()));
@@ -164,6 +165,7 @@ void CloudUiTest::deleteAsksFirstAndOnlyDeleteDeletes()
     QCOMPARE(m_server.count(QStringLiteral("/api/cloud/files/f3")), deletesBefore + 1);
     QCOMPARE(m_server.requests.last().method, QByteArray("DELETE"));
     QTRY_VERIFY(!find(view, QStringLiteral("fileTile_trip.mp4")));
+    QCOMPARE(guard.warnings(), QStringList());
 }
 
 void CloudUiTest::aDownloadShowsItsRingOnItsTile()

@@ -357,7 +357,7 @@ const QList<Scene> scenes = {
         QStringLiteral("SecurityPanel.qml"), true },
     { QStringLiteral("files-filter-book"), cloudSamples,
         [](QQuickView &view) {
-            set(view, QStringLiteral("cloudScreen"), "filter", QStringLiteral("book"));
+            set(view, QStringLiteral("page_cloud"), "filter", QStringLiteral("book"));
         },
         QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("files-downloading"), cloudDownloading, {}, QStringLiteral("VeluntApp.qml"),

@@ -17,8 +17,7 @@ Dialog {
     modal: true
     title: "Delete " + fileName + "?"
 
-    Label {
-        width: parent.width
+    contentItem: Label {
         text: "The file will be removed from your Velunt cloud."
         wrapMode: Text.Wrap
     }

@@ -15,8 +15,8 @@ Rectangle {
     implicitWidth: text.implicitWidth + 28
     implicitHeight: 34
     radius: height / 2
-    color: selected ? Qt.alpha(appState.appearance.palette.primary, 0.22)
-                    : Qt.alpha(appState.appearance.palette.surface, 0.85)
+    // The tint lies on the surface colour, so the label reads on any wallpaper.
+    color: appState.appearance.palette.surface
     border.width: activeFocus ? 2 : 1
     border.color: selected || activeFocus ? appState.appearance.palette.primary
                                           : Qt.alpha(appState.appearance.palette.text, 0.18)
@@ -28,6 +28,13 @@ Rectangle {
     Keys.onSpacePressed: chosen()
     Keys.onReturnPressed: chosen()
     Keys.onEnterPressed: chosen()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: parent.radius
+        visible: chip.selected
+        color: Qt.alpha(chip.appState.appearance.palette.primary, 0.28)
+    }
 
     Text {
         id: text

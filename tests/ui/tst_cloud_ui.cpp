@@ -8,6 +8,7 @@
 #include "support/state_fixture.h"
 #include "support/test_support.h"
 
+#include <QCoroSignal>
 #include <QMimeData>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -19,6 +20,26 @@
 Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
+
+// A file dialog that stays open until the test closes it with its answer.
+class HeldDialogs : public ScriptedDialogs
+{
+public:
+    QCoro::Task<QStringList> openFiles(QString title) override
+    {
+        titles.append(title);
+        co_await qCoro(&m_close, &QTimer::timeout);
+        co_return nextFiles;
+    }
+    void close()
+    {
+        m_close.setSingleShot(true);
+        m_close.start(0);
+    }
+
+private:
+    QTimer m_close;
+};
 
 DemoFile serviceFile(const QString &id, const QString &name, const QString &type, qint64 size)
 {
@@ -53,6 +74,7 @@ private Q_SLOTS:
     void deleteAsksFirstAndOnlyDeleteDeletes();
     void aDownloadShowsItsRingOnItsTile();
     void droppedFilesShowAHintAndUpload();
+    void aChoiceMadeWhileBusyIsDropped();
 
 private:
     std::unique_ptr<VeluntState> stateWithFiles()
@@ -234,6 +256,40 @@ void CloudUiTest::droppedFilesShowAHintAndUpload()
         m_server.requests.begin(), m_server.requests.end(), [](const RecordedRequest &r) {
             return r.method == "POST" && r.body.contains("filename=\"dropped.txt\"");
         }));
+}
+
+// The file dialog does not hold the busy flag: a delete may start while it is
+// open, and the files chosen then are not uploaded beside it.
+void CloudUiTest::aChoiceMadeWhileBusyIsDropped()
+{
+    CannedServer slowDeletes([](const RecordedRequest &request) {
+        return CannedAnswer { 200, request.method == "DELETE" ? "{}" : "[]", {},
+            request.method == "DELETE" ? 800 : 0 };
+    });
+    TestPlatform platform;
+    auto dialogs = std::make_shared<HeldDialogs>();
+    platform.dialogs = dialogs;
+    VeluntState state(platform.make(slowDeletes.baseUrl()));
+    waitUntil([&] { return !state.restoringSession(); });
+    signInLocally(state);
+    const DemoFile file = serviceFile(
+        QStringLiteral("f1"), QStringLiteral("old.txt"), QStringLiteral("unknown"), 3);
+    state.files()->showFiles({ file });
+    QTemporaryDir folder;
+    QFile chosen(folder.filePath(QStringLiteral("new.txt")));
+    QVERIFY(chosen.open(QIODevice::WriteOnly));
+    chosen.close();
+    dialogs->nextFiles = { chosen.fileName() };
+
+    state.files()->uploadCloudFiles();
+    QCOMPARE(dialogs->titles.size(), 1); // the dialog is open
+    state.files()->deleteCloudFile(file);
+    QVERIFY(state.files()->cloudBusy());
+    dialogs->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!state.files()->cloudBusy(), 5000);
+    QCOMPARE(state.files()->cloudNotice(), QStringLiteral("Deleted old.txt"));
+    QTest::qWait(200);
+    QCOMPARE(slowDeletes.count(QStringLiteral("/api/cloud/files")), 0);
 }
 
 QTEST_MAIN(CloudUiTest)

@@ -225,30 +225,23 @@ void CloudFilesFlowTest::aFileGoneBeforeItsTurnStopsTheUpload()
 // the transport refreshes once and sends the whole file again.
 void CloudFilesFlowTest::anExpiredTokenIsRefreshedOnceForTheUpload()
 {
-    DevServerProcess shortLived({ QStringLiteral("--access-token-ttl"), QStringLiteral("3") });
-    QVERIFY2(shortLived.start(), qPrintable(shortLived.output()));
-    m_platform.store = std::make_shared<MemorySecureStore>();
-    auto state = std::make_unique<VeluntState>(m_platform.make(shortLived.baseUrl()));
-    waitUntil([&] { return !state->restoringSession(); });
-    QVERIFY(
-        registerThroughClient(*state, QStringLiteral("late@cloud.test"), QStringLiteral("late")));
-    // A channel would meet the expiry first and refresh on its own.
-    state->realtime()->dispose();
+    auto state = signedInState(QStringLiteral("late"));
+    state->realtime()->dispose(); // nothing else may meet the stale token first
+    VeluntApi &api = state->session()->api();
+    runTask(api.setTokenPair({ QStringLiteral("expired-access-token"), *api.refreshToken() }));
     const QDir source(m_folder.filePath(QStringLiteral("late")));
     QVERIFY(source.mkpath(QStringLiteral(".")));
     const QString path
         = writeFile(source, QStringLiteral("late.bin"), QByteArray(3 * 1024 * 1024, 'l'));
-    QTest::qWait(3500);
 
-    QSignalSpy refreshes(&state->session()->api(), &VeluntApi::refreshFinished);
+    QSignalSpy refreshes(&api, &VeluntApi::refreshFinished);
     runTask(state->files()->uploadLocalFiles({ path }));
     QCOMPARE(state->files()->cloudNotice(), QStringLiteral("Upload complete"));
     QCOMPARE(refreshes.size(), 1);
     QCOMPARE(refreshes.first().first().toBool(), true);
     QCOMPARE(namesOf(*state->files()), QStringList { QStringLiteral("late.bin") });
-    QCOMPARE(
-        QDir(shortLived.dataDir() + QStringLiteral("/cloud")).entryList(QDir::Files).size(), 1);
-    QCOMPARE(QDir(shortLived.dataDir() + QStringLiteral("/uploads")).entryList(QDir::Files),
+    QCOMPARE(fileNamed(*state->files(), QStringLiteral("late.bin")).sizeBytes, 3 * 1024 * 1024);
+    QCOMPARE(QDir(m_server.dataDir() + QStringLiteral("/uploads")).entryList(QDir::Files),
         QStringList());
 }
 

@@ -42,6 +42,7 @@ void DevServer::addRoutes()
     addAuthRoutes(m_router, m_context);
     addProfileRoutes(m_router, m_context);
     addContentRoutes(m_router, m_context);
+    addCloudFileRoutes(m_router, m_context);
     addChatRoutes(m_router, m_context);
     addNotificationRoutes(m_router, m_context);
     addSecurityRoutes(m_router, m_context);

@@ -35,8 +35,10 @@ struct ServerContext
 void addAuthRoutes(ApiRouter &router, ServerContext &context);
 // The signed-in user: GET /auth/me and PATCH /profile.
 void addProfileRoutes(ApiRouter &router, ServerContext &context);
-// The lists of the primary content: cloud files, exchange, books, forum.
+// The lists of the primary content: exchange, books, forum.
 void addContentRoutes(ApiRouter &router, ServerContext &context);
+// Cloud files: list, upload, download, delete, each for the owner only.
+void addCloudFileRoutes(ApiRouter &router, ServerContext &context);
 // Chats and their messages: list, send, forward, create, mark read.
 void addChatRoutes(ApiRouter &router, ServerContext &context);
 // The notification summary and list.

@@ -20,14 +20,6 @@ QJsonArray listOf(
     return list;
 }
 
-ApiReply cloudFiles(ServerContext &context, const ApiRequest &request)
-{
-    return listOf(context.database,
-        QStringLiteral("SELECT * FROM cloud_files WHERE owner_id = ?"
-                       " ORDER BY created_at DESC, rowid DESC"),
-        { request.user().userId }, cloudFileJson);
-}
-
 // The exchange is public: every signed-in user sees every post.
 ApiReply exchangeFeed(ServerContext &context, const ApiRequest &)
 {
@@ -92,8 +84,6 @@ ApiReply forumTopics(ServerContext &context, const ApiRequest &request)
 
 void addContentRoutes(ApiRouter &router, ServerContext &context)
 {
-    router.add(Method::Get, QStringLiteral("/api/cloud/files"), Access::Authenticated,
-        withContext(context, cloudFiles));
     router.add(Method::Get, QStringLiteral("/api/exchange"), Access::Authenticated,
         withContext(context, exchangeFeed));
     router.add(Method::Get, QStringLiteral("/api/books"), Access::Authenticated,

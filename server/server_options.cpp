@@ -85,8 +85,15 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         QStringLiteral("Requests per minute per client address to each account endpoint"
                        " (default 120)."),
         QStringLiteral("N"), QStringLiteral("120"));
-    parser.addOptions({ port, dataDir, seedDemo, demoEmail, demoPasswordFile, devCodes, testMode,
-        accessTtl, accountRate, headerTimeout, idleTimeout, maxConnections });
+    const QCommandLineOption cloudQuota(QStringLiteral("cloud-quota"),
+        QStringLiteral("Bytes one user's cloud files may take (default 20 GiB)."),
+        QStringLiteral("BYTES"), QString::number(ServerOptions().cloudQuotaBytes));
+    const QCommandLineOption maxFileSize(QStringLiteral("max-file-size"),
+        QStringLiteral("Bytes one cloud file may have (default 8 GiB)."), QStringLiteral("BYTES"),
+        QString::number(ServerOptions().maxCloudFileBytes));
+    parser.addOptions(
+        { port, dataDir, seedDemo, demoEmail, demoPasswordFile, devCodes, testMode, accessTtl,
+            accountRate, headerTimeout, idleTimeout, maxConnections, cloudQuota, maxFileSize });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText() + QLatin1Char('\n') + parser.helpText();
@@ -121,6 +128,13 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         return std::nullopt;
     }
     options.accountRequestsPerMinute = accountRequests;
+    options.cloudQuotaBytes = parser.value(cloudQuota).toLongLong(&numeric);
+    const bool quotaValid = numeric && options.cloudQuotaBytes >= 0;
+    options.maxCloudFileBytes = parser.value(maxFileSize).toLongLong(&numeric);
+    if (!quotaValid || !numeric || options.maxCloudFileBytes < 0) {
+        *message = QStringLiteral("--cloud-quota and --max-file-size must be numbers of bytes");
+        return std::nullopt;
+    }
     const std::optional<int> headerSeconds = positiveNumber(parser.value(headerTimeout));
     const std::optional<int> idleSeconds = positiveNumber(parser.value(idleTimeout));
     const std::optional<int> connections = positiveNumber(parser.value(maxConnections));

@@ -28,6 +28,9 @@ struct ServerOptions
     // Requests per minute that one client address may make to each account
     // endpoint (sign-in, registration, codes, refresh, reset).
     int accountRequestsPerMinute = 120;
+    // The most bytes one user's cloud files may take, and one file may have.
+    qint64 cloudQuotaBytes = 20LL * 1024 * 1024 * 1024;
+    qint64 maxCloudFileBytes = 8LL * 1024 * 1024 * 1024;
 };
 
 // The options, or nothing with the message to print (usage errors included).

@@ -53,6 +53,7 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
             co_await refreshPrimaryData(true);
             co_await m_chats->refreshChats(true);
         });
+    m_files->setContentRefresh([this] { return refreshPrimaryData(true); });
     restoreStoredSession();
 }
 

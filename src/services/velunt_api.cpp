@@ -218,6 +218,13 @@ QCoro::Task<QJsonValue> VeluntApi::sendOnce(
     const QByteArray payload
         = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
     HttpAnswer reply = co_await m_http.send(request, method, payload);
+    co_return co_await resultOf(std::move(reply), answer);
+}
+
+QCoro::Task<QJsonValue> VeluntApi::resultOf(HttpAnswer reply, Answer answer)
+{
+    if (reply.failure)
+        std::rethrow_exception(reply.failure);
     if (!reply.status)
         throw VeluntNetworkError(reply.errorString);
     const QJsonValue fallback

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/file_transfer.h"
 #include "services/http_thread.h"
 #include "services/token_pair.h"
 
@@ -29,6 +30,8 @@ class VeluntApi : public QObject
 public:
     using TokensChanged = std::function<QCoro::Task<>(QString deviceId, TokenPair pair)>;
     using SessionCleared = std::function<QCoro::Task<>()>;
+    // A transfer's progress as a fraction from 0.0 to 1.0.
+    using Progress = std::function<void(double)>;
 
     VeluntApi(const QString &serverBaseUrl, TokensChanged onTokensChanged,
         SessionCleared onSessionCleared, QObject *parent = nullptr);
@@ -47,6 +50,25 @@ public:
     QCoro::Task<QJsonObject> deleteJson(const QString &path);
     QCoro::Task<QJsonArray> getList(const QString &path);
     QCoro::Task<QJsonArray> postList(const QString &path, const QJsonObject &body);
+
+    // File transfer, neither direction holding the file in memory. An attempt
+    // answered 401 is made once more after a successful token refresh (an
+    // upload then reads its file from the start again). Local file and disk
+    // failures are VeluntIoError.
+    //
+    // Uploads one local file as the multipart part "upload" after the text
+    // fields; the answer is the server's object (non-object answers as {"data": ...}).
+    QCoro::Task<QJsonObject> _sendMultipartFile(
+        QString path, QString filePath, MultipartFields fields, Progress onProgress);
+    QCoro::Task<QJsonObject> _sendMultipartFileOnce(
+        QString path, QString filePath, MultipartFields fields, Progress onProgress);
+    // Saves the answer's bytes in directory under a safe, unused name made from
+    // suggestedName (see _uniqueDownloadFile) and answers the file's full path.
+    // A failed download leaves no file.
+    QCoro::Task<QString> _downloadToFile(
+        QString path, QString directory, QString suggestedName, Progress onProgress);
+    QCoro::Task<QString> _downloadToFileOnce(
+        QString path, QString directory, QString suggestedName, Progress onProgress);
 
     // Stores both tokens, then hands them with the device id to onTokensChanged.
     QCoro::Task<> setTokenPair(TokenPair pair);
@@ -102,6 +124,8 @@ private:
         QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer);
     QCoro::Task<QJsonValue> sendOnce(
         QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer);
+    // The decoded answer of a request, or the error it stands for.
+    QCoro::Task<QJsonValue> resultOf(HttpAnswer reply, Answer answer);
     QCoro::Task<bool> _refreshTokens();
     QCoro::Task<bool> tryRefresh();
 

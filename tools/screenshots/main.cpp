@@ -4,7 +4,7 @@
 // <scene>-<placement>-<palette>-<size>.png in the folder given on the command
 // line. The state is signed in (or out) by hand and its session store is
 // empty; the only server is the tool's own, which asks sign-ins for a second
-// factor.
+// factor and sends the start of a download that never ends.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
 #include "features/chats/views/chat_composer.h"
@@ -22,6 +22,7 @@
 #include <QQuickView>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -320,6 +321,42 @@ void privacySamples(VeluntState &state)
     state.account()->setPrivacySettings(settings);
 }
 
+DemoFile cloudFile(const QString &id, const QString &name, const QString &type, qint64 size)
+{
+    VeluntFileAsset asset;
+    asset.id = id;
+    asset.originalName = name;
+    asset.fileType = type;
+    asset.sizeBytes = size;
+    return DemoFile::fromApi(asset);
+}
+
+void cloudSamples(VeluntState &state)
+{
+    state.files()->showFiles({ cloudFile(QStringLiteral("f1"), QStringLiteral("Reader pack.epub"),
+                                   QStringLiteral("book"), 3 * 1024 * 1024),
+        cloudFile(QStringLiteral("f2"), QStringLiteral("Aurora timelapse.mp4"),
+            QStringLiteral("video"), 734LL * 1024 * 1024),
+        cloudFile(QStringLiteral("f3"), QStringLiteral("Field notes 2026.pdf"),
+            QStringLiteral("book"), 912 * 1024),
+        cloudFile(QStringLiteral("f4"), QStringLiteral("Soft cloud.flac"), QStringLiteral("music"),
+            41 * 1024 * 1024),
+        cloudFile(QStringLiteral("f5"), QStringLiteral("Beach.jpg"), QStringLiteral("photo"),
+            2 * 1024 * 1024) });
+}
+
+// The tool's server sends part of the file and then waits: the tile shows its ring.
+void cloudDownloading(VeluntState &state)
+{
+    cloudSamples(state);
+    state.files()->startDownload(QStringLiteral("f2"));
+}
+
+void confirmCloudDelete(QQuickView &view)
+{
+    call(view, QStringLiteral("fileTile_Aurora timelapse.mp4"), "confirmDelete");
+}
+
 const QList<Scene> scenes = {
     // What shows while a stored session is restored.
     { QStringLiteral("splash"), [](VeluntState &) {}, {}, QStringLiteral("BootSplash.qml"), true },
@@ -391,6 +428,15 @@ const QList<Scene> scenes = {
     { QStringLiteral("call-one-remote"), joinedCall(1), {}, QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("call-three-remotes"), joinedCall(3), {}, QStringLiteral("VeluntApp.qml"),
         true },
+    { QStringLiteral("files-filter-book"), cloudSamples,
+        [](QQuickView &view) {
+            set(view, QStringLiteral("page_cloud"), "filter", QStringLiteral("book"));
+        },
+        QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("files-downloading"), cloudDownloading, {}, QStringLiteral("VeluntApp.qml"),
+        true },
+    { QStringLiteral("files-delete-dialog"), cloudSamples, confirmCloudDelete,
+        QStringLiteral("VeluntApp.qml"), true },
     hubTab(0, QStringLiteral("look")),
     hubTab(1, QStringLiteral("chat")),
     hubTab(2, QStringLiteral("feel")),
@@ -446,6 +492,12 @@ private:
                 const QByteArray head = socket->peek(socket->bytesAvailable());
                 if (!head.contains("\r\n\r\n"))
                     return;
+                if (head.startsWith("GET /api/cloud/files/")) {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n"
+                        + QByteArray(420000, 'v'));
+                    return;
+                }
                 if (!head.startsWith("POST /api/auth/login ")) {
                     socket->abort();
                     return;
@@ -470,6 +522,21 @@ void wait(int ms)
     loop.exec();
 }
 
+// Every folder dialog chooses a throw-away folder; no file dialog chooses anything.
+class ScratchFolderDialogs : public FileDialogs
+{
+public:
+    QCoro::Task<QStringList> openFiles(QString) override { co_return QStringList(); }
+    QCoro::Task<std::optional<QString>> openImage(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> chooseFolder(QString) override
+    {
+        co_return m_folder.path();
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
 std::unique_ptr<VeluntState> signedInState(const QString &serverBaseUrl)
 {
     auto platform = std::make_shared<VeluntPlatform>();
@@ -477,6 +544,7 @@ std::unique_ptr<VeluntState> signedInState(const QString &serverBaseUrl)
     platform->secureStore = std::make_shared<EmptySecureStore>();
     // Calls show test patterns: a review machine has no camera to show.
     platform->rtcEngine = std::make_shared<GstRtcEngine>(GstCaptureSources::testSources());
+    platform->dialogs = std::make_shared<ScratchFolderDialogs>();
     auto state = std::make_unique<VeluntState>(platform);
     state->account()->setOnboardingDone(true);
     state->session()->setTokens(TokenPair { QStringLiteral("review"), QStringLiteral("review") });

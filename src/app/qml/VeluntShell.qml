@@ -28,7 +28,7 @@ Item {
     readonly property var pages: ({
         "books": ["DestinationPlaceholder.qml", { "destinationId": "books" }],
         "exchange": ["DestinationPlaceholder.qml", { "destinationId": "exchange" }],
-        "cloud": ["DestinationPlaceholder.qml", { "destinationId": "cloud" }],
+        "cloud": ["CloudScreen.qml", {}],
         "chats": ["ChatsScreen.qml", {}],
         "profile": ["ProfileScreen.qml", {}]
     })

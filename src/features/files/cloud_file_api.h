@@ -13,6 +13,14 @@ public:
     { }
 
     QCoro::Task<QList<VeluntFileAsset>> listCloudFiles();
+    // Uploads the local file at path with its content language.
+    QCoro::Task<VeluntFileAsset> uploadCloudFilePath(
+        QString contentLanguage, VeluntApi::Progress onProgress, QString path);
+    // Saves the file into directory under a safe, unused name made from
+    // suggestedName; answers the saved file's full path.
+    QCoro::Task<QString> downloadCloudFile(
+        QString id, QString directory, QString suggestedName, VeluntApi::Progress onProgress);
+    QCoro::Task<> deleteCloudFile(QString id);
 
 private:
     VeluntApi &m_api;

@@ -1,0 +1,189 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Velunt
+
+// The cloud files destination: the sync line, a panel with the count, size,
+// last notice and transfer progress, chips that filter by kind, and the grid
+// of file tiles. Files dropped from the desktop are uploaded like chosen ones;
+// while they hover, the screen says so.
+ScreenFrame {
+    id: screen
+
+    objectName: "cloudScreen"
+
+    // Which kind of file the grid shows; "all" shows every file.
+    property string filter: "all"
+    readonly property var kinds: ["all", "book", "video", "music", "photo", "archive", "unknown"]
+    readonly property FilesStore cloud: appState.files
+    readonly property var colors: appState.appearance.palette
+
+    // A C++ call is re-run only when an argument changes; the language is
+    // passed so the texts follow it.
+    function translate(key, language) {
+        return appState.session.t(key)
+    }
+    function upload() {
+        if (!cloud.cloudBusy)
+            cloud.startUpload()
+    }
+
+    title: translate("cloud", appState.session.language)
+    icon: "cloud"
+    action: SoftButton {
+        objectName: "uploadButton"
+        appState: screen.appState
+        icon: "upload"
+        label: screen.translate("upload", screen.appState.session.language)
+        onPressed: screen.upload()
+    }
+
+    Flickable {
+        id: scroller
+
+        objectName: "cloudList"
+        anchors.fill: parent
+        contentWidth: width
+        // The list insets: the gutter at the sides, 8 above, and room below for
+        // a bottom navigation bar over the page.
+        contentHeight: content.height + 8 + 120
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: content
+
+            x: screen.adaptive.gutter
+            y: 8
+            width: scroller.width - 2 * screen.adaptive.gutter
+            spacing: 12
+
+            SyncStatusStrip {
+                width: parent.width
+                appState: screen.appState
+            }
+
+            SoftPanel {
+                objectName: "cloudSummary"
+                width: parent.width
+                appState: screen.appState
+
+                Text {
+                    objectName: "cloudCount"
+                    width: parent.width
+                    text: screen.cloud.files.count + " files - " + screen.cloud.totalSizeLabel
+                    elide: Text.ElideRight
+                    color: screen.colors.text
+                    font.pixelSize: 20
+                    font.weight: Font.Bold
+                }
+                Text {
+                    objectName: "cloudNotice"
+                    width: parent.width
+                    visible: screen.cloud.cloudNotice !== ""
+                    text: screen.cloud.cloudNotice
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: Qt.alpha(screen.colors.text, 0.68)
+                    font.pixelSize: 14
+                }
+                PillBar {
+                    objectName: "cloudProgressBar"
+                    width: parent.width
+                    height: 12
+                    value: screen.cloud.cloudBusy ? screen.cloud.cloudProgress : screen.cloud.files.count > 0 ? 1 : 0
+                    fillColor: screen.cloud.cloudBusy ? screen.colors.primary : screen.colors.secondary
+                }
+            }
+
+            Flow {
+                objectName: "kindFilters"
+                width: parent.width
+                spacing: 8
+
+                Repeater {
+                    model: screen.kinds
+
+                    FilterChip {
+                        required property string modelData
+
+                        objectName: "filter_" + modelData
+                        appState: screen.appState
+                        label: modelData
+                        selected: screen.filter === modelData
+                        onChosen: {
+                            screen.appState.appearance.playHaptic("select")
+                            screen.filter = modelData
+                        }
+                    }
+                }
+            }
+
+            AdaptiveCardGrid {
+                id: grid
+
+                objectName: "fileGrid"
+                width: parent.width
+                minTileWidth: 340
+                maxColumns: 3
+
+                Repeater {
+                    model: screen.cloud.files
+
+                    FileTile {
+                        appState: screen.appState
+                        // The grid leaves out the tiles it does not show.
+                        visible: screen.filter === "all" || type === screen.filter
+                    }
+                }
+            }
+        }
+    }
+
+    DropArea {
+        id: drop
+
+        objectName: "fileDropArea"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onEntered: (drag) => {
+            drag.accepted = !screen.cloud.cloudBusy && screen.cloud.hasLocalFiles(drag.urls)
+        }
+        onDropped: (drop) => {
+            screen.cloud.startDroppedUpload(drop.urls)
+            drop.accept(Qt.CopyAction)
+        }
+    }
+
+    Rectangle {
+        objectName: "dropHint"
+        anchors.fill: parent
+        anchors.margins: screen.adaptive.gutter
+        visible: drop.containsDrag
+        radius: 24
+        color: Qt.alpha(screen.colors.primary, 0.14)
+        border.width: 2
+        border.color: screen.colors.primary
+
+        Column {
+            anchors.centerIn: parent
+            spacing: 8
+
+            VeluntGlyph {
+                anchors.horizontalCenter: parent.horizontalCenter
+                icon: "file_upload"
+                size: 48
+                color: screen.colors.primary
+            }
+            Text {
+                text: "Drop files to upload them to your Velunt cloud"
+                color: screen.colors.text
+                font.pixelSize: 16
+                font.weight: Font.Bold
+            }
+        }
+    }
+}

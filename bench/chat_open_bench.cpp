@@ -9,6 +9,7 @@
 #include "app/velunt_state.h"
 #include "chat_sample.h"
 #include "features/chats/chat_records.h"
+#include "median.h"
 #include "services/json_decode.h"
 
 #include <QCoreApplication>
@@ -52,12 +53,6 @@ double elapsedMs(const std::function<void()> &step)
     clock.start();
     step();
     return double(clock.nsecsElapsed()) / 1e6;
-}
-
-double median(QList<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
 }
 
 double medianMs(int runs, const std::function<void()> &step)

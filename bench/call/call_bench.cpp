@@ -7,6 +7,7 @@
 #include "timed_engine.h"
 
 #include "app/velunt_state.h"
+#include "median.h"
 #include "support/devserver_process.h"
 #include "support/memory_secure_store.h"
 #include "support/state_fixture.h"
@@ -48,12 +49,6 @@ double cpuShareOver(std::chrono::milliseconds window)
     const double before = processCpuMs();
     waitUntil([] { return false; }, window);
     return (processCpuMs() - before) / double(wall.elapsed());
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 std::unique_ptr<VeluntState> client(

@@ -2,6 +2,7 @@
 // seconds after its first frame, against the bare Qt Quick app (the floor)
 // after the same wait. Runs in turns. Needs a display and a Secret Service
 // (run it under tests/support/with-keyring), and the dev server's port free.
+#include "median.h"
 #include "services/secure_store.h"
 #include "services/session_store.h"
 
@@ -114,12 +115,6 @@ std::optional<Memory> settledMemory(const QString &program, int settleSeconds)
     if (!process.waitForFinished(10000))
         process.kill();
     return memory;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // and for a bare Qt Quick app of the same Qt (the floor), run in turns so both
 // see the same machine. Needs a display (an X server such as Xvfb will do).
 // With --cold, the page cache is dropped before every run (needs root).
+#include "median.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -61,12 +63,6 @@ std::optional<Launch> launch(const QString &program, const QString &cacheDir)
         return std::nullopt;
     }
     return Launch { wallMs, match.captured(1).toDouble() };
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/views/fonts.h"
 #include "chat_sample.h"
 #include "features/chats/chat_records.h"
+#include "median.h"
 #include "services/json_decode.h"
 
 #include <QApplication>
@@ -230,12 +231,6 @@ std::optional<Figures> runOnce(const QString &which, int count)
     if (fields.size() < 3)
         return std::nullopt;
     return Figures { fields.at(0).toDouble(), fields.at(1).toDouble(), fields.at(2).toDouble() };
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace

@@ -195,19 +195,9 @@ QCoro::Task<QJsonArray> VeluntApi::postList(const QString &path, const QJsonObje
 QCoro::Task<QJsonValue> VeluntApi::send(
     QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer)
 {
-    const QString tokenSent = m_accessToken.value_or(QString());
-    std::optional<VeluntApiException> unauthorized;
-    try {
-        co_return co_await sendOnce(method, path, body, answer);
-    } catch (const VeluntApiException &error) {
-        const bool refreshItself = answer == Answer::Object && path == refreshPath;
-        if (error.statusCode != 401 || refreshItself)
-            throw;
-        unauthorized = error;
-    }
-    if (!co_await refreshAfterUnauthorized(tokenSent))
-        throw *unauthorized;
-    co_return co_await sendOnce(method, path, body, answer);
+    const bool refreshItself = answer == Answer::Object && path == refreshPath;
+    const auto attempt = [=, this] { return sendOnce(method, path, body, answer); };
+    co_return co_await withRefreshRetry<QJsonValue>(attempt, !refreshItself);
 }
 
 QCoro::Task<QJsonValue> VeluntApi::sendOnce(

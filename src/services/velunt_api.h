@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/errors.h"
 #include "services/file_transfer.h"
 #include "services/http_thread.h"
 #include "services/token_pair.h"
@@ -120,6 +121,11 @@ Q_SIGNALS:
 private:
     enum class Answer { Object, List };
 
+    // Runs attempt (a call that answers a fresh task); when the server answers
+    // it 401 and retriable holds, makes sure a newer token is in place and runs
+    // it once more.
+    template <typename Result, typename Attempt>
+    QCoro::Task<Result> withRefreshRetry(Attempt attempt, bool retriable = true);
     QCoro::Task<QJsonValue> send(
         QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer);
     QCoro::Task<QJsonValue> sendOnce(
@@ -139,3 +145,20 @@ private:
     std::exception_ptr m_refreshFailure;
     HttpThread m_http;
 };
+
+template <typename Result, typename Attempt>
+QCoro::Task<Result> VeluntApi::withRefreshRetry(Attempt attempt, bool retriable)
+{
+    const QString tokenSent = m_accessToken.value_or(QString());
+    std::optional<VeluntApiException> unauthorized;
+    try {
+        co_return co_await attempt();
+    } catch (const VeluntApiException &error) {
+        if (error.statusCode != 401 || !retriable)
+            throw;
+        unauthorized = error;
+    }
+    if (!co_await refreshAfterUnauthorized(tokenSent))
+        throw *unauthorized;
+    co_return co_await attempt();
+}

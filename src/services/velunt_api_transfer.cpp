@@ -24,18 +24,9 @@ bool isSuccess(const HttpAnswer &reply)
 QCoro::Task<QJsonObject> VeluntApi::_sendMultipartFile(
     QString path, QString filePath, MultipartFields fields, Progress onProgress)
 {
-    const QString tokenSent = m_accessToken.value_or(QString());
-    std::optional<VeluntApiException> unauthorized;
-    try {
-        co_return co_await _sendMultipartFileOnce(path, filePath, fields, onProgress);
-    } catch (const VeluntApiException &error) {
-        if (error.statusCode != 401)
-            throw;
-        unauthorized = error;
-    }
-    if (!co_await refreshAfterUnauthorized(tokenSent))
-        throw *unauthorized;
-    co_return co_await _sendMultipartFileOnce(path, filePath, fields, onProgress);
+    const auto attempt
+        = [=, this] { return _sendMultipartFileOnce(path, filePath, fields, onProgress); };
+    co_return co_await withRefreshRetry<QJsonObject>(attempt);
 }
 
 // The body declares its length: the network stack then reads the file as the
@@ -67,18 +58,9 @@ QCoro::Task<QJsonObject> VeluntApi::_sendMultipartFileOnce(
 QCoro::Task<QString> VeluntApi::_downloadToFile(
     QString path, QString directory, QString suggestedName, Progress onProgress)
 {
-    const QString tokenSent = m_accessToken.value_or(QString());
-    std::optional<VeluntApiException> unauthorized;
-    try {
-        co_return co_await _downloadToFileOnce(path, directory, suggestedName, onProgress);
-    } catch (const VeluntApiException &error) {
-        if (error.statusCode != 401)
-            throw;
-        unauthorized = error;
-    }
-    if (!co_await refreshAfterUnauthorized(tokenSent))
-        throw *unauthorized;
-    co_return co_await _downloadToFileOnce(path, directory, suggestedName, onProgress);
+    const auto attempt
+        = [=, this] { return _downloadToFileOnce(path, directory, suggestedName, onProgress); };
+    co_return co_await withRefreshRetry<QString>(attempt);
 }
 
 // Progress starts once the file is open (a refused download reports none) and

@@ -39,43 +39,11 @@ QCoro::Task<> CallStore::startChatCall(QString chatId, bool video)
         notifyListeners();
         co_return;
     }
-    m_callBusy = true;
-    notifyListeners();
-    const Epoch began = epoch();
-    std::optional<VeluntCallSession> started;
-    std::optional<QString> failure;
-    try {
-        const QJsonObject ice = co_await m_api.callIceConfig();
-        if (!began.current())
-            co_return;
-        const QString kind = video ? QStringLiteral("video") : QStringLiteral("audio");
-        started = co_await m_api.startCall(chatId, kind, video);
-        if (!began.current())
-            co_return;
-        _applyCallSession(*started, false);
-        co_await _activateCallMedia(*started, ice, video);
-        if (!began.current())
-            co_return;
-        setNotice(m_session.t(
-            video ? QStringLiteral("videoCallStarted") : QStringLiteral("audioCallStarted")));
-    } catch (const std::exception &error) {
-        failure = QStringLiteral("Call failed: ") + errorText(error);
-    }
-    if (!began.current())
-        co_return;
-    if (failure) {
-        if (started) {
-            const std::optional<QString> rollback
-                = co_await _rollbackFailedCallActivation(*started, true);
-            if (!began.current())
-                co_return;
-            if (rollback)
-                *failure += QStringLiteral("; rollback failed: ") + *rollback;
-        }
-        setNotice(*failure);
-    }
-    m_callBusy = false;
-    notifyListeners();
+    const QString kind = video ? QStringLiteral("video") : QStringLiteral("audio");
+    const auto start = [this, chatId, kind, video] { return m_api.startCall(chatId, kind, video); };
+    co_await activateCall(start, video,
+        video ? QStringLiteral("videoCallStarted") : QStringLiteral("audioCallStarted"),
+        QStringLiteral("Call failed: "), true);
 }
 
 QCoro::Task<> CallStore::joinChatCall(QString chatId)
@@ -83,32 +51,43 @@ QCoro::Task<> CallStore::joinChatCall(QString chatId)
     const std::optional<VeluntCallSession> call = activeCallForChat(chatId);
     if (!call || call->id.isEmpty())
         co_return;
+    const bool video = call->kind == QLatin1String("video");
+    const auto join = [this, callId = call->id, video] { return m_api.joinCall(callId, video); };
+    co_await activateCall(
+        join, video, QStringLiteral("callJoined"), QStringLiteral("Join failed: "), false);
+}
+
+// Asks the service to start or join, then brings up the media; a failure after
+// the service said yes takes the call back there too. The busy flag covers it all.
+QCoro::Task<> CallStore::activateCall(std::function<QCoro::Task<VeluntCallSession>()> ask,
+    bool video, QString successKey, QString failurePrefix, bool endForAllOnRollback)
+{
     m_callBusy = true;
     notifyListeners();
-    const bool video = call->kind == QLatin1String("video");
     const Epoch began = epoch();
-    std::optional<VeluntCallSession> joined;
+    std::optional<VeluntCallSession> activated;
     std::optional<QString> failure;
     try {
         const QJsonObject ice = co_await m_api.callIceConfig();
         if (!began.current())
             co_return;
-        joined = co_await m_api.joinCall(call->id, video);
+        activated = co_await ask();
         if (!began.current())
             co_return;
-        _applyCallSession(*joined, false);
-        co_await _activateCallMedia(*joined, ice, video);
+        _applyCallSession(*activated, false);
+        co_await _activateCallMedia(*activated, ice, video);
         if (!began.current())
             co_return;
-        setNotice(m_session.t(QStringLiteral("callJoined")));
+        setNotice(m_session.t(successKey));
     } catch (const std::exception &error) {
-        failure = QStringLiteral("Join failed: ") + errorText(error);
+        failure = failurePrefix + errorText(error);
     }
     if (!began.current())
         co_return;
     if (failure) {
-        if (joined) {
-            const std::optional<QString> rollback = co_await _rollbackFailedCallActivation(*joined);
+        if (activated) {
+            const std::optional<QString> rollback
+                = co_await _rollbackFailedCallActivation(*activated, endForAllOnRollback);
             if (!began.current())
                 co_return;
             if (rollback)

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 // Audio and video calls: the live call of each chat, the signals received per
@@ -88,6 +89,8 @@ private:
     void _applyCallSession(const VeluntCallSession &session, bool syncMedia = true);
     QCoro::Task<> _activateCallMedia(VeluntCallSession session,
         std::optional<QJsonObject> iceConfig = std::nullopt, bool preferVideo = false);
+    QCoro::Task<> activateCall(std::function<QCoro::Task<VeluntCallSession>()> ask, bool video,
+        QString successKey, QString failurePrefix, bool endForAllOnRollback);
     QCoro::Task<> catchUp(QString callId);
     QCoro::Task<std::optional<QString>> _rollbackFailedCallActivation(
         VeluntCallSession session, bool endForAll = false);

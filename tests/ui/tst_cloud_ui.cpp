@@ -213,8 +213,9 @@ void CloudUiTest::aDownloadShowsItsRingOnItsTile()
     QCOMPARE(m_platform.haptics->played.size(), hapticsBefore + 1); // the tap before the download
 
     QTRY_VERIFY_WITH_TIMEOUT(!state->files()->cloudBusy(), 10000);
-    QVERIFY(findItem(photo, QStringLiteral("downloadButton"))->isVisible());
-    QCOMPARE(find(view, QStringLiteral("cloudNotice"))->property("text").toString(),
+    // The view hears of the change on its next frame, not at once.
+    QTRY_VERIFY(findItem(photo, QStringLiteral("downloadButton"))->isVisible());
+    QTRY_COMPARE(find(view, QStringLiteral("cloudNotice"))->property("text").toString(),
         QStringLiteral("Saved to ")
             + QDir::toNativeSeparators(folder.filePath(QStringLiteral("beach.jpg"))));
 }

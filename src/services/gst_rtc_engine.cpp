@@ -3,6 +3,7 @@
 #include "services/gst_peer_connection.h"
 
 #include <QUuid>
+#include <QtGlobal>
 
 namespace {
 
@@ -42,6 +43,17 @@ GstCaptureSources GstCaptureSources::testSources()
     sources.audioOutput = QStringLiteral("fakesink sync=false");
     sources.assumeDevicesPresent = true;
     sources.loopbackOnly = true;
+    return sources;
+}
+
+GstCaptureSources GstCaptureSources::forThisMachine()
+{
+    if (qEnvironmentVariableIsEmpty("VELUNT_TEST_MEDIA"))
+        return {};
+    GstCaptureSources sources = testSources();
+    // Heard where there is a speaker; candidates on every interface as usual.
+    sources.audioOutput = GstCaptureSources().audioOutput;
+    sources.loopbackOnly = false;
     return sources;
 }
 

@@ -20,6 +20,9 @@ struct GstCaptureSources
     bool loopbackOnly = false;
 
     static GstCaptureSources testSources();
+    // The machine's devices, or a test picture and tone when VELUNT_TEST_MEDIA
+    // is set, for trying calls where there is no camera or microphone.
+    static GstCaptureSources forThisMachine();
 };
 
 // The engine on GStreamer's webrtcbin. Each peer connection is a pipeline with

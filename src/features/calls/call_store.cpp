@@ -8,9 +8,10 @@ CallStore::CallStore(VeluntSession &session, std::shared_ptr<RtcEngine> engine,
     : VeluntStore(parent)
     , m_session(session)
     , m_api(session.api())
-    , m_media(new VeluntCallMediaController(
-          engine ? std::move(engine) : std::make_shared<GstRtcEngine>(), std::move(permissions),
-          this))
+    , m_media(new VeluntCallMediaController(engine
+              ? std::move(engine)
+              : std::make_shared<GstRtcEngine>(GstCaptureSources::forThisMachine()),
+          std::move(permissions), this))
 {
     connect(this, &CallStore::realtimeCallEvent, this, &CallStore::_applyRealtimeCallEvent);
     // The controller's own changes reach the views that read the calls.

@@ -5,6 +5,20 @@
 #include "realtime/channel_support.h"
 #include "services/errors.h"
 
+namespace {
+
+// The chat a call event is about: its session's, or the signal's.
+QString callEventChatId(const QJsonObject &event)
+{
+    const QString ofCall = event.value(QStringLiteral("call"))
+                               .toObject()
+                               .value(QStringLiteral("chat_id"))
+                               .toString();
+    return ofCall.isEmpty() ? event.value(QStringLiteral("chat_id")).toString() : ofCall;
+}
+
+} // namespace
+
 VeluntState::VeluntState(QObject *parent)
     : VeluntState(VeluntPlatform::production(), parent)
 { }
@@ -34,6 +48,9 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
     connect(m_chats, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
     connect(m_notifications, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
     connect(m_realtime, &RealtimeHub::callEvent, m_calls, &CallStore::realtimeCallEvent);
+    // A call in a chat the list does not show yet could not be answered.
+    connect(m_realtime, &RealtimeHub::callEvent, m_chats,
+        [this](const QJsonObject &event) { m_chats->learnOfChat(callEventChatId(event)); });
     // An opened chat shows a call that is already live there.
     connect(m_chats, &ChatStore::listeningToChat, m_calls,
         [this](const QString &chatId) { m_calls->refreshActiveCall(chatId); });
@@ -274,6 +291,9 @@ QCoro::Task<> VeluntState::signOut()
     if (!m_session->signedIn())
         co_return;
     const QPointer<VeluntState> alive(this);
+    co_await m_calls->leaveJoinedCalls();
+    if (!alive)
+        co_return;
     try {
         co_await SecurityApi(m_session->api()).logout();
     } catch (const std::exception &) {

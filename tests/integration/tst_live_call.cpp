@@ -211,7 +211,18 @@ private slots:
         const RtcStreamPtr capture = eve->calls()->callMedia()->localStream();
         QVERIFY(capture && !capture->tracks().isEmpty());
         const QList<RtcTrackPtr> tracks = capture->tracks();
+        const QString eveId = myId(*eve);
+        QVERIFY(waitUntil([&] {
+            const auto joined = participant(*dan, chatId, *eve);
+            return joined && joined->joined();
+        }));
         runTask(eve->signOut());
+        // Dan hears that Eve left, rather than waiting for someone who is gone.
+        QVERIFY(waitUntil([&] {
+            const auto call = dan->calls()->activeCallForChat(chatId);
+            const auto left = call ? call->participantFor(eveId) : std::nullopt;
+            return left && !left->joined();
+        }));
         QVERIFY(!eve->calls()->activeCallForChat(chatId));
         QVERIFY(eve->calls()->callViews().isEmpty());
         QVERIFY(eve->calls()->callNotice().isEmpty() && !eve->calls()->callBusy());

@@ -126,6 +126,26 @@ QCoro::Task<> CallStore::leaveChatCall(QString chatId, bool endForAll)
     notifyListeners();
 }
 
+QCoro::Task<> CallStore::leaveJoinedCalls()
+{
+    QStringList joined;
+    for (const VeluntCallSession &call : std::as_const(m_activeCallsByChat)) {
+        const auto me = call.participantFor(myId());
+        if (me && me->joined())
+            joined.append(call.id);
+    }
+    const QPointer<CallStore> alive(this);
+    for (const QString &callId : std::as_const(joined)) {
+        try {
+            co_await m_api.leaveCall(callId, false);
+        } catch (const std::exception &) {
+            // Unreachable or refused: the sign-out goes on all the same.
+        }
+        if (!alive)
+            co_return;
+    }
+}
+
 QCoro::Task<> CallStore::toggleCallAudio(QString chatId)
 {
     return toggle(chatId, Setting::Audio);

@@ -48,6 +48,9 @@ public:
     QCoro::Task<> toggleCallVideo(QString chatId);
     QCoro::Task<> toggleCallScreenShare(QString chatId);
     void _applyRealtimeCallEvent(const QJsonObject &event);
+    // Before a sign-out: the server hears that I left every call I am in,
+    // so the others do not wait for me. Failures are ignored.
+    QCoro::Task<> leaveJoinedCalls();
     // After a sign-out: no calls, no signals, no notice, and no media.
     void resetToSignedOut();
     void dispose();

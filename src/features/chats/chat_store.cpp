@@ -121,8 +121,15 @@ void ChatStore::appendChatMessage(qsizetype row, const DemoMessage &message)
     });
 }
 
+void ChatStore::learnOfChat(const QString &chatId)
+{
+    if (!chatId.isEmpty() && rowOfChat(chatId) < 0)
+        refreshChats(true);
+}
+
 void ChatStore::appendFromServer(const VeluntMessage &message)
 {
+    learnOfChat(message.chatId);
     const qsizetype row = _chatById(message.chatId);
     for (const DemoMessage &shown : m_chats.at(row).messages) {
         if (shown.id == message.id)

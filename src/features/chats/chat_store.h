@@ -60,6 +60,9 @@ public:
     void resetToSignedOut();
 
     QCoro::Task<> refreshChats(bool silent = false);
+    // Something happened in a chat this list does not know yet (someone
+    // started it with me): a silent refresh brings its title and members.
+    void learnOfChat(const QString &chatId);
     QCoro::Task<> refreshChatMessages(QString chatId);
     QCoro::Task<> sendChatMessage(DemoChat chat, std::optional<QString> replyToId, QString text);
     QCoro::Task<> forwardChatMessage(DemoMessage message, QList<DemoChat> targets);

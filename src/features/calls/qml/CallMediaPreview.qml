@@ -11,6 +11,8 @@ Item {
     objectName: "callMediaPreview"
 
     required property VeluntState appState
+    // The most the preview may take, so the room keeps space for the messages.
+    property real maxHeight: Infinity
 
     readonly property VeluntCallMediaController media: appState.calls.callMedia
     readonly property bool showLocal: media.videoEnabled || media.screenSharing
@@ -18,7 +20,13 @@ Item {
     readonly property bool shown: showLocal || remotes.length > 0 || media.lastError !== ""
     readonly property bool narrow: width < 520
     readonly property int columns: narrow ? 1 : Math.min(2, Math.max(1, remotes.length))
-    readonly property real tileWidth: (area.width - (columns - 1) * 8) / columns
+    readonly property int rows: Math.ceil(remotes.length / columns)
+    // Tiles keep 16:9; when the full width would be too tall they shrink and
+    // the grid is centred.
+    readonly property real chromeHeight: 20 + header.height + column.spacing
+    readonly property real fitHeight: (maxHeight - chromeHeight - (rows - 1) * 8) / Math.max(1, rows)
+    readonly property real soloHeight: Math.max(90, Math.min(280, fitHeight))
+    readonly property real tileWidth: Math.max(160, Math.min((area.width - (columns - 1) * 8) / columns, fitHeight * 16 / 9))
 
     function t(key) {
         return appState.session.t(key)
@@ -46,6 +54,8 @@ Item {
             spacing: 8
 
             Row {
+                id: header
+
                 spacing: 8
                 width: parent.width
 
@@ -86,11 +96,12 @@ Item {
 
                 visible: preview.media.lastError === ""
                 width: parent.width
-                height: preview.remotes.length === 0 ? (preview.showLocal ? Math.min(280, width * 9 / 16) : 0) : grid.height
+                height: preview.remotes.length === 0 ? (preview.showLocal ? Math.min(preview.soloHeight, width * 9 / 16) : 0) : grid.height
 
                 Grid {
                     id: grid
 
+                    x: (area.width - width) / 2
                     columns: preview.columns
                     spacing: 8
 
@@ -114,9 +125,9 @@ Item {
                     objectName: "localTile"
                     visible: preview.showLocal
                     readonly property bool corner: preview.remotes.length > 0
-                    width: corner ? (preview.narrow ? 116 : 150) : Math.min(area.width, 280 * 16 / 9)
-                    height: corner ? width * 9 / 16 : Math.min(280, area.width * 9 / 16)
-                    x: corner ? area.width - width - 10 : 0
+                    width: corner ? (preview.narrow ? 116 : 150) : Math.min(area.width, preview.soloHeight * 16 / 9)
+                    height: corner ? width * 9 / 16 : Math.min(preview.soloHeight, area.width * 9 / 16)
+                    x: corner ? grid.x + grid.width - width - 10 : 0
                     y: corner ? area.height - height - 10 : 0
                     appState: preview.appState
                     renderer: preview.media.localRenderer

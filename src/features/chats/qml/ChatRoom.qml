@@ -116,6 +116,7 @@ Item {
                     id: previewItem
 
                     width: parent.width
+                    maxHeight: room.height * 0.5
                     appState: room.appState
                 }
             }

@@ -4,6 +4,7 @@
 // replies and forwards reach exactly the members of the target chats, and a
 // third account outside them hears nothing.
 #include "app/velunt_state.h"
+#include "features/notifications/notification_api.h"
 #include "services/errors.h"
 #include "support/devserver_process.h"
 #include "support/memory_secure_store.h"
@@ -319,6 +320,12 @@ void LiveChatTest::forwardReachesOnlyTheTargetMembers()
 // window): what arrives stays unread, here and on the server, until B is back.
 void LiveChatTest::unreadWaitsWhileTheRoomIsOutOfView()
 {
+    // The notice of the earlier forward may still be on its way to B.
+    NotificationApi notices(m_b->session()->api());
+    QVERIFY(waitUntil([&] {
+        return m_b->notifications()->unreadNotifications()
+            == runTask(notices.notificationSummary()).unreadCount;
+    }));
     const qsizetype shown = m_b->chats()->openChatMessages().size();
     const qint64 notificationsBefore = m_b->notifications()->unreadNotifications();
     m_b->chats()->setRoomInView(false);

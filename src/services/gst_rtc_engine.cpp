@@ -52,7 +52,7 @@ GstCaptureSources GstCaptureSources::forThisMachine()
         return {};
     GstCaptureSources sources = testSources();
     // Heard where there is a speaker; candidates on every interface as usual.
-    sources.audioOutput = GstCaptureSources().audioOutput;
+    sources.audioOutput = defaultAudioOutput();
     sources.loopbackOnly = false;
     return sources;
 }

@@ -13,12 +13,13 @@ struct GstCaptureSources
     QString audio = QStringLiteral("autoaudiosrc");
     QString video = QStringLiteral("autovideosrc");
     QString screen = QStringLiteral("ximagesrc use-damage=false");
-    QString audioOutput = QStringLiteral("autoaudiosink");
+    QString audioOutput = defaultAudioOutput();
     // Test sources always exist; real devices are looked up.
     bool assumeDevicesPresent = false;
     // Gather host candidates on 127.0.0.1 only (tests on one machine).
     bool loopbackOnly = false;
 
+    static QString defaultAudioOutput() { return QStringLiteral("autoaudiosink"); }
     static GstCaptureSources testSources();
     // The machine's devices, or a test picture and tone when VELUNT_TEST_MEDIA
     // is set, for trying calls where there is no camera or microphone.

@@ -130,8 +130,7 @@ QCoro::Task<> CallStore::leaveJoinedCalls()
 {
     QStringList joined;
     for (const VeluntCallSession &call : std::as_const(m_activeCallsByChat)) {
-        const auto me = call.participantFor(myId());
-        if (me && me->joined())
+        if (iHaveJoined(call))
             joined.append(call.id);
     }
     const QPointer<CallStore> alive(this);

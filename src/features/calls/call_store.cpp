@@ -26,6 +26,12 @@ std::optional<QString> CallStore::myId() const
     return user->id;
 }
 
+bool CallStore::iHaveJoined(const VeluntCallSession &call) const
+{
+    const auto me = call.participantFor(myId());
+    return me && me->joined();
+}
+
 std::optional<VeluntCallSession> CallStore::activeCallForChat(const QString &chatId) const
 {
     const auto found = m_activeCallsByChat.constFind(chatId);
@@ -50,8 +56,7 @@ void CallStore::_applyCallSession(const VeluntCallSession &session, bool syncMed
         return;
     if (session.live()) {
         m_activeCallsByChat.insert(session.chatId, session);
-        const auto me = session.participantFor(myId());
-        if (syncMedia && me && me->joined())
+        if (syncMedia && iHaveJoined(session))
             activateInBackground(session);
         return;
     }
@@ -135,7 +140,7 @@ QVariantMap CallStore::callView(const QString &chatId) const
         call->participants.cend(), [](const VeluntCallParticipant &p) { return p.joined(); });
     return { { QStringLiteral("id"), call->id }, { QStringLiteral("kind"), call->kind },
         { QStringLiteral("status"), call->status }, { QStringLiteral("active"), call->active },
-        { QStringLiteral("joined"), me && me->joined() },
+        { QStringLiteral("joined"), iHaveJoined(*call) },
         { QStringLiteral("joinedCount"), joinedCount },
         { QStringLiteral("total"), call->participants.size() },
         { QStringLiteral("signalCount"), callSignalsFor(call->id).size() },

@@ -89,6 +89,7 @@ private:
     Epoch epoch() const { return { this, m_generation }; }
 
     std::optional<QString> myId() const;
+    bool iHaveJoined(const VeluntCallSession &call) const;
     void _applyCallSession(const VeluntCallSession &session, bool syncMedia = true);
     QCoro::Task<> _activateCallMedia(VeluntCallSession session,
         std::optional<QJsonObject> iceConfig = std::nullopt, bool preferVideo = false);

@@ -29,6 +29,7 @@ void ChatStore::resetToSignedOut()
     m_openChatMessages.replaceAll({});
     m_openChatId.clear();
     m_chatsBusy = false;
+    m_chatsBeingLearnt.clear();
     m_chatsNotice.clear();
     m_readOwed = false;
     m_delivering.clear();
@@ -121,10 +122,15 @@ void ChatStore::appendChatMessage(qsizetype row, const DemoMessage &message)
     });
 }
 
-void ChatStore::learnOfChat(const QString &chatId)
+QCoro::Task<> ChatStore::learnOfChat(QString chatId)
 {
-    if (!chatId.isEmpty() && rowOfChat(chatId) < 0)
-        refreshChats(true);
+    if (chatId.isEmpty() || rowOfChat(chatId) >= 0 || m_chatsBeingLearnt.contains(chatId))
+        co_return;
+    m_chatsBeingLearnt.insert(chatId);
+    const QPointer<ChatStore> alive(this);
+    co_await refreshChats(true);
+    if (alive)
+        m_chatsBeingLearnt.remove(chatId);
 }
 
 void ChatStore::appendFromServer(const VeluntMessage &message)

@@ -62,7 +62,7 @@ public:
     QCoro::Task<> refreshChats(bool silent = false);
     // Something happened in a chat this list does not know yet (someone
     // started it with me): a silent refresh brings its title and members.
-    void learnOfChat(const QString &chatId);
+    QCoro::Task<> learnOfChat(QString chatId);
     QCoro::Task<> refreshChatMessages(QString chatId);
     QCoro::Task<> sendChatMessage(DemoChat chat, std::optional<QString> replyToId, QString text);
     QCoro::Task<> forwardChatMessage(DemoMessage message, QList<DemoChat> targets);
@@ -139,6 +139,9 @@ private:
     MessageListModel m_openChatMessages;
     QString m_openChatId;
     bool m_chatsBusy = false;
+    // Chats a silent list refresh is already fetching for, so a burst of
+    // events for one new chat asks for the list once.
+    QSet<QString> m_chatsBeingLearnt;
     QString m_chatsNotice;
     bool m_roomInView = false;
     // The open chat was opened out of view: it is marked read once in view.

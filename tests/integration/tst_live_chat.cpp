@@ -96,6 +96,7 @@ private Q_SLOTS:
     void replyReachesTheServerAndTheOpenChat();
     void forwardReachesOnlyTheTargetMembers();
     void unreadWaitsWhileTheRoomIsOutOfView();
+    void aChatSomeoneElseStartedArrivesWithItsTitle();
     void cleanupTestCase();
 
 private:
@@ -346,6 +347,28 @@ void LiveChatTest::unreadWaitsWhileTheRoomIsOutOfView()
         [&] { return m_b->notifications()->unreadNotifications() == notificationsBefore; }));
     runTask(m_b->chats()->refreshChats());
     QCOMPARE(chatOf(*m_b, m_sharedId).unreadCount, 0);
+}
+
+// The first news of a chat Cid started with Ann is its summary: Ann's list
+// shows it under its own title, not as a nameless group.
+void LiveChatTest::aChatSomeoneElseStartedArrivesWithItsTitle()
+{
+    QJsonObject request { { QStringLiteral("title"), QStringLiteral("Cid asks") },
+        { QStringLiteral("member_emails"),
+            QJsonArray { QStringLiteral("cid@example.com"), QStringLiteral("ann@example.com") } } };
+    const QString chatId
+        = runTask(m_c->session()->api().postJson(QStringLiteral("/test/chats"), request))
+              .value(QStringLiteral("id"))
+              .toString();
+    QVERIFY(!chatId.isEmpty());
+    QVERIFY(!m_a->chats()->chatById(chatId).isValid());
+    runTask(ChatApi(m_c->session()->api())
+                .sendMessage(chatId, QStringLiteral("a question"), std::nullopt, {}));
+    QVERIFY(waitUntil([&] {
+        const DemoChat arrived = chatOf(*m_a, chatId);
+        return arrived.title == QStringLiteral("Cid asks") && arrived.unreadCount == 1
+            && arrived.lastMessagePreview == QStringLiteral("a question");
+    }));
 }
 
 void LiveChatTest::cleanupTestCase()

@@ -174,8 +174,13 @@ void RealtimeEventsTest::chatSummary()
     const QString readPath = QStringLiteral("/api/chats/") + chatId + QStringLiteral("/read");
     QCOMPARE(fixture.requested(readPath), readMark);
     if (readMark) {
-        QCOMPARE(fixture.server.requests.first().method, QByteArray("POST"));
-        QVERIFY(waitUntil([&] { return changed.count() == 2; })); // the read mark's own notice
+        // The unknown chat also sends for the list that brings its title.
+        for (const RecordedRequest &request : fixture.server.requests) {
+            if (request.path == readPath)
+                QCOMPARE(request.method, QByteArray("POST"));
+        }
+        QVERIFY(waitUntil(
+            [&] { return changed.count() >= 2; })); // the read mark's own notice, and the list's
         QCOMPARE(fixture.chat(chatId).unreadCount, 0);
     }
 }

@@ -399,6 +399,7 @@ void ChatStore::_handleSummaryEvent(const QJsonObject &event)
     const bool reading = readingChat(chatId);
     const qint64 serverUnread
         = VeluntJson::truncate(event.value(QStringLiteral("unread_count")).toDouble(0));
+    learnOfChat(chatId);
     m_chats.update(_chatById(chatId), [&](DemoChat &chat) {
         if (preview.isString())
             chat.lastMessagePreview = preview.toString();

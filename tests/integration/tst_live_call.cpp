@@ -17,18 +17,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::unique_ptr<VeluntState> signedInState(const QString &baseUrl, const QString &email,
-    const QString &username, std::shared_ptr<RtcEngine> engine)
+// A client on this device's secure store: a session kept there is restored.
+std::unique_ptr<VeluntState> startedState(const QString &baseUrl, std::shared_ptr<RtcEngine> engine,
+    std::shared_ptr<MemorySecureStore> secureStore)
 {
     auto platform = std::make_shared<VeluntPlatform>();
     platform->serverBaseUrl = baseUrl;
-    platform->secureStore = std::make_shared<MemorySecureStore>();
+    platform->secureStore = std::move(secureStore);
     platform->realtime.heartbeat = 250ms;
     platform->realtime.reconnectUnit = 100ms;
     platform->rtcEngine = std::move(engine);
     auto state = std::make_unique<VeluntState>(platform);
     if (!waitUntil([&] { return !state->restoringSession(); }))
         qFatal("restore did not end");
+    return state;
+}
+
+std::unique_ptr<VeluntState> signedInState(const QString &baseUrl, const QString &email,
+    const QString &username, std::shared_ptr<RtcEngine> engine,
+    std::shared_ptr<MemorySecureStore> secureStore = std::make_shared<MemorySecureStore>())
+{
+    auto state = startedState(baseUrl, std::move(engine), std::move(secureStore));
     if (!registerThroughClient(*state, email, username))
         qFatal("user channel of %s did not open", qPrintable(username));
     return state;
@@ -268,6 +277,54 @@ private slots:
         fay.reset();
         QTest::qWait(1500);
         QVERIFY(closedOrGone(fayConnection));
+    }
+
+    // A device that went away mid-call without leaving (a crash) comes back:
+    // the server still counts it in, and joining again gives both sides new
+    // connections, untouched by what the call signalled to the old ones.
+    void aRestartedDeviceJoinsAgain()
+    {
+        const GstCaptureSources sources = GstCaptureSources::testSources();
+        const auto engine = std::make_shared<GstRtcEngine>(sources);
+        auto hal = signedInState(m_server.baseUrl(), QStringLiteral("hal@example.com"),
+            QStringLiteral("hal"), std::make_shared<GstRtcEngine>(sources));
+        const auto idaStore = std::make_shared<MemorySecureStore>();
+        auto ida = signedInState(m_server.baseUrl(), QStringLiteral("ida@example.com"),
+            QStringLiteral("ida"), engine, idaStore);
+        const QString chatId
+            = sharedChat({ QStringLiteral("hal@example.com"), QStringLiteral("ida@example.com") });
+        runTask(hal->calls()->startChatCall(chatId, true));
+        QVERIFY(waitUntil([&] { return ida->calls()->activeCallForChat(chatId).has_value(); }));
+        runTask(ida->calls()->joinChatCall(chatId));
+        QVERIFY2(waitUntil([&] { return connected(*hal, *ida) && connected(*ida, *hal); }, 20s),
+            "the first connections did not connect");
+        const std::weak_ptr<RtcPeerConnection> before
+            = hal->calls()->callMedia()->peer(myId(*ida))->connection;
+        const QString idaId = myId(*ida);
+
+        ida.reset();
+        ida = startedState(m_server.baseUrl(), engine, idaStore);
+        QVERIFY(ida->session()->signedIn());
+        runTask(ida->calls()->refreshActiveCall(chatId));
+        QVERIFY(participant(*ida, chatId, *ida)->joined());
+        QCOMPARE(ida->calls()->callView(chatId).value(QStringLiteral("joined")).toBool(), false);
+
+        runTask(ida->calls()->joinChatCall(chatId));
+        QCOMPARE(ida->calls()->callNotice(), ida->session()->t(QStringLiteral("callJoined")));
+        const auto renewed = [&] {
+            const PeerPtr peer = hal->calls()->callMedia()->peer(idaId);
+            return peer && peer->connection != before.lock();
+        };
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return renewed() && framesFrom(*hal, *ida) > 5
+                             && framesFrom(*ida, *hal) > 5;
+                     },
+                     20s),
+            "no video over the new connections");
+        QVERIFY(!ida->calls()->callMedia()->lastError());
+        QVERIFY(!hal->calls()->callMedia()->lastError());
+        QVERIFY(ida->calls()->callView(chatId).value(QStringLiteral("joined")).toBool());
     }
 
     void cleanupTestCase()

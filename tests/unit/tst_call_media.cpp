@@ -120,6 +120,7 @@ class TestCallMedia : public QObject
 private slots:
     void smallerIdOffersAndBothConnect();
     void glareImpoliteIgnoresAndPoliteRollsBack();
+    void crossedOffersSettleWithoutAnError();
     void candidatesWaitForTheRemoteDescription();
     void signalsThatAreNotForThisCallAreDroppedSilently();
     void replayedSignalsAreProcessedOnce();
@@ -202,6 +203,28 @@ void TestCallMedia::glareImpoliteIgnoresAndPoliteRollsBack()
     runTask(c.controller.handleSignal(a.signalFrom(offerForC)));
     QVERIFY(c.controller.lastError().has_value()); // the fake refuses the offer on top
     QVERIFY(c.take(QStringLiteral("answer")).isEmpty());
+}
+
+// Two syncs close together make two offers before the first answer is back;
+// the answer that comes last finds nothing to answer and is let go.
+void TestCallMedia::crossedOffersSettleWithoutAnError()
+{
+    Side a(QStringLiteral("a")), b(QStringLiteral("b"));
+    const VeluntCallSession call = session({ QStringLiteral("a"), QStringLiteral("b") });
+    b.sync(call);
+    a.sync(call);
+    a.sync(call);
+    const QList<SentSignal> offers = a.take(QStringLiteral("offer"));
+    QCOMPARE(offers.size(), 2);
+    for (const SentSignal &offer : offers)
+        runTask(b.controller.handleSignal(a.signalFrom(offer)));
+    const QList<SentSignal> answers = b.take(QStringLiteral("answer"));
+    QCOMPARE(answers.size(), 2);
+    for (const SentSignal &answer : answers)
+        runTask(a.controller.handleSignal(b.signalFrom(answer)));
+    QCOMPARE(*a.connection()->signalingState(), QStringLiteral("stable"));
+    QCOMPARE(a.connection()->remoteDescriptionsSet, 1);
+    QVERIFY2(!a.controller.lastError(), qPrintable(a.controller.lastError().value_or(QString())));
 }
 
 void TestCallMedia::candidatesWaitForTheRemoteDescription()

@@ -52,7 +52,22 @@ QCoro::Task<> CallStore::joinChatCall(QString chatId)
     if (!call || call->id.isEmpty())
         co_return;
     const bool video = call->kind == QLatin1String("video");
-    const auto join = [this, callId = call->id, video] { return m_api.joinCall(callId, video); };
+    // The server may still count me in from before a restart. Leaving first
+    // makes the others close their connection to the device that is gone and
+    // open a new one to this one.
+    const bool leftOver = iHaveJoined(*call) && !mediaServes(call->id);
+    const auto join
+        = [this, callId = call->id, video, leftOver]() -> QCoro::Task<VeluntCallSession> {
+        if (leftOver) {
+            try {
+                co_await m_api.leaveCall(callId, false);
+            } catch (const std::exception &) {
+                // The join below says whether the call is still there.
+            }
+        }
+        co_await skipSignalHistory(callId);
+        co_return co_await m_api.joinCall(callId, video);
+    };
     co_await activateCall(
         join, video, QStringLiteral("callJoined"), QStringLiteral("Join failed: "), false);
 }
@@ -246,6 +261,32 @@ QCoro::Task<> CallStore::catchUp(QString callId)
         for (const VeluntCallSignal &signal : received) {
             if (storeSignal(signal))
                 _rememberCallSignal(signal);
+        }
+    } catch (const std::exception &) { }
+}
+
+// Whatever was signalled in a call before this device joins it was meant for
+// connections that no longer exist: an earlier join of mine, before a restart
+// or on another device. Replayed into new connections, an old answer or
+// candidate would break them, so the catch-up starts after it. Pages of the
+// full size mean more may follow; a failure leaves the position as it was.
+QCoro::Task<> CallStore::skipSignalHistory(QString callId)
+{
+    constexpr int maxPages = 50;
+    const Epoch began = epoch();
+    m_historySkipped.insert(callId);
+    forgetReplay(callId);
+    try {
+        for (int page = 0; page < maxPages; ++page) {
+            const std::optional<QString> afterId = m_lastCallSignalBySession.contains(callId)
+                ? std::optional<QString>(m_lastCallSignalBySession.value(callId))
+                : std::nullopt;
+            const QList<VeluntCallSignal> history = co_await m_api.callSignals(callId, afterId);
+            if (!began.current() || history.isEmpty())
+                co_return;
+            _rememberCallSignal(history.last());
+            if (history.size() < keptSignals)
+                co_return;
         }
     } catch (const std::exception &) { }
 }

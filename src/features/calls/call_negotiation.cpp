@@ -247,12 +247,16 @@ QCoro::Task<> VeluntCallMediaController::acceptOffer(PeerPtr peer, QJsonObject p
 
 QCoro::Task<> VeluntCallMediaController::acceptAnswer(PeerPtr peer, QJsonObject payload)
 {
-    // After an ignored offer the other side's answers are dropped, except one
-    // to this side's own pending offer: that one means the other side yielded,
-    // and dropping it would leave the connection unnegotiated for good.
-    const bool answersOwnOffer
-        = peer->connection->signalingState() == QStringLiteral("have-local-offer");
-    if (peer->ignoreOffer && !answersOwnOffer)
+    // An answer counts only while an offer of this side waits for one. The
+    // offering side offers on every sync, so a second answer to offers that
+    // crossed arrives when the first already settled: applying it would fail
+    // and put an error over a call that works. After an ignored offer the
+    // other side's answers are dropped too, except one to this side's own
+    // pending offer: that one means the other side yielded, and dropping it
+    // would leave the connection unnegotiated for good.
+    const std::optional<QString> state = peer->connection->signalingState();
+    const bool answersOwnOffer = state == QStringLiteral("have-local-offer");
+    if (!answersOwnOffer && (state || peer->ignoreOffer))
         co_return;
     peer->ignoreOffer = false;
     const RtcSessionDescription answer = description(payload, QStringLiteral("answer"));

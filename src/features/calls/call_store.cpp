@@ -15,7 +15,7 @@ CallStore::CallStore(VeluntSession &session, std::shared_ptr<RtcEngine> engine,
 {
     connect(this, &CallStore::realtimeCallEvent, this, &CallStore::_applyRealtimeCallEvent);
     // The controller's own changes reach the views that read the calls.
-    connect(m_media, &VeluntStore::changed, this, &VeluntStore::changed);
+    connect(m_media, &VeluntStore::changed, this, &VeluntStore::notifyListeners);
 }
 
 std::optional<QString> CallStore::myId() const
@@ -30,6 +30,12 @@ bool CallStore::iHaveJoined(const VeluntCallSession &call) const
 {
     const auto me = call.participantFor(myId());
     return me && me->joined();
+}
+
+bool CallStore::mediaServes(const QString &callId) const
+{
+    const std::optional<VeluntCallSession> served = m_media->call();
+    return served && served->id == callId;
 }
 
 std::optional<VeluntCallSession> CallStore::activeCallForChat(const QString &chatId) const
@@ -70,6 +76,10 @@ void CallStore::_applyCallSession(const VeluntCallSession &session, bool syncMed
 
 QCoro::Task<> CallStore::activateInBackground(VeluntCallSession session)
 {
+    // A call the server lists me in that this run never served: joined before
+    // a restart, so its signals so far are for connections that are gone.
+    if (!mediaServes(session.id) && !m_historySkipped.contains(session.id))
+        co_await skipSignalHistory(session.id);
     try {
         co_await _activateCallMedia(session);
     } catch (const std::exception &) {
@@ -140,7 +150,9 @@ QVariantMap CallStore::callView(const QString &chatId) const
         call->participants.cend(), [](const VeluntCallParticipant &p) { return p.joined(); });
     return { { QStringLiteral("id"), call->id }, { QStringLiteral("kind"), call->kind },
         { QStringLiteral("status"), call->status }, { QStringLiteral("active"), call->active },
-        { QStringLiteral("joined"), iHaveJoined(*call) },
+        // Joined on this device: a join the server still holds from before a
+        // restart has no media here and offers to join again.
+        { QStringLiteral("joined"), iHaveJoined(*call) && mediaServes(call->id) },
         { QStringLiteral("joinedCount"), joinedCount },
         { QStringLiteral("total"), call->participants.size() },
         { QStringLiteral("signalCount"), callSignalsFor(call->id).size() },
@@ -164,6 +176,7 @@ void CallStore::resetToSignedOut()
     m_activeCallsByChat.clear();
     m_callSignalsBySession.clear();
     m_lastCallSignalBySession.clear();
+    m_historySkipped.clear();
     m_callBusy = false;
     m_callNotice.clear();
     m_media->reset();

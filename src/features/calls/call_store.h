@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -90,12 +91,14 @@ private:
 
     std::optional<QString> myId() const;
     bool iHaveJoined(const VeluntCallSession &call) const;
+    bool mediaServes(const QString &callId) const;
     void _applyCallSession(const VeluntCallSession &session, bool syncMedia = true);
     QCoro::Task<> _activateCallMedia(VeluntCallSession session,
         std::optional<QJsonObject> iceConfig = std::nullopt, bool preferVideo = false);
     QCoro::Task<> activateCall(std::function<QCoro::Task<VeluntCallSession>()> ask, bool video,
         QString successKey, QString failurePrefix, bool endForAllOnRollback);
     QCoro::Task<> catchUp(QString callId);
+    QCoro::Task<> skipSignalHistory(QString callId);
     QCoro::Task<std::optional<QString>> _rollbackFailedCallActivation(
         VeluntCallSession session, bool endForAll = false);
     void _rememberCallSignal(const VeluntCallSignal &signal);
@@ -113,5 +116,7 @@ private:
     QHash<QString, VeluntCallSession> m_activeCallsByChat;
     QHash<QString, QList<VeluntCallSignal>> m_callSignalsBySession;
     QMap<QString, QString> m_lastCallSignalBySession;
+    // Calls whose signals so far this run has set aside as history.
+    QSet<QString> m_historySkipped;
     quint64 m_generation = 0;
 };

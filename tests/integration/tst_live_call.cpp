@@ -10,7 +10,6 @@
 #include "support/state_fixture.h"
 #include "support/test_support.h"
 
-#include <QJsonArray>
 #include <QtTest>
 
 namespace {
@@ -95,11 +94,7 @@ class LiveCallTest : public QObject
 private:
     QString sharedChat(const QStringList &emails)
     {
-        const QJsonObject request { { QStringLiteral("title"), QStringLiteral("Call room") },
-            { QStringLiteral("member_emails"), QJsonArray::fromStringList(emails) } };
-        return runTask(m_a->session()->api().postJson(QStringLiteral("/test/chats"), request))
-            .value(QStringLiteral("id"))
-            .toString();
+        return createServerChat(*m_a, QStringLiteral("Call room"), emails);
     }
 
     DevServerProcess m_server { { QStringLiteral("--test-mode") } };
@@ -298,9 +293,9 @@ private slots:
         runTask(ida->calls()->joinChatCall(chatId));
         QVERIFY2(waitUntil([&] { return connected(*hal, *ida) && connected(*ida, *hal); }, 20s),
             "the first connections did not connect");
-        const std::weak_ptr<RtcPeerConnection> before
-            = hal->calls()->callMedia()->peer(myId(*ida))->connection;
         const QString idaId = myId(*ida);
+        const std::weak_ptr<RtcPeerConnection> before
+            = hal->calls()->callMedia()->peer(idaId)->connection;
 
         ida.reset();
         ida = startedState(m_server.baseUrl(), engine, idaStore);

@@ -129,12 +129,8 @@ void LiveChatTest::initTestCase()
     connect(m_c->realtime()->userChannel().socket(), &QWebSocket::textMessageReceived, this,
         [this](const QString &frame) { m_framesToC.append(frame); });
 
-    QJsonObject request { { QStringLiteral("title"), QStringLiteral("Ann and Bob") },
-        { QStringLiteral("member_emails"),
-            QJsonArray { QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com") } } };
-    m_sharedId = runTask(m_a->session()->api().postJson(QStringLiteral("/test/chats"), request))
-                     .value(QStringLiteral("id"))
-                     .toString();
+    m_sharedId = createServerChat(*m_a, QStringLiteral("Ann and Bob"),
+        { QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com") });
     QVERIFY(!m_sharedId.isEmpty());
     runTask(m_a->chats()->refreshChats());
     runTask(m_b->chats()->refreshChats());
@@ -353,13 +349,8 @@ void LiveChatTest::unreadWaitsWhileTheRoomIsOutOfView()
 // shows it under its own title, not as a nameless group.
 void LiveChatTest::aChatSomeoneElseStartedArrivesWithItsTitle()
 {
-    QJsonObject request { { QStringLiteral("title"), QStringLiteral("Cid asks") },
-        { QStringLiteral("member_emails"),
-            QJsonArray { QStringLiteral("cid@example.com"), QStringLiteral("ann@example.com") } } };
-    const QString chatId
-        = runTask(m_c->session()->api().postJson(QStringLiteral("/test/chats"), request))
-              .value(QStringLiteral("id"))
-              .toString();
+    const QString chatId = createServerChat(*m_c, QStringLiteral("Cid asks"),
+        { QStringLiteral("cid@example.com"), QStringLiteral("ann@example.com") });
     QVERIFY(!chatId.isEmpty());
     QVERIFY(!m_a->chats()->chatById(chatId).isValid());
     runTask(ChatApi(m_c->session()->api())

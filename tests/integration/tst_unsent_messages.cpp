@@ -97,12 +97,8 @@ void UnsentMessagesTest::initTestCase()
     QVERIFY(
         registerThroughClient(*m_bob, QStringLiteral("bob@example.com"), QStringLiteral("bob")));
 
-    const QJsonObject request { { QStringLiteral("title"), QStringLiteral("Ann and Bob") },
-        { QStringLiteral("member_emails"),
-            QJsonArray { QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com") } } };
-    m_chatId = runTask(m_ann->session()->api().postJson(QStringLiteral("/test/chats"), request))
-                   .value(QStringLiteral("id"))
-                   .toString();
+    m_chatId = createServerChat(*m_ann, QStringLiteral("Ann and Bob"),
+        { QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com") });
     QVERIFY(!m_chatId.isEmpty());
     runTask(m_ann->chats()->refreshChats());
     runTask(m_bob->chats()->refreshChats());

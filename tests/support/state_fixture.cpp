@@ -3,6 +3,8 @@
 #include "features/account/account_api.h"
 #include "support/test_support.h"
 
+#include <QJsonArray>
+
 std::shared_ptr<VeluntPlatform> TestPlatform::make(const QString &serverBaseUrl) const
 {
     auto platform = std::make_shared<VeluntPlatform>();
@@ -43,6 +45,15 @@ bool registerThroughClient(VeluntState &state, const QString &email, const QStri
         return socket && socket->state() == QAbstractSocket::ConnectedState
             && !state.realtime()->userChannel().isResyncing();
     });
+}
+
+QString createServerChat(VeluntState &state, const QString &title, const QStringList &memberEmails)
+{
+    const QJsonObject request { { QStringLiteral("title"), title },
+        { QStringLiteral("member_emails"), QJsonArray::fromStringList(memberEmails) } };
+    return runTask(state.session()->api().postJson(QStringLiteral("/test/chats"), request))
+        .value(QStringLiteral("id"))
+        .toString();
 }
 
 std::unique_ptr<VeluntState> freshState(const QString &serverBaseUrl)

@@ -35,3 +35,7 @@ void signInLocally(VeluntState &state, const VeluntUser &user = annUser());
 // (code, registration, profile with username), then waits until the user
 // channel is up and its first resync has ended. False when any step failed.
 bool registerThroughClient(VeluntState &state, const QString &email, const QString &username);
+
+// Makes a chat of these members through the dev server's test route (it runs
+// with --test-mode), asked as the state's user; the chat's id, empty on failure.
+QString createServerChat(VeluntState &state, const QString &title, const QStringList &memberEmails);

@@ -107,12 +107,8 @@ void LiveRoomUiTest::initTestCase()
 
 QString LiveRoomUiTest::createChat(const QString &title)
 {
-    const QJsonObject request { { QStringLiteral("title"), title },
-        { QStringLiteral("member_emails"),
-            QJsonArray { QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com") } } };
-    return runTask(m_bob->session()->api().postJson(QStringLiteral("/test/chats"), request))
-        .value(QStringLiteral("id"))
-        .toString();
+    return createServerChat(
+        *m_bob, title, { QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com") });
 }
 
 void LiveRoomUiTest::bobSends(const QString &chatId, const QString &text)

@@ -58,13 +58,8 @@ QCoro::Task<> CallStore::joinChatCall(QString chatId)
     const bool leftOver = iHaveJoined(*call) && !mediaServes(call->id);
     const auto join
         = [this, callId = call->id, video, leftOver]() -> QCoro::Task<VeluntCallSession> {
-        if (leftOver) {
-            try {
-                co_await m_api.leaveCall(callId, false);
-            } catch (const std::exception &) {
-                // The join below says whether the call is still there.
-            }
-        }
+        if (leftOver)
+            co_await leaveQuietly(callId); // the join below says whether the call is still there
         co_await skipSignalHistory(callId);
         co_return co_await m_api.joinCall(callId, video);
     };
@@ -150,14 +145,18 @@ QCoro::Task<> CallStore::leaveJoinedCalls()
     }
     const QPointer<CallStore> alive(this);
     for (const QString &callId : std::as_const(joined)) {
-        try {
-            co_await m_api.leaveCall(callId, false);
-        } catch (const std::exception &) {
-            // Unreachable or refused: the sign-out goes on all the same.
-        }
+        co_await leaveQuietly(callId); // the sign-out goes on all the same
         if (!alive)
             co_return;
     }
+}
+
+// Leaves without a word when the server is unreachable or refuses.
+QCoro::Task<> CallStore::leaveQuietly(QString callId)
+{
+    try {
+        co_await m_api.leaveCall(callId, false);
+    } catch (const std::exception &) { }
 }
 
 QCoro::Task<> CallStore::toggleCallAudio(QString chatId)
@@ -252,10 +251,8 @@ QCoro::Task<> CallStore::catchUp(QString callId)
 {
     const Epoch began = epoch();
     try {
-        const std::optional<QString> afterId = m_lastCallSignalBySession.contains(callId)
-            ? std::optional<QString>(m_lastCallSignalBySession.value(callId))
-            : std::nullopt;
-        const QList<VeluntCallSignal> received = co_await m_api.callSignals(callId, afterId);
+        const QList<VeluntCallSignal> received
+            = co_await m_api.callSignals(callId, signalPosition(callId));
         if (!began.current())
             co_return;
         for (const VeluntCallSignal &signal : received) {
@@ -278,10 +275,8 @@ QCoro::Task<> CallStore::skipSignalHistory(QString callId)
     forgetReplay(callId);
     try {
         for (int page = 0; page < maxPages; ++page) {
-            const std::optional<QString> afterId = m_lastCallSignalBySession.contains(callId)
-                ? std::optional<QString>(m_lastCallSignalBySession.value(callId))
-                : std::nullopt;
-            const QList<VeluntCallSignal> history = co_await m_api.callSignals(callId, afterId);
+            const QList<VeluntCallSignal> history
+                = co_await m_api.callSignals(callId, signalPosition(callId));
             if (!began.current() || history.isEmpty())
                 co_return;
             _rememberCallSignal(history.last());

@@ -87,6 +87,13 @@ QCoro::Task<> CallStore::activateInBackground(VeluntCallSession session)
     }
 }
 
+std::optional<QString> CallStore::signalPosition(const QString &callId) const
+{
+    const auto found = m_lastCallSignalBySession.constFind(callId);
+    return found == m_lastCallSignalBySession.cend() ? std::nullopt
+                                                     : std::optional<QString>(*found);
+}
+
 void CallStore::_rememberCallSignal(const VeluntCallSignal &signal)
 {
     if (!signal.callId.isEmpty() && !signal.id.isEmpty())

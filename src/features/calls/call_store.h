@@ -99,6 +99,9 @@ private:
         QString successKey, QString failurePrefix, bool endForAllOnRollback);
     QCoro::Task<> catchUp(QString callId);
     QCoro::Task<> skipSignalHistory(QString callId);
+    // The id of the last signal received for the call, where catch-up goes on.
+    std::optional<QString> signalPosition(const QString &callId) const;
+    QCoro::Task<> leaveQuietly(QString callId);
     QCoro::Task<std::optional<QString>> _rollbackFailedCallActivation(
         VeluntCallSession session, bool endForAll = false);
     void _rememberCallSignal(const VeluntCallSignal &signal);

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Velunt
 
 // One onboarding page: its icon, title and content in a column centred in the
@@ -64,11 +63,17 @@ Item {
 
                 // A soft halo of the page colour keeps the title readable where
                 // a light wallpaper meets a dark palette (or the other way round).
-                Glow {
-                    anchors.fill: titleText
-                    source: titleText
-                    radius: 10
-                    samples: 21
+                BlurredText {
+                    x: titleText.x - padding
+                    y: titleText.y - padding
+                    width: titleText.width + 2 * padding
+                    height: titleText.height + 2 * padding
+                    text: titleText.text
+                    font: titleText.font
+                    wrapMode: titleText.wrapMode
+                    horizontalAlignment: titleText.horizontalAlignment
+                    lineHeight: titleText.lineHeight
+                    deviation: 3.3
                     spread: 0.25
                     color: Qt.alpha(panel.appState.appearance.palette.background, 0.55)
                     z: -1

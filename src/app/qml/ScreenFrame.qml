@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Velunt
 
 // The frame of a destination page: a header (icon, title, optional action)
@@ -83,11 +82,15 @@ Item {
 
             // A soft halo of the page colour keeps the title readable where a
             // light wallpaper meets a dark palette (or the other way round).
-            Glow {
-                anchors.fill: titleText
-                source: titleText
-                radius: 10
-                samples: 21
+            BlurredText {
+                x: titleText.x - padding
+                y: titleText.y - padding
+                width: Math.min(titleText.contentWidth, titleText.width) + 2 * padding
+                height: titleText.height + 2 * padding
+                text: titleText.text
+                font: titleText.font
+                horizontalAlignment: titleText.horizontalAlignment
+                deviation: 3.3
                 spread: 0.25
                 color: Qt.alpha(frame.appState.appearance.palette.background, 0.55)
                 z: -1

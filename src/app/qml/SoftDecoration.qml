@@ -1,11 +1,10 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Velunt
 
 // The soft card look of bars, panels and sheets: a fill at an opacity, the app's
 // corner radius, a hairline primary border and one faint primary shadow that
-// falls 10 below. The shadow is a single glow quad (no offscreen copy of the
-// card), so many cards stay cheap to draw.
+// falls 10 below. The shadow is a mesh with no offscreen copy of the card, so
+// many cards stay cheap to draw.
 Item {
     id: decoration
 
@@ -18,7 +17,7 @@ Item {
     readonly property color primary: appState.appearance.palette.primary
     readonly property real radius: Math.min(appState.appearance.cornerRadius, width / 2, height / 2)
 
-    RectangularGlow {
+    SoftShadow {
         anchors.fill: fill
         anchors.topMargin: 10
         anchors.bottomMargin: -10
@@ -26,6 +25,10 @@ Item {
         spread: 0.1
         cornerRadius: decoration.radius + glowRadius
         color: Qt.alpha(decoration.primary, 0.08)
+        // Under a nearly opaque card the shadow cannot be seen.
+        coveredRect: decoration.fillOpacity * decoration.color.a >= 0.85
+            ? Qt.rect(0, -anchors.topMargin, fill.width, fill.height) : Qt.rect(0, 0, 0, 0)
+        coveredRadius: fill.radius
     }
 
     Rectangle {

@@ -89,6 +89,8 @@ Item {
         VeluntWallpaper {
             anchors.fill: parent
             appState: shell.appState
+            // Not drawn where an opaque room covers it.
+            layer.effect: BackdropWithCutouts {}
         }
 
         // Above the page while the server cannot confirm the session.

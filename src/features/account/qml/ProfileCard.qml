@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Velunt
 
 // Who is signed in: the brand image in a circle, the handle with its badges
@@ -33,19 +32,10 @@ SoftPanel {
                 sourceSize.width: 152
                 sourceSize.height: 152
                 fillMode: Image.PreserveAspectCrop
-                visible: false
-            }
-            Rectangle {
-                id: circle
-
-                anchors.fill: parent
-                radius: width / 2
-                visible: false
-            }
-            OpacityMask {
-                anchors.fill: parent
-                source: brand
-                maskSource: circle
+                layer.enabled: true
+                layer.effect: RoundedCorners {
+                    radius: width / 2
+                }
             }
         }
 

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Velunt
 
 // A small phone showing the current look: the palette, the wallpaper with the
@@ -54,12 +53,8 @@ Item {
         height: dock.y - 12 - y
         layer.enabled: true
         layer.smooth: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: screen.width
-                height: screen.height
-                radius: phone.innerRadius
-            }
+        layer.effect: RoundedCorners {
+            radius: phone.innerRadius
         }
 
         VeluntWallpaper {

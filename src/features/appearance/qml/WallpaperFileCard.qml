@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Velunt
 
 // The last tile of the wallpaper strip: picks an image file for the app
@@ -60,12 +59,8 @@ AbstractButton {
             anchors.fill: parent
             visible: card.present
             layer.enabled: card.present
-            layer.effect: OpacityMask {
-                maskSource: Rectangle {
-                    width: card.width
-                    height: card.height
-                    radius: card.radius
-                }
+            layer.effect: RoundedCorners {
+                radius: card.radius
             }
 
             Image {

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Velunt
 
 // The open conversation over the chat wallpaper: the sync line, the wallpaper
@@ -49,13 +48,15 @@ Item {
         imagePath: room.appState.appearance.customChatWallpaperPath
         overlayOpacity: room.appState.appearance.palette.dark ? 0.34 : 0.24
         // The wallpaper keeps its one flattened layer; the mask rounds it.
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: backdrop.width
-                height: backdrop.height
-                radius: room.radius
-            }
+        layer.effect: RoundedCorners {
+            radius: room.radius
         }
+    }
+
+    // The room's wallpaper is opaque: the window's own need not be drawn under it.
+    BackdropCutout {
+        anchors.fill: backdrop
+        cornerRadius: room.radius
     }
 
     Column {

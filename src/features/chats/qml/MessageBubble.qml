@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Velunt
 
 // One message: right for the user's own, left for others, in the colours of
@@ -97,7 +96,7 @@ Item {
         width: Math.min(bubble.maxWidth, content.implicitWidth + 28)
         height: content.implicitHeight + 28
 
-        RectangularGlow {
+        SoftShadow {
             anchors.fill: fill
             anchors.topMargin: 8
             anchors.bottomMargin: -8
@@ -105,6 +104,9 @@ Item {
             spread: 0.05
             cornerRadius: fill.radius + glowRadius
             color: Qt.alpha(bubble.theme.outgoingStart, bubble.mine ? 0.16 : 0.06)
+            // Under a nearly opaque bubble the glow cannot be seen.
+            coveredRect: bubble.theme.opacity >= 0.85 ? Qt.rect(0, -anchors.topMargin, fill.width, fill.height) : Qt.rect(0, 0, 0, 0)
+            coveredRadius: fill.radius
         }
 
         MessageBubbleBackground {

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Velunt
 
 // Message text with spoilers: a text without spoilers is one paragraph; one
@@ -137,14 +136,18 @@ Item {
                 }
 
                 // Hidden spoilers are drawn only through the blur.
-                GaussianBlur {
-                    anchors.fill: label
-                    source: label
+                BlurredText {
+                    x: label.x - padding
+                    y: label.y - padding
+                    width: label.width + 2 * padding
+                    height: label.height + 2 * padding
                     visible: piece.spoiler && !piece.revealed
-                    radius: 8
-                    samples: 17
+                    text: piece.modelData.text
+                    font: label.font
+                    color: label.color
+                    wrapMode: label.wrapMode
+                    lineHeight: rich.lineSpacing
                     deviation: 4
-                    transparentBorder: true
                 }
 
                 TapHandler {

@@ -89,8 +89,15 @@ Item {
         VeluntWallpaper {
             anchors.fill: parent
             appState: shell.appState
-            // Not drawn where an opaque room covers it.
-            layer.effect: BackdropWithCutouts {}
+            // Not drawn where an opaque room covers it; the software renderer
+            // cannot draw the cut-out mesh, so it shows the whole layer.
+            layer.effect: GraphicsInfo.api === GraphicsInfo.Software ? null : cutOutBackdrop
+        }
+
+        Component {
+            id: cutOutBackdrop
+
+            BackdropWithCutouts {}
         }
 
         // Above the page while the server cannot confirm the session.

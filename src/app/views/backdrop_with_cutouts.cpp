@@ -81,8 +81,8 @@ void BackdropWithCutouts::itemChange(ItemChange change, const ItemChangeData &va
         return;
     disconnect(m_frameConnection);
     if (value.window) {
-        m_frameConnection = connect(value.window, &QQuickWindow::afterAnimating, this,
-            &BackdropWithCutouts::followCutouts);
+        m_frameConnection = connect(
+            value.window, &QQuickWindow::afterAnimating, this, &BackdropWithCutouts::followCutouts);
     }
 }
 

@@ -20,8 +20,8 @@ std::array<int, 3> boxWidths(double deviation)
     if (lower % 2 == 0)
         --lower;
     const int upper = lower + 2;
-    const double lowerCount = (12 * deviation * deviation - passes * lower * lower
-                                  - 4 * passes * lower - 3 * passes)
+    const double lowerCount
+        = (12 * deviation * deviation - passes * lower * lower - 4 * passes * lower - 3 * passes)
         / (-4 * lower - 4);
     const auto m = int(std::lround(lowerCount));
     std::array<int, 3> widths {};
@@ -71,8 +71,7 @@ void gaussianBlur(QImage &coverage, double deviation)
 
 BlurredText::BlurredText(QQuickItem *parent)
     : QQuickPaintedItem(parent)
-{
-}
+{ }
 
 void BlurredText::setText(const QString &text)
 {

@@ -20,7 +20,8 @@ double smoothStep(double edge0, double edge1, double x)
 
 double linearStep(double edge0, double edge1, double x)
 {
-    return edge1 > edge0 ? std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0) : (x < edge0 ? 0 : 1);
+    return edge1 > edge0 ? std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0)
+                         : (x < edge0 ? 0 : 1);
 }
 
 // How far in from the nearer end of [begin, end] a point lies.
@@ -116,7 +117,8 @@ double SoftShadow::strengthAt(QPointF point) const
     const Shape s = shape();
     if (!s.outer.contains(point) || s.rampWidth <= 0)
         return s.outer.contains(point) ? 1 : 0;
-    const double across = smoothStep(0, s.rampWidth, inset(point.x(), s.outer.left(), s.outer.right()))
+    const double across
+        = smoothStep(0, s.rampWidth, inset(point.x(), s.outer.left(), s.outer.right()))
         * smoothStep(0, s.rampWidth, inset(point.y(), s.outer.top(), s.outer.bottom()));
     const double strength = linearStep(s.innerSpread, 1 - s.innerSpread, across);
     return strength * strength;
@@ -158,8 +160,7 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     auto *node = static_cast<QSGGeometryNode *>(oldNode);
     if (!node) {
         node = new QSGGeometryNode;
-        node->setGeometry(
-            new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0));
+        node->setGeometry(new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0));
         node->geometry()->setDrawingMode(QSGGeometry::DrawTriangles);
         node->setFlag(QSGNode::OwnsGeometry);
         node->setMaterial(new QSGVertexColorMaterial);
@@ -194,7 +195,8 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             if (std::all_of(corners.begin(), corners.end(), clear)
                 || std::all_of(corners.begin(), corners.end(), hidden))
                 continue;
-            indices.append({ corners[0], corners[1], corners[2], corners[1], corners[3], corners[2] });
+            indices.append(
+                { corners[0], corners[1], corners[2], corners[1], corners[3], corners[2] });
         }
     }
     QSGGeometry *geometry = node->geometry();

@@ -15,11 +15,13 @@ class SoftShadow : public QQuickItem
     Q_PROPERTY(QColor color MEMBER m_color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(double glowRadius MEMBER m_glowRadius WRITE setGlowRadius NOTIFY glowRadiusChanged)
     Q_PROPERTY(double spread MEMBER m_spread WRITE setSpread NOTIFY spreadChanged)
-    Q_PROPERTY(double cornerRadius MEMBER m_cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
+    Q_PROPERTY(
+        double cornerRadius MEMBER m_cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
     // A rounded box, in the item's coordinates, whose opaque-enough fill hides
     // the shadow under it: that part is not drawn at all.
     Q_PROPERTY(QRectF coveredRect MEMBER m_coveredRect WRITE setCoveredRect NOTIFY coveredChanged)
-    Q_PROPERTY(double coveredRadius MEMBER m_coveredRadius WRITE setCoveredRadius NOTIFY coveredChanged)
+    Q_PROPERTY(
+        double coveredRadius MEMBER m_coveredRadius WRITE setCoveredRadius NOTIFY coveredChanged)
 
 public:
     explicit SoftShadow(QQuickItem *parent = nullptr);
@@ -48,8 +50,8 @@ protected:
 private:
     struct Shape
     {
-        QRectF outer;       // the whole extent that is drawn
-        double rampWidth;   // how far in from the outer edge the fade reaches
+        QRectF outer; // the whole extent that is drawn
+        double rampWidth; // how far in from the outer edge the fade reaches
         double innerSpread; // the share of the fade kept at full strength
     };
 

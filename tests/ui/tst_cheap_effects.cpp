@@ -1,0 +1,127 @@
+// The drawing helpers that keep a scrolling chat cheap: the window's backdrop
+// leaves out only what a fully shown cutout covers, shadows fade like a glow
+// and leave out what their fill hides, and blurred text stays within its
+// padding.
+#include "app/views/backdrop_cutout.h"
+#include "app/views/backdrop_with_cutouts.h"
+#include "app/views/blurred_text.h"
+#include "app/views/soft_shadow.h"
+#include "support/qml_scene.h"
+#include "support/test_support.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(VeluntPlugin)
+
+namespace {
+
+// A backdrop over the whole window and a room inside a clipping frame.
+const QByteArray backdropScene = R"(
+import QtQuick
+import Velunt
+Item {
+    required property VeluntState appState
+    BackdropWithCutouts { objectName: "backdrop"; anchors.fill: parent }
+    Item {
+        objectName: "frame"
+        x: 0; y: 0; width: 400; height: 500
+        clip: true
+        Item {
+            objectName: "room"
+            x: 50; y: 100; width: 300; height: 300
+            BackdropCutout { objectName: "cutout"; anchors.fill: parent; cornerRadius: 20 }
+        }
+    }
+}
+)";
+
+QRectF holeAfterAFrame(QmlScene &scene)
+{
+    scene.find("room")->update();
+    QTest::qWait(50);
+    return qobject_cast<BackdropWithCutouts *>(scene.find("backdrop"))->hole();
+}
+
+} // namespace
+
+class CheapEffectsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void backdropLeavesOutOnlyAFullyShownCutout()
+    {
+        QmlScene scene(backdropScene, {}, { 400, 800 });
+        QVERIFY(scene.root);
+        QQuickItem *room = scene.find("room");
+        QQuickItem *frame = scene.find("frame");
+        // The rows of the rounded corners keep the backdrop.
+        QTRY_COMPARE(holeAfterAFrame(scene), QRectF(50, 120, 300, 260));
+
+        room->setY(300); // partly clipped away by the frame
+        QTRY_COMPARE(holeAfterAFrame(scene), QRectF(50, 320, 300, 180));
+
+        room->setY(100);
+        frame->setOpacity(0.5); // fading: the backdrop must show through
+        QTRY_COMPARE(holeAfterAFrame(scene), QRectF());
+        frame->setOpacity(1);
+        QTRY_COMPARE(holeAfterAFrame(scene), QRectF(50, 120, 300, 260));
+
+        room->setVisible(false);
+        QTRY_COMPARE(holeAfterAFrame(scene), QRectF());
+        room->setVisible(true);
+        delete scene.find("cutout");
+        QTRY_COMPARE(holeAfterAFrame(scene), QRectF());
+    }
+
+    void shadowFadesOutwardsLikeAGlow()
+    {
+        SoftShadow shadow;
+        shadow.setSize({ 200, 60 });
+        shadow.setGlowRadius(10);
+        shadow.setSpread(0.05);
+        shadow.setCornerRadius(34);
+        // Full inside the box, gone at the outer edge, falling in between.
+        QCOMPARE(shadow.strengthAt({ 100, 30 }), 1.0);
+        QCOMPARE(shadow.strengthAt({ -44, 30 }), 0.0);
+        QCOMPARE(shadow.strengthAt({ -60, 30 }), 0.0);
+        double previous = 1;
+        for (const double x : { 0.0, -10.0, -20.0, -30.0, -40.0 }) {
+            const double strength = shadow.strengthAt({ x, 30 });
+            QVERIFY2(strength < previous, qPrintable(QString::number(x)));
+            previous = strength;
+        }
+        // Round corners: a corner point is weaker than an edge point as far out.
+        QVERIFY(shadow.strengthAt({ -10, -10 }) < shadow.strengthAt({ -10, 30 }));
+    }
+
+    void blurredTextSpreadsWithinItsPadding()
+    {
+        BlurredText text;
+        QFont font;
+        font.setPixelSize(20);
+        text.setFont(font);
+        text.setText(QStringLiteral("spoiler"));
+        text.setDeviation(4);
+        QCOMPARE(text.padding(), 12);
+        text.setSize({ 120 + 24, 30 + 24 });
+        const QImage coverage = text.blurredCoverage();
+        QCOMPARE(coverage.size(), QSize(144, 54));
+        // Soft coverage where the text was, fading to nothing at the border.
+        int strongest = 0;
+        for (int y = 0; y < coverage.height(); ++y) {
+            const uchar *line = coverage.constScanLine(y);
+            strongest = std::max(strongest, int(*std::max_element(line, line + coverage.width())));
+        }
+        QVERIFY(strongest > 40);
+        QVERIFY(strongest < 255); // blurred: no glyph stays fully solid
+        const uchar *top = coverage.constScanLine(0);
+        const uchar *bottom = coverage.constScanLine(coverage.height() - 1);
+        QVERIFY(std::all_of(top, top + coverage.width(), [](uchar a) { return a == 0; }));
+        QVERIFY(std::all_of(bottom, bottom + coverage.width(), [](uchar a) { return a == 0; }));
+    }
+};
+
+QTEST_MAIN(CheapEffectsTest)
+#include "tst_cheap_effects.moc"

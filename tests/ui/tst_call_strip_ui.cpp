@@ -162,6 +162,20 @@ private slots:
         QVERIFY(settled(scene));
     }
 
+    void aLonePreviewIsCentred()
+    {
+        QmlScene scene(callArea, {}, { 900, 700 });
+        signInLocally(*scene.state);
+        scene.state->calls()->realtimeCallEvent(
+            callEvent(QStringLiteral("call.updated"), QStringLiteral("active"),
+                { participantJson(QStringLiteral("u2"), QStringLiteral("invited")),
+                    participantJson(QStringLiteral("u1"), QStringLiteral("joined")) }));
+        QVERIFY(waitUntil([&] { return shown(scene, "localTile"); }));
+        QQuickItem *local = scene.find("localTile");
+        QVERIFY(local->width() > 150);
+        QCOMPARE(local->x() + local->width() / 2, local->parentItem()->width() / 2);
+    }
+
     void busyShowsOnlyChipsAndSpinner()
     {
         QmlScene scene(callArea, {}, { 640, 400 });

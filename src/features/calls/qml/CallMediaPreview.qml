@@ -127,7 +127,7 @@ Item {
                     readonly property bool corner: preview.remotes.length > 0
                     width: corner ? (preview.narrow ? 116 : 150) : Math.min(area.width, preview.soloHeight * 16 / 9)
                     height: corner ? width * 9 / 16 : Math.min(preview.soloHeight, area.width * 9 / 16)
-                    x: corner ? grid.x + grid.width - width - 10 : 0
+                    x: corner ? grid.x + grid.width - width - 10 : (area.width - width) / 2
                     y: corner ? area.height - height - 10 : 0
                     appState: preview.appState
                     renderer: preview.media.localRenderer

@@ -61,22 +61,9 @@ Item {
                     Accessible.name: text
                 }
 
-                // A soft halo of the page colour keeps the title readable where
-                // a light wallpaper meets a dark palette (or the other way round).
-                BlurredText {
-                    x: titleText.x - padding
-                    y: titleText.y - padding
-                    width: titleText.width + 2 * padding
-                    height: titleText.height + 2 * padding
-                    text: titleText.text
-                    font: titleText.font
-                    wrapMode: titleText.wrapMode
-                    horizontalAlignment: titleText.horizontalAlignment
-                    lineHeight: titleText.lineHeight
-                    deviation: 3.3
-                    spread: 0.25
-                    color: Qt.alpha(panel.appState.appearance.palette.background, 0.55)
-                    z: -1
+                TitleHalo {
+                    title: titleText
+                    pageColor: panel.appState.appearance.palette.background
                 }
             }
 

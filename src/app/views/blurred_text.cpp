@@ -1,5 +1,7 @@
 #include "blurred_text.h"
 
+#include "repainting_property.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -75,74 +77,42 @@ BlurredText::BlurredText(QQuickItem *parent)
 
 void BlurredText::setText(const QString &text)
 {
-    if (m_text == text)
-        return;
-    m_text = text;
-    Q_EMIT textChanged();
-    update();
+    setRepaintingProperty(this, m_text, text, &BlurredText::textChanged);
 }
 
 void BlurredText::setFont(const QFont &font)
 {
-    if (m_font == font)
-        return;
-    m_font = font;
-    Q_EMIT fontChanged();
-    update();
+    setRepaintingProperty(this, m_font, font, &BlurredText::fontChanged);
 }
 
 void BlurredText::setColor(const QColor &color)
 {
-    if (m_color == color)
-        return;
-    m_color = color;
-    Q_EMIT colorChanged();
-    update();
+    setRepaintingProperty(this, m_color, color, &BlurredText::colorChanged);
 }
 
 void BlurredText::setDeviation(double deviation)
 {
-    if (m_deviation == deviation)
-        return;
-    m_deviation = deviation;
-    Q_EMIT deviationChanged();
-    update();
+    setRepaintingProperty(this, m_deviation, deviation, &BlurredText::deviationChanged);
 }
 
 void BlurredText::setSpread(double spread)
 {
-    if (m_spread == spread)
-        return;
-    m_spread = spread;
-    Q_EMIT spreadChanged();
-    update();
+    setRepaintingProperty(this, m_spread, spread, &BlurredText::spreadChanged);
 }
 
 void BlurredText::setWrapMode(int mode)
 {
-    if (m_wrapMode == mode)
-        return;
-    m_wrapMode = mode;
-    Q_EMIT wrapModeChanged();
-    update();
+    setRepaintingProperty(this, m_wrapMode, mode, &BlurredText::wrapModeChanged);
 }
 
 void BlurredText::setHorizontalAlignment(int alignment)
 {
-    if (m_alignment == alignment)
-        return;
-    m_alignment = alignment;
-    Q_EMIT horizontalAlignmentChanged();
-    update();
+    setRepaintingProperty(this, m_alignment, alignment, &BlurredText::horizontalAlignmentChanged);
 }
 
 void BlurredText::setLineHeight(double lineHeight)
 {
-    if (m_lineHeight == lineHeight)
-        return;
-    m_lineHeight = lineHeight;
-    Q_EMIT lineHeightChanged();
-    update();
+    setRepaintingProperty(this, m_lineHeight, lineHeight, &BlurredText::lineHeightChanged);
 }
 
 int BlurredText::padding() const

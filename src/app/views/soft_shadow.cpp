@@ -1,5 +1,7 @@
 #include "soft_shadow.h"
 
+#include "repainting_property.h"
+
 #include <QSGGeometryNode>
 #include <QSGVertexColorMaterial>
 
@@ -30,6 +32,21 @@ double inset(double x, double begin, double end)
     return std::min(x - begin, end - x);
 }
 
+// Vertex positions along one axis: dense over both fading ends, none between.
+QList<double> stops(double begin, double end, double ramp)
+{
+    const double reach = std::min(ramp, (end - begin) / 2);
+    QList<double> positions;
+    for (int i = 0; i <= rampSteps; ++i)
+        positions.append(begin + reach * i / rampSteps);
+    for (int i = rampSteps; i >= 0; --i) {
+        const double x = end - reach * i / rampSteps;
+        if (x > positions.last())
+            positions.append(x);
+    }
+    return positions;
+}
+
 } // namespace
 
 SoftShadow::SoftShadow(QQuickItem *parent)
@@ -40,56 +57,32 @@ SoftShadow::SoftShadow(QQuickItem *parent)
 
 void SoftShadow::setColor(const QColor &color)
 {
-    if (m_color == color)
-        return;
-    m_color = color;
-    Q_EMIT colorChanged();
-    update();
+    setRepaintingProperty(this, m_color, color, &SoftShadow::colorChanged);
 }
 
 void SoftShadow::setGlowRadius(double radius)
 {
-    if (m_glowRadius == radius)
-        return;
-    m_glowRadius = radius;
-    Q_EMIT glowRadiusChanged();
-    update();
+    setRepaintingProperty(this, m_glowRadius, radius, &SoftShadow::glowRadiusChanged);
 }
 
 void SoftShadow::setSpread(double spread)
 {
-    if (m_spread == spread)
-        return;
-    m_spread = spread;
-    Q_EMIT spreadChanged();
-    update();
+    setRepaintingProperty(this, m_spread, spread, &SoftShadow::spreadChanged);
 }
 
 void SoftShadow::setCornerRadius(double radius)
 {
-    if (m_cornerRadius == radius)
-        return;
-    m_cornerRadius = radius;
-    Q_EMIT cornerRadiusChanged();
-    update();
+    setRepaintingProperty(this, m_cornerRadius, radius, &SoftShadow::cornerRadiusChanged);
 }
 
 void SoftShadow::setCoveredRect(const QRectF &rect)
 {
-    if (m_coveredRect == rect)
-        return;
-    m_coveredRect = rect;
-    Q_EMIT coveredChanged();
-    update();
+    setRepaintingProperty(this, m_coveredRect, rect, &SoftShadow::coveredChanged);
 }
 
 void SoftShadow::setCoveredRadius(double radius)
 {
-    if (m_coveredRadius == radius)
-        return;
-    m_coveredRadius = radius;
-    Q_EMIT coveredChanged();
-    update();
+    setRepaintingProperty(this, m_coveredRadius, radius, &SoftShadow::coveredChanged);
 }
 
 void SoftShadow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -114,29 +107,18 @@ SoftShadow::Shape SoftShadow::shape() const
 
 double SoftShadow::strengthAt(QPointF point) const
 {
-    const Shape s = shape();
+    return strength(shape(), point);
+}
+
+double SoftShadow::strength(const Shape &s, QPointF point)
+{
     if (!s.outer.contains(point) || s.rampWidth <= 0)
         return s.outer.contains(point) ? 1 : 0;
     const double across
         = smoothStep(0, s.rampWidth, inset(point.x(), s.outer.left(), s.outer.right()))
         * smoothStep(0, s.rampWidth, inset(point.y(), s.outer.top(), s.outer.bottom()));
-    const double strength = linearStep(s.innerSpread, 1 - s.innerSpread, across);
-    return strength * strength;
-}
-
-// Vertex positions along one axis: dense over both fading ends, none between.
-QList<double> SoftShadow::stops(double begin, double end, double ramp) const
-{
-    const double reach = std::min(ramp, (end - begin) / 2);
-    QList<double> positions;
-    for (int i = 0; i <= rampSteps; ++i)
-        positions.append(begin + reach * i / rampSteps);
-    for (int i = rampSteps; i >= 0; --i) {
-        const double x = end - reach * i / rampSteps;
-        if (x > positions.last())
-            positions.append(x);
-    }
-    return positions;
+    const double level = linearStep(s.innerSpread, 1 - s.innerSpread, across);
+    return level * level;
 }
 
 bool SoftShadow::covered(QPointF point) const
@@ -173,7 +155,7 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     const QColor color = m_color.toRgb();
     for (const double y : ys) {
         for (const double x : xs) {
-            const double alpha = color.alphaF() * strengthAt(QPointF(x, y));
+            const double alpha = color.alphaF() * strength(s, QPointF(x, y));
             // The material expects colours premultiplied by their alpha.
             vertices.append({ float(x), float(y), uchar(std::lround(color.redF() * alpha * 255)),
                 uchar(std::lround(color.greenF() * alpha * 255)),

@@ -56,7 +56,7 @@ private:
     };
 
     Shape shape() const;
-    QList<double> stops(double begin, double end, double ramp) const;
+    static double strength(const Shape &s, QPointF point);
     bool covered(QPointF point) const;
 
     QColor m_color = Qt::white;

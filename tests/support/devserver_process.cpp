@@ -4,6 +4,11 @@
 
 #include <QTcpSocket>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 DevServerProcess::DevServerProcess(QStringList extraArguments, QString demoPassword)
     : m_extraArguments(std::move(extraArguments))
     , m_port(freeLoopbackPort())
@@ -13,6 +18,10 @@ DevServerProcess::DevServerProcess(QStringList extraArguments, QString demoPassw
     if (!demoPassword.isEmpty())
         environment.insert(QStringLiteral("VELUNT_DEMO_PASSWORD"), demoPassword);
     m_process.setProcessEnvironment(environment);
+#ifdef Q_OS_LINUX
+    // A test that crashes must not leave its server running.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
 }
 
 DevServerProcess::~DevServerProcess()

@@ -4,6 +4,8 @@
 // W3C signalling states, every step yields to the event loop once (so
 // concurrent callers really interleave), and everything asked is recorded.
 // A test can hold offers or captures at a gate to act while they are under way.
+// Like a real engine, an operation under way keeps its engine or connection
+// alive: a state destroyed meanwhile leaves no step to run on freed memory.
 
 #include "features/calls/task_gate.h"
 #include "services/rtc_engine.h"
@@ -12,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 
 inline QCoro::Task<> yieldOnce()
 {
@@ -49,7 +52,8 @@ inline QCoro::Task<> passGate(std::shared_ptr<TaskGate> gate, int &held)
     co_await TaskGate::wait(gate);
 }
 
-class FakePeerConnection : public RtcPeerConnection
+class FakePeerConnection : public RtcPeerConnection,
+                           public std::enable_shared_from_this<FakePeerConnection>
 {
 public:
     std::shared_ptr<TaskGate> holdOffers;
@@ -62,6 +66,7 @@ public:
 
     QCoro::Task<RtcSessionDescription> createOffer(QJsonObject) override
     {
+        const auto keepAlive = weak_from_this().lock();
         co_await passGate(holdOffers, heldOffers);
         co_await yieldOnce();
         co_return RtcSessionDescription { QStringLiteral("offer"),
@@ -69,6 +74,7 @@ public:
     }
     QCoro::Task<RtcSessionDescription> createAnswer(QJsonObject) override
     {
+        const auto keepAlive = weak_from_this().lock();
         co_await yieldOnce();
         if (m_state != QLatin1String("have-remote-offer"))
             throw RtcEngineError(QStringLiteral("no remote offer to answer"));
@@ -77,6 +83,7 @@ public:
     }
     QCoro::Task<> setLocalDescription(RtcSessionDescription description) override
     {
+        const auto keepAlive = weak_from_this().lock();
         co_await yieldOnce();
         const QString type = description.type;
         if (type == QLatin1String("rollback")) {
@@ -103,6 +110,7 @@ public:
     }
     QCoro::Task<> setRemoteDescription(RtcSessionDescription description) override
     {
+        const auto keepAlive = weak_from_this().lock();
         co_await yieldOnce();
         const QString type = description.type;
         if (type == QLatin1String("offer") && m_state == QLatin1String("stable"))
@@ -124,6 +132,7 @@ public:
     QString connectionState() const override { return m_connection; }
     QCoro::Task<> addCandidate(RtcIceCandidate candidate) override
     {
+        const auto keepAlive = weak_from_this().lock();
         co_await yieldOnce();
         if (!m_remote)
             throw RtcEngineError(QStringLiteral("candidate before a remote description"));
@@ -166,7 +175,7 @@ private:
     int m_serial = 0;
 };
 
-class FakeRtcEngine : public RtcEngine
+class FakeRtcEngine : public RtcEngine, public std::enable_shared_from_this<FakeRtcEngine>
 {
 public:
     bool hasMicrophone = true;
@@ -182,6 +191,7 @@ public:
 
     QCoro::Task<RtcConnectionPtr> createPeerConnection(QJsonObject, QJsonObject) override
     {
+        const auto keepAlive = weak_from_this().lock();
         co_await yieldOnce();
         auto connection = std::make_shared<FakePeerConnection>();
         connection->holdOffers = holdOffers;
@@ -190,6 +200,7 @@ public:
     }
     QCoro::Task<RtcStreamPtr> getUserMedia(QJsonObject constraints) override
     {
+        const auto keepAlive = weak_from_this().lock();
         ++userMediaRequests;
         co_await passGate(holdCaptures, heldCaptures);
         co_await yieldOnce();

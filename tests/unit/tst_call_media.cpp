@@ -124,12 +124,14 @@ private slots:
     void candidatesWaitForTheRemoteDescription();
     void signalsThatAreNotForThisCallAreDroppedSilently();
     void replayedSignalsAreProcessedOnce();
+    void aSignalThatOvertookTheJoinIsHandledOnReplay();
     void concurrentSyncAndSignalShareOnePeerAndOneCapture();
     void missingPeerIsClosedOnSync();
     void refusedCaptureReleasesTheCall_data();
     void refusedCaptureReleasesTheCall();
     void videoAndScreenSwitchesReplaceTheOutgoingTrack();
     void destroyedMidOfferResumesNothing();
+    void tasksQueuedForAReleasedPeerDoNotRun();
     void syncOfAReleasedCallLeavesTheNextCallAlone();
     void captureEndingAfterReleaseIsStopped();
     void iceConfigIsNormalized_data();
@@ -270,7 +272,7 @@ void TestCallMedia::signalsThatAreNotForThisCallAreDroppedSilently()
 
 void TestCallMedia::replayedSignalsAreProcessedOnce()
 {
-    Side a(QStringLiteral("a")), b(QStringLiteral("b")), c(QStringLiteral("c"));
+    Side a(QStringLiteral("a")), b(QStringLiteral("b"));
     b.sync(session({ QStringLiteral("a"), QStringLiteral("b") }));
     a.sync(session({ QStringLiteral("a"), QStringLiteral("b") }));
     const VeluntCallSignal offer = a.signalFrom(a.take(QStringLiteral("offer")).first());
@@ -278,17 +280,26 @@ void TestCallMedia::replayedSignalsAreProcessedOnce()
     runTask(b.controller.handleSignal(offer));
     QCOMPARE(b.connection()->remoteDescriptionsSet, 1);
     QCOMPARE(b.take(QStringLiteral("answer")).size(), 1);
+}
 
-    // c is not joined yet: its offer is dropped, and so is a replay once it is.
-    const VeluntCallSignal early = c.signalFrom({ QStringLiteral("b"), QStringLiteral("offer"),
-        { { QStringLiteral("sdp"), QStringLiteral("v=0 c") } } });
+// The offer of someone who just joined may arrive before the call's update
+// that says so: dropped then, it is answered when the replay after the sync
+// hands it over again, and only once.
+void TestCallMedia::aSignalThatOvertookTheJoinIsHandledOnReplay()
+{
+    Side a(QStringLiteral("a")), b(QStringLiteral("b"));
+    b.sync(session({ QStringLiteral("b") }));
+    a.sync(session({ QStringLiteral("a"), QStringLiteral("b") }));
+    const VeluntCallSignal early = a.signalFrom(a.take(QStringLiteral("offer")).first());
     runTask(b.controller.handleSignal(early));
-    QVERIFY(!b.controller.peer(QStringLiteral("c")));
-    b.sync(session({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
-    const int connections = b.engine->connections.size();
+    QVERIFY(!b.controller.peer(QStringLiteral("a")));
+
+    b.sync(session({ QStringLiteral("a"), QStringLiteral("b") }));
     runTask(b.controller.handleSignal(early));
-    QCOMPARE(b.engine->connections.size(), connections);
-    QCOMPARE(b.engine->connections.last()->remoteDescriptionsSet, 0);
+    runTask(b.controller.handleSignal(early));
+    QCOMPARE(b.engine->connections.size(), 1);
+    QCOMPARE(b.connection()->remoteDescriptionsSet, 1);
+    QCOMPARE(b.take(QStringLiteral("answer")).size(), 1);
 }
 
 void TestCallMedia::concurrentSyncAndSignalShareOnePeerAndOneCapture()
@@ -413,6 +424,40 @@ void TestCallMedia::destroyedMidOfferResumesNothing()
     QVERIFY(!connection->localDescription());
     QCOMPARE(sent, 0);
     QVERIFY(connection->closed);
+}
+
+// A signal queued behind another one of its peer resumes only after that one
+// ended, by which time the call (or the whole controller) may be gone.
+void TestCallMedia::tasksQueuedForAReleasedPeerDoNotRun()
+{
+    Side a(QStringLiteral("a"));
+    a.sync(session({ QStringLiteral("a"), QStringLiteral("b") }));
+    const PeerPtr peer = a.controller.peer(QStringLiteral("b"));
+    QVERIFY(peer && !peer->released);
+
+    const auto hold = std::make_shared<TaskGate>();
+    bool firstEnded = false;
+    bool secondRan = false;
+    const auto enqueue
+        = [](PeerPtr slot, std::function<QCoro::Task<>()> task, bool *ended) -> QCoro::Task<> {
+        co_await slot->enqueue(std::move(task));
+        *ended = true;
+    };
+    bool secondEnded = false;
+    auto first = enqueue(
+        peer, [hold] { return TaskGate::wait(hold); }, &firstEnded);
+    auto second = enqueue(
+        peer,
+        [&secondRan]() -> QCoro::Task<> {
+            secondRan = true;
+            co_return;
+        },
+        &secondEnded);
+    runTask(a.controller.endCall(QStringLiteral("call1")));
+    QVERIFY(peer->released);
+    hold->finish();
+    QVERIFY(waitUntil([&] { return firstEnded && secondEnded; }));
+    QVERIFY(!secondRan);
 }
 
 void TestCallMedia::syncOfAReleasedCallLeavesTheNextCallAlone()

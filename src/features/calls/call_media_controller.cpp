@@ -24,6 +24,10 @@ QCoro::Task<> VeluntPeerSlot::enqueue(std::function<QCoro::Task<>()> task)
             co_await TaskGate::wait(previous);
         } catch (...) { }
     }
+    if (released) {
+        mine->finish();
+        co_return;
+    }
     try {
         co_await task();
     } catch (...) {
@@ -399,6 +403,8 @@ QCoro::Task<> VeluntCallMediaController::release()
     m_dedupe.clear();
     const QStringList ids = std::exchange(m_peerOrder, {});
     const QHash<QString, PeerPtr> peers = std::exchange(m_peers, {});
+    for (const PeerPtr &peer : peers)
+        peer->released = true; // at once: the disposals below take turns
     for (const QString &id : ids)
         co_await disposePeer(peers.value(id));
     co_await stopDisplayCapture();

@@ -39,8 +39,12 @@ struct VeluntPeerSlot
     std::shared_ptr<RtcRtpSender> videoSender;
     bool makingOffer = false;
     bool ignoreOffer = false;
+    // Let go by the controller (or the controller is gone): tasks still
+    // queued do not run.
+    bool released = false;
 
-    // Runs task after the previous one ended, whether it failed or not.
+    // Runs task after the previous one ended, whether it failed or not,
+    // unless the peer was released meanwhile.
     QCoro::Task<> enqueue(std::function<QCoro::Task<>()> task);
 };
 

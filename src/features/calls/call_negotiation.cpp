@@ -111,8 +111,11 @@ void VeluntCallMediaController::attachEvents(const PeerPtr &peer)
                                             : QJsonValue(QJsonValue::Null),
                     optionalValue(candidate.sdpMid)));
         });
+    // A description still being applied when the peer is released may yet
+    // report a track; with the renderer as receiver, that report then goes
+    // nowhere instead of to a deleted renderer.
     RtcVideoRenderer *renderer = peer->renderer;
-    connect(connection, &RtcPeerConnection::track, this,
+    connect(connection, &RtcPeerConnection::track, renderer,
         [this, renderer](const QList<RtcStreamPtr> &streams) {
             if (!streams.isEmpty())
                 renderer->setSrcObject(streams.first());
@@ -170,11 +173,14 @@ bool VeluntCallMediaController::passesChecks(const VeluntCallSignal &signal)
         || signal.senderId == *m_localUserId
         || !VeluntRtcSignalRouting::acceptsTarget(*m_localUserId, signal.targetUserId))
         return false;
-    // From here on the id counts as processed, whatever comes next.
-    if (!m_dedupe.accepts(signal.id))
-        return false;
+    // A sender this device does not know as joined yet (the signal overtook
+    // the call's update) is dropped without counting as processed: the replay
+    // after the next sync hands it over again, and the call still connects.
     const auto sender = m_call->participantFor(signal.senderId);
-    return sender && sender->joined();
+    if (!sender || !sender->joined())
+        return false;
+    // From here on the id counts as processed, whatever comes next.
+    return m_dedupe.accepts(signal.id);
 }
 
 QCoro::Task<> VeluntCallMediaController::handleSignal(VeluntCallSignal signal)
@@ -195,7 +201,7 @@ QCoro::Task<> VeluntCallMediaController::handleSignal(VeluntCallSignal signal)
         // Named: GCC 12 mishandles capturing temporaries inside co_await.
         std::function<QCoro::Task<>()> task
             = [this, peer, type, normalized]() { return runSignal(peer, type, normalized); };
-        co_await peer->enqueue(std::move(task));
+        co_await outside(peer->enqueue(std::move(task)));
     } catch (const std::exception &error) {
         fail(error);
     }
@@ -306,6 +312,7 @@ QCoro::Task<> VeluntCallMediaController::disposePeer(PeerPtr peer)
 {
     if (!peer)
         co_return;
+    peer->released = true;
     peer->renderer->setSrcObject(nullptr);
     co_await outside(peer->connection->close());
     co_await outside(peer->connection->dispose());

@@ -79,6 +79,14 @@ bool cameraSending(VeluntState &state)
     return false;
 }
 
+// A join reports itself, unless a call lookup that a signal started finished
+// right after it and cleared the line, as lookups do.
+bool joinedNotice(VeluntState &state)
+{
+    const QString notice = state.calls()->callNotice();
+    return notice.isEmpty() || notice == state.session()->t(QStringLiteral("callJoined"));
+}
+
 bool connected(VeluntState &state, VeluntState &other)
 {
     RtcPeerConnection *connection = connectionTo(state, other);
@@ -126,7 +134,7 @@ private slots:
         QCOMPARE(b.calls()->callNotice(), b.session()->t(QStringLiteral("incomingCall")));
 
         runTask(b.calls()->joinChatCall(chatId));
-        QCOMPARE(b.calls()->callNotice(), b.session()->t(QStringLiteral("callJoined")));
+        QVERIFY2(joinedNotice(b), qPrintable(b.calls()->callNotice()));
         QVERIFY2(waitUntil([&] { return connected(a, b) && connected(b, a); }, 20s),
             "the peer connections did not connect");
         QVERIFY2(waitUntil([&] { return framesFrom(a, b) > 5 && framesFrom(b, a) > 5; }, 20s),
@@ -184,6 +192,95 @@ private slots:
         CallApi api(m_b->session()->api());
         QVERIFY(!runTask(api.activeCallForChat(chatId)).live());
         QCOMPARE(noCamera->userMediaRequests, 0);
+    }
+
+    // Snapshots of the call reach a client over HTTP and two channels in no
+    // set order. One that left the server before my switch must not turn the
+    // switch back, nor make the next press flip it the wrong way.
+    void aLateSnapshotDoesNotUndoMySwitches()
+    {
+        auto gil = signedInState(m_server.baseUrl(), QStringLiteral("gil@example.com"),
+            QStringLiteral("gil"), std::make_shared<FakeRtcEngine>());
+        const QString chatId
+            = sharedChat({ QStringLiteral("gil@example.com"), QStringLiteral("bob@example.com") });
+        runTask(gil->calls()->startChatCall(chatId, true));
+        const auto call = gil->calls()->activeCallForChat(chatId);
+        QVERIFY(call && participant(*gil, chatId, *gil)->videoEnabled);
+        const QJsonObject before { { QStringLiteral("type"), QStringLiteral("call.updated") },
+            { QStringLiteral("call"),
+                QJsonObject { { QStringLiteral("active"), true },
+                    { QStringLiteral("id"), call->id }, { QStringLiteral("chat_id"), chatId },
+                    { QStringLiteral("owner_id"), call->ownerId },
+                    { QStringLiteral("kind"), QStringLiteral("video") },
+                    { QStringLiteral("status"), call->status },
+                    { QStringLiteral("participants"),
+                        QJsonArray { QJsonObject { { QStringLiteral("user_id"), myId(*gil) },
+                            { QStringLiteral("state"), QStringLiteral("joined") },
+                            { QStringLiteral("audio_muted"), false },
+                            { QStringLiteral("video_enabled"), true } } } } } } };
+
+        runTask(gil->calls()->toggleCallVideo(chatId));
+        runTask(gil->calls()->toggleCallAudio(chatId));
+        Q_EMIT gil->calls()->realtimeCallEvent(before);
+        QTest::qWait(200); // the background sync it starts runs its course
+        const auto me = participant(*gil, chatId, *gil);
+        QVERIFY(!me->videoEnabled && me->audioMuted);
+        QVERIFY(!cameraSending(*gil));
+
+        runTask(gil->calls()->toggleCallVideo(chatId));
+        QVERIFY(participant(*gil, chatId, *gil)->videoEnabled);
+        QVERIFY(participant(*gil, chatId, *gil)->audioMuted);
+        QVERIFY(cameraSending(*gil));
+
+        // Once the call is over, its old snapshot brings back neither the call
+        // nor the camera.
+        runTask(gil->calls()->leaveChatCall(chatId, true));
+        Q_EMIT gil->calls()->realtimeCallEvent(before);
+        QTest::qWait(200);
+        QVERIFY(!gil->calls()->activeCallForChat(chatId));
+        QVERIFY(!gil->calls()->callMedia()->call() && !cameraSending(*gil));
+    }
+
+    // Leaving while others stay: a snapshot from before the leave does not
+    // count me in again nor start my media.
+    void aLateSnapshotDoesNotUndoMyLeave()
+    {
+        auto jon = signedInState(m_server.baseUrl(), QStringLiteral("jon@example.com"),
+            QStringLiteral("jon"), std::make_shared<FakeRtcEngine>());
+        auto kim = signedInState(m_server.baseUrl(), QStringLiteral("kim@example.com"),
+            QStringLiteral("kim"), std::make_shared<FakeRtcEngine>());
+        const QString chatId
+            = sharedChat({ QStringLiteral("jon@example.com"), QStringLiteral("kim@example.com") });
+        runTask(kim->calls()->startChatCall(chatId, false));
+        QVERIFY(waitUntil([&] { return jon->calls()->activeCallForChat(chatId).has_value(); }));
+        runTask(jon->calls()->joinChatCall(chatId));
+        const auto joined = jon->calls()->activeCallForChat(chatId);
+        QVERIFY(joined && participant(*jon, chatId, *jon)->joined());
+        QJsonArray participants;
+        for (const VeluntCallParticipant &p : joined->participants)
+            participants.append(QJsonObject {
+                { QStringLiteral("user_id"), p.userId }, { QStringLiteral("state"), p.state } });
+        const QJsonObject before { { QStringLiteral("type"), QStringLiteral("call.updated") },
+            { QStringLiteral("call"),
+                QJsonObject { { QStringLiteral("active"), true },
+                    { QStringLiteral("id"), joined->id }, { QStringLiteral("chat_id"), chatId },
+                    { QStringLiteral("owner_id"), joined->ownerId },
+                    { QStringLiteral("status"), joined->status },
+                    { QStringLiteral("participants"), participants } } } };
+
+        runTask(jon->calls()->leaveChatCall(chatId, false));
+        Q_EMIT jon->calls()->realtimeCallEvent(before);
+        QTest::qWait(200);
+        const auto me = participant(*jon, chatId, *jon);
+        QVERIFY(me && !me->joined());
+        QVERIFY(!jon->calls()->callMedia()->call() && !jon->calls()->callMedia()->localStream());
+
+        // Joining again is mine to say, and counts.
+        runTask(jon->calls()->joinChatCall(chatId));
+        QVERIFY(participant(*jon, chatId, *jon)->joined());
+        QVERIFY(jon->calls()->callMedia()->call());
+        runTask(kim->calls()->leaveChatCall(chatId, true));
+        QVERIFY(waitUntil([&] { return !jon->calls()->callMedia()->call(); }));
     }
 
     // A call that went live while the user was away shows once the chat is
@@ -305,7 +402,7 @@ private slots:
         QCOMPARE(ida->calls()->callView(chatId).value(QStringLiteral("joined")).toBool(), false);
 
         runTask(ida->calls()->joinChatCall(chatId));
-        QCOMPARE(ida->calls()->callNotice(), ida->session()->t(QStringLiteral("callJoined")));
+        QVERIFY2(joinedNotice(*ida), qPrintable(ida->calls()->callNotice()));
         const auto renewed = [&] {
             const PeerPtr peer = hal->calls()->callMedia()->peer(idaId);
             return peer && peer->connection != before.lock();

@@ -119,6 +119,10 @@ private slots:
         QVERIFY(!shown(scene, "callMicButton") && !shown(scene, "audioCallButton"));
         QCOMPARE(textOf(scene.find("callNotice")), t("incomingCall"));
         saveScreenshot(scene, QStringLiteral("call-strip-ringing"));
+        // Another chat's strip does not claim the invitation.
+        scene.root->setProperty("chatId", QStringLiteral("chat-2"));
+        QVERIFY(waitUntil([&] { return shown(scene, "audioCallButton"); }));
+        QVERIFY(!shown(scene, "callNotice"));
     }
 
     void joinedMutedUserSeesUnmute()

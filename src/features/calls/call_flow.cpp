@@ -17,16 +17,20 @@ QCoro::Task<> CallStore::refreshActiveCall(QString chatId)
     if (!m_session.signedIn() || isLocalChat(chatId))
         co_return;
     const Epoch began = epoch();
+    // Every change of a call reaches us as an event or an answer; a lookup
+    // that was under way meanwhile may describe the call from before it.
+    const quint64 newsBefore = m_callNews.value(chatId);
     try {
         const VeluntCallSession session = co_await m_api.activeCallForChat(chatId);
         if (!began.current())
             co_return;
-        _applyCallSession(session, false);
-        m_callNotice.clear();
+        if (m_callNews.value(chatId) == newsBefore)
+            _applyCallSession(session, false);
+        setNotice({});
     } catch (const std::exception &error) {
         if (!began.current())
             co_return;
-        setNotice(QStringLiteral("Call status unavailable: ") + errorText(error));
+        setNotice(QStringLiteral("Call status unavailable: ") + errorText(error), chatId);
     }
     m_callBusy = false;
     notifyListeners();
@@ -35,13 +39,13 @@ QCoro::Task<> CallStore::refreshActiveCall(QString chatId)
 QCoro::Task<> CallStore::startChatCall(QString chatId, bool video)
 {
     if (!m_session.signedIn() || isLocalChat(chatId)) {
-        setNotice(m_session.t(QStringLiteral("callNeedsServerChat")));
+        setNotice(m_session.t(QStringLiteral("callNeedsServerChat")), chatId);
         notifyListeners();
         co_return;
     }
     const QString kind = video ? QStringLiteral("video") : QStringLiteral("audio");
     const auto start = [this, chatId, kind, video] { return m_api.startCall(chatId, kind, video); };
-    co_await activateCall(start, video,
+    co_await activateCall(chatId, start, video,
         video ? QStringLiteral("videoCallStarted") : QStringLiteral("audioCallStarted"),
         QStringLiteral("Call failed: "), true);
 }
@@ -64,13 +68,14 @@ QCoro::Task<> CallStore::joinChatCall(QString chatId)
         co_return co_await m_api.joinCall(callId, video);
     };
     co_await activateCall(
-        join, video, QStringLiteral("callJoined"), QStringLiteral("Join failed: "), false);
+        chatId, join, video, QStringLiteral("callJoined"), QStringLiteral("Join failed: "), false);
 }
 
 // Asks the service to start or join, then brings up the media; a failure after
 // the service said yes takes the call back there too. The busy flag covers it all.
-QCoro::Task<> CallStore::activateCall(std::function<QCoro::Task<VeluntCallSession>()> ask,
-    bool video, QString successKey, QString failurePrefix, bool endForAllOnRollback)
+QCoro::Task<> CallStore::activateCall(QString chatId,
+    std::function<QCoro::Task<VeluntCallSession>()> ask, bool video, QString successKey,
+    QString failurePrefix, bool endForAllOnRollback)
 {
     m_callBusy = true;
     notifyListeners();
@@ -84,11 +89,14 @@ QCoro::Task<> CallStore::activateCall(std::function<QCoro::Task<VeluntCallSessio
         activated = co_await ask();
         if (!began.current())
             co_return;
+        // A new join starts from its own answer.
+        m_mySwitches.remove(activated->id);
+        m_leftCalls.remove(activated->id);
         _applyCallSession(*activated, false);
         co_await _activateCallMedia(*activated, ice, video);
         if (!began.current())
             co_return;
-        setNotice(m_session.t(successKey));
+        setNotice(m_session.t(successKey), chatId);
     } catch (const std::exception &error) {
         failure = failurePrefix + errorText(error);
     }
@@ -103,7 +111,7 @@ QCoro::Task<> CallStore::activateCall(std::function<QCoro::Task<VeluntCallSessio
             if (rollback)
                 *failure += QStringLiteral("; rollback failed: ") + *rollback;
         }
-        setNotice(*failure);
+        setNotice(*failure, chatId);
     }
     m_callBusy = false;
     notifyListeners();
@@ -121,16 +129,17 @@ QCoro::Task<> CallStore::leaveChatCall(QString chatId, bool endForAll)
         const VeluntCallSession answer = co_await m_api.leaveCall(call->id, endForAll);
         if (!began.current())
             co_return;
+        rememberLeft(call->id);
         _applyCallSession(answer);
         co_await m_media->endCall(call->id);
         if (!began.current())
             co_return;
         forgetReplay(call->id);
-        setNotice(m_session.t(QStringLiteral("callEnded")));
+        setNotice(m_session.t(QStringLiteral("callEnded")), chatId);
     } catch (const std::exception &error) {
         if (!began.current())
             co_return;
-        setNotice(QStringLiteral("Leave failed: ") + errorText(error));
+        setNotice(QStringLiteral("Leave failed: ") + errorText(error), chatId);
     }
     m_callBusy = false;
     notifyListeners();
@@ -186,31 +195,56 @@ QCoro::Task<> CallStore::toggle(QString chatId, Setting setting)
     const Epoch began = epoch();
     CallStateChange change;
     QString prefix;
+    // Until the server answers, the switch as asked is my last word: a
+    // snapshot arriving meanwhile must not turn the media back.
+    const CallStateChange confirmedBefore = m_mySwitches.value(call->id);
     try {
         if (setting == Setting::Audio) {
             prefix = QStringLiteral("Audio state failed: ");
             change.audioMuted = !me->audioMuted;
+            m_mySwitches[call->id].audioMuted = change.audioMuted;
             co_await m_media->setAudioMuted(*change.audioMuted);
         } else if (setting == Setting::Video) {
             prefix = QStringLiteral("Video state failed: ");
             change.videoEnabled = !me->videoEnabled;
+            m_mySwitches[call->id].videoEnabled = change.videoEnabled;
             co_await m_media->setVideoEnabled(*change.videoEnabled);
         } else {
             prefix = QStringLiteral("Screen state failed: ");
             change.screenSharing = !me->screenSharing;
+            m_mySwitches[call->id].screenSharing = change.screenSharing;
             co_await m_media->setScreenSharing(*change.screenSharing);
         }
         const VeluntCallSession answer = co_await m_api.updateCallState(call->id, change);
         if (!began.current())
             co_return;
+        confirmSwitch(call->id, change, answer);
         _applyCallSession(answer);
     } catch (const std::exception &error) {
         if (!began.current())
             co_return;
-        setNotice(prefix + errorText(error));
+        if (m_mySwitches.contains(call->id))
+            m_mySwitches.insert(call->id, confirmedBefore);
+        setNotice(prefix + errorText(error), chatId);
     }
     m_callBusy = false;
     notifyListeners();
+}
+
+// The server's answer is the truth for the switch it was asked about.
+void CallStore::confirmSwitch(
+    const QString &callId, const CallStateChange &change, const VeluntCallSession &answer)
+{
+    const auto me = answer.participantFor(myId());
+    if (!me || !m_mySwitches.contains(callId))
+        return;
+    CallStateChange &confirmed = m_mySwitches[callId];
+    if (change.audioMuted)
+        confirmed.audioMuted = me->audioMuted;
+    if (change.videoEnabled)
+        confirmed.videoEnabled = me->videoEnabled;
+    if (change.screenSharing)
+        confirmed.screenSharing = me->screenSharing;
 }
 
 QCoro::Task<> CallStore::_activateCallMedia(
@@ -303,6 +337,7 @@ QCoro::Task<std::optional<QString>> CallStore::_rollbackFailedCallActivation(
         const VeluntCallSession answer = co_await m_api.leaveCall(session.id, endForAll);
         if (!began.current())
             co_return failure;
+        rememberLeft(session.id);
         _applyCallSession(answer, false);
     } catch (const std::exception &error) {
         failure = errorText(error);

@@ -51,15 +51,21 @@ QList<VeluntCallSignal> CallStore::callSignalsFor(const QString &callId) const
     return m_callSignalsBySession.value(callId);
 }
 
-void CallStore::setNotice(const QString &notice)
+void CallStore::setNotice(const QString &notice, const QString &chatId)
 {
     m_callNotice = notice;
+    m_callNoticeChatId = chatId;
 }
 
-void CallStore::_applyCallSession(const VeluntCallSession &session, bool syncMedia)
+void CallStore::_applyCallSession(const VeluntCallSession &snapshot, bool syncMedia)
 {
-    if (session.chatId.isEmpty())
+    if (snapshot.chatId.isEmpty())
         return;
+    // An ended call never comes back: a live snapshot of it is older news.
+    if (snapshot.live() && m_endedCalls.contains(snapshot.id))
+        return;
+    const VeluntCallSession session = withMyLastWord(snapshot);
+    ++m_callNews[session.chatId];
     if (session.live()) {
         m_activeCallsByChat.insert(session.chatId, session);
         if (syncMedia && iHaveJoined(session))
@@ -68,10 +74,45 @@ void CallStore::_applyCallSession(const VeluntCallSession &session, bool syncMed
     }
     m_activeCallsByChat.remove(session.chatId);
     if (!session.id.isEmpty()) {
+        m_endedCalls.insert(session.id);
+        m_leftCalls.remove(session.id);
+        m_mySwitches.remove(session.id);
         m_callSignalsBySession.remove(session.id);
         m_lastCallSignalBySession.remove(session.id);
         m_media->endCall(session.id);
     }
+}
+
+// Snapshots of a call reach us over HTTP and two channels in no set order, and
+// carry no revision. For my own participant this device knows better: one sent
+// before my leave or my last switch must not undo it (and restart my camera).
+VeluntCallSession CallStore::withMyLastWord(VeluntCallSession session) const
+{
+    const bool left = m_leftCalls.contains(session.id);
+    const auto confirmed = m_mySwitches.constFind(session.id);
+    if (!left && confirmed == m_mySwitches.cend())
+        return session;
+    const std::optional<QString> me = myId();
+    for (VeluntCallParticipant &participant : session.participants) {
+        if (participant.userId != me || !participant.joined())
+            continue;
+        if (left) {
+            participant.state = QStringLiteral("left");
+        } else {
+            participant.audioMuted = confirmed->audioMuted.value_or(participant.audioMuted);
+            participant.videoEnabled = confirmed->videoEnabled.value_or(participant.videoEnabled);
+            participant.screenSharing
+                = confirmed->screenSharing.value_or(participant.screenSharing);
+        }
+    }
+    return session;
+}
+
+// After my leave this device holds none of the call's state of mine.
+void CallStore::rememberLeft(const QString &callId)
+{
+    m_leftCalls.insert(callId);
+    m_mySwitches.remove(callId);
 }
 
 QCoro::Task<> CallStore::activateInBackground(VeluntCallSession session)
@@ -129,20 +170,22 @@ void CallStore::_applyRealtimeCallEvent(const QJsonObject &event)
             } catch (const VeluntFormatError &) {
                 // A malformed signal is dropped.
             }
-            const QJsonValue chatId = event.value(QStringLiteral("chat_id"));
-            if (chatId.isString() && !chatId.toString().isEmpty())
-                refreshActiveCall(chatId.toString());
-            setNotice(m_session.t(QStringLiteral("callSignalReceived")));
+            const QString chatId = event.value(QStringLiteral("chat_id")).toString();
+            if (!chatId.isEmpty())
+                refreshActiveCall(chatId);
+            setNotice(m_session.t(QStringLiteral("callSignalReceived")), chatId);
         }
     } else {
-        const QJsonValue member = event.value(QStringLiteral("call"));
-        if (member.isObject()) {
+        const QJsonObject call = event.value(QStringLiteral("call")).toObject();
+        if (!call.isEmpty()) {
             try {
-                _applyCallSession(VeluntCallSession::fromJson(member.toObject()));
+                _applyCallSession(VeluntCallSession::fromJson(call));
             } catch (const VeluntFormatError &) { }
         }
-        if (type == QLatin1String("call.invited"))
-            setNotice(m_session.t(QStringLiteral("incomingCall")));
+        if (type == QLatin1String("call.invited")) {
+            setNotice(m_session.t(QStringLiteral("incomingCall")),
+                call.value(QStringLiteral("chat_id")).toString());
+        }
     }
     notifyListeners();
 }
@@ -181,11 +224,15 @@ void CallStore::resetToSignedOut()
 {
     ++m_generation;
     m_activeCallsByChat.clear();
+    m_mySwitches.clear();
+    m_leftCalls.clear();
+    m_endedCalls.clear();
+    m_callNews.clear();
     m_callSignalsBySession.clear();
     m_lastCallSignalBySession.clear();
     m_historySkipped.clear();
     m_callBusy = false;
-    m_callNotice.clear();
+    setNotice({});
     m_media->reset();
     notifyListeners();
 }

@@ -22,6 +22,8 @@ class CallStore : public VeluntStore
     Q_OBJECT
     Q_PROPERTY(bool callBusy READ callBusy NOTIFY viewChanged)
     Q_PROPERTY(QString callNotice READ callNotice NOTIFY viewChanged)
+    // The chat the notice is about; empty when it concerns no one chat.
+    Q_PROPERTY(QString callNoticeChatId READ callNoticeChatId NOTIFY viewChanged)
     Q_PROPERTY(VeluntCallMediaController *callMedia READ callMedia CONSTANT)
     // Each live call's callView, by chat id.
     Q_PROPERTY(QVariantMap callViews READ callViews NOTIFY viewChanged)
@@ -35,6 +37,7 @@ public:
 
     bool callBusy() const { return m_callBusy; }
     QString callNotice() const { return m_callNotice; }
+    QString callNoticeChatId() const { return m_callNoticeChatId; }
     VeluntCallMediaController *callMedia() const { return m_media; }
     QMap<QString, QString> lastCallSignalBySession() const { return m_lastCallSignalBySession; }
 
@@ -93,10 +96,14 @@ private:
     bool iHaveJoined(const VeluntCallSession &call) const;
     bool mediaServes(const QString &callId) const;
     void _applyCallSession(const VeluntCallSession &session, bool syncMedia = true);
+    VeluntCallSession withMyLastWord(VeluntCallSession session) const;
+    void rememberLeft(const QString &callId);
+    void confirmSwitch(
+        const QString &callId, const CallStateChange &change, const VeluntCallSession &answer);
     QCoro::Task<> _activateCallMedia(VeluntCallSession session,
         std::optional<QJsonObject> iceConfig = std::nullopt, bool preferVideo = false);
-    QCoro::Task<> activateCall(std::function<QCoro::Task<VeluntCallSession>()> ask, bool video,
-        QString successKey, QString failurePrefix, bool endForAllOnRollback);
+    QCoro::Task<> activateCall(QString chatId, std::function<QCoro::Task<VeluntCallSession>()> ask,
+        bool video, QString successKey, QString failurePrefix, bool endForAllOnRollback);
     QCoro::Task<> catchUp(QString callId);
     QCoro::Task<> skipSignalHistory(QString callId);
     // The id of the last signal received for the call, where catch-up goes on.
@@ -109,16 +116,25 @@ private:
     void forgetReplay(const QString &callId);
     QCoro::Task<> toggle(QString chatId, Setting setting);
     QCoro::Task<> activateInBackground(VeluntCallSession session);
-    void setNotice(const QString &notice);
+    void setNotice(const QString &notice, const QString &chatId = {});
 
     VeluntSession &m_session;
     CallApi m_api;
     VeluntCallMediaController *m_media = nullptr;
     bool m_callBusy = false;
     QString m_callNotice;
+    QString m_callNoticeChatId;
     QHash<QString, VeluntCallSession> m_activeCallsByChat;
     QHash<QString, QList<VeluntCallSignal>> m_callSignalsBySession;
     QMap<QString, QString> m_lastCallSignalBySession;
+    // My last word per call, which older snapshots must not undo: my switches
+    // as asked or confirmed, the calls I left here, the calls that ended.
+    QHash<QString, CallStateChange> m_mySwitches;
+    QSet<QString> m_leftCalls;
+    QSet<QString> m_endedCalls;
+    // How many snapshots of each chat's call were applied: a lookup answer
+    // counts only when none came while it was under way.
+    QHash<QString, quint64> m_callNews;
     // Calls whose signals so far this run has set aside as history.
     QSet<QString> m_historySkipped;
     quint64 m_generation = 0;

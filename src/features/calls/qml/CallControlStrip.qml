@@ -19,7 +19,9 @@ Item {
     readonly property bool active: call.active === true
     readonly property bool joined: active && call.joined === true
     readonly property string identity: active ? "call-" + call.id + "-" + (joined ? "joined" : "other") : "call-idle"
-    readonly property bool compact: !active && !calls.callBusy && calls.callNotice === ""
+    // A notice about another chat's call (an invitation, say) is not shown here.
+    readonly property bool noticeHere: calls.callNotice !== "" && (calls.callNoticeChatId === "" || calls.callNoticeChatId === chatId)
+    readonly property bool compact: !active && !calls.callBusy && !noticeHere
     readonly property real padding: compact ? 4 : 12
     readonly property real buttonSize: compact ? 34 : 44
 
@@ -160,7 +162,7 @@ Item {
 
             Text {
                 objectName: "callNotice"
-                visible: strip.calls.callNotice !== ""
+                visible: strip.noticeHere
                 width: Math.min(360, flow.width)
                 text: strip.calls.callNotice
                 wrapMode: Text.Wrap

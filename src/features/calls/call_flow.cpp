@@ -89,9 +89,7 @@ QCoro::Task<> CallStore::activateCall(QString chatId,
         activated = co_await ask();
         if (!began.current())
             co_return;
-        // A new join starts from its own answer.
-        m_mySwitches.remove(activated->id);
-        m_leftCalls.remove(activated->id);
+        forgetMyLastWord(activated->id); // a new join starts from its own answer
         _applyCallSession(*activated, false);
         co_await _activateCallMedia(*activated, ice, video);
         if (!began.current())

@@ -75,8 +75,7 @@ void CallStore::_applyCallSession(const VeluntCallSession &snapshot, bool syncMe
     m_activeCallsByChat.remove(session.chatId);
     if (!session.id.isEmpty()) {
         m_endedCalls.insert(session.id);
-        m_leftCalls.remove(session.id);
-        m_mySwitches.remove(session.id);
+        forgetMyLastWord(session.id);
         m_callSignalsBySession.remove(session.id);
         m_lastCallSignalBySession.remove(session.id);
         m_media->endCall(session.id);
@@ -106,6 +105,12 @@ VeluntCallSession CallStore::withMyLastWord(VeluntCallSession session) const
         }
     }
     return session;
+}
+
+void CallStore::forgetMyLastWord(const QString &callId)
+{
+    m_leftCalls.remove(callId);
+    m_mySwitches.remove(callId);
 }
 
 // After my leave this device holds none of the call's state of mine.

@@ -98,6 +98,7 @@ private:
     void _applyCallSession(const VeluntCallSession &session, bool syncMedia = true);
     VeluntCallSession withMyLastWord(VeluntCallSession session) const;
     void rememberLeft(const QString &callId);
+    void forgetMyLastWord(const QString &callId);
     void confirmSwitch(
         const QString &callId, const CallStateChange &change, const VeluntCallSession &answer);
     QCoro::Task<> _activateCallMedia(VeluntCallSession session,

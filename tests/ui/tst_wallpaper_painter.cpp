@@ -54,7 +54,8 @@ struct WallpaperScene : QmlScene
     using QmlScene::QmlScene;
 
     bool imageShown() const { return find("wallpaperImage")->isVisible(); }
-    bool painterShown() const { return find("wallpaperPainter")->isVisible(); }
+    // The painter always draws the gradient; the preset's bands only without an image.
+    bool presetShown() const { return find("wallpaperPainter")->property("bandsShown").toBool(); }
     double veil() const { return find("wallpaperVeil")->opacity(); }
 };
 
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void linesSitWhereTheyShould();
     void opacityReplacesAlpha();
     void paintFillsBandsWithTheirColours();
+    void paintsGradientBelowAndVeilAbove();
     void repaintsOnlyOnRealChanges();
     void veilStrengths_data();
     void veilStrengths();
@@ -180,6 +182,44 @@ void WallpaperTest::paintFillsBandsWithTheirColours()
     QVERIFY(qAbs(image.pixelColor(2, 180).alpha() - 56) <= 1); // 0.22 on a dark palette
 }
 
+QImage paintedImage(VeluntWallpaperPainter &painter)
+{
+    QImage image(painter.size().toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter canvas(&image);
+    painter.paint(&canvas);
+    return image;
+}
+
+void WallpaperTest::paintsGradientBelowAndVeilAbove()
+{
+    VeluntWallpaperPainter painter;
+    painter.setSize(QSizeF(400, 800));
+    painter.setColors({ Qt::red, Qt::red, Qt::red, Qt::red });
+    painter.setGradient({ Qt::blue, Qt::blue, Qt::green, Qt::green });
+    QVERIFY(painter.opaquePainting()); // nothing below shows through
+    painter.setBandsShown(false); // as under an image
+    QImage image = paintedImage(painter);
+    QCOMPARE(image.pixelColor(2, 180), QColor(Qt::blue)); // from the top-left corner
+    QCOMPARE(image.pixelColor(398, 798), QColor(Qt::green)); // to the bottom-right one
+
+    painter.setBandsShown(true);
+    image = paintedImage(painter);
+    const QColor band = image.pixelColor(2, 180);
+    QVERIFY(qAbs(band.red() - 77) <= 2 && qAbs(band.blue() - 178) <= 2); // red at 0.30 on blue
+
+    // The veil goes over everything painted.
+    painter.setVeilColor(Qt::white);
+    painter.setVeilOpacity(0.5);
+    image = paintedImage(painter);
+    const QColor veiled = image.pixelColor(2, 180);
+    QVERIFY(qAbs(veiled.red() - 166) <= 2 && qAbs(veiled.blue() - 217) <= 2);
+    QCOMPARE(veiled.alpha(), 255);
+
+    painter.setGradient({ Qt::transparent, Qt::blue });
+    QVERIFY(!painter.opaquePainting());
+}
+
 void WallpaperTest::repaintsOnlyOnRealChanges()
 {
     QQuickWindow window;
@@ -254,19 +294,19 @@ void WallpaperTest::deletedImageFallsBackToThePreset()
     QVERIFY(!path.isEmpty());
     WallpaperScene scene(appWallpaper);
     QVERIFY(scene.root);
-    QVERIFY(scene.painterShown());
+    QVERIFY(scene.presetShown());
     QCOMPARE(scene.veil(), 0.04);
 
     scene.dialogs->nextPath = path;
     runTask(scene.state->appearance()->pickCustomWallpaper());
     QTRY_VERIFY(scene.imageShown());
-    QVERIFY(!scene.painterShown());
+    QVERIFY(!scene.presetShown());
     QCOMPARE(scene.veil(), 0.18);
 
     // The file goes away; the next state change shows the preset again, quietly.
     QVERIFY(QFile::remove(path));
     scene.state->appearance()->setPalette(Palette::moon());
-    QTRY_VERIFY(scene.painterShown());
+    QTRY_VERIFY(scene.presetShown());
     QVERIFY(!scene.imageShown());
     QCOMPARE(scene.veil(), 0.10);
     QCOMPARE(guard.warnings(), QStringList());

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Velunt
 
 // The background of the splash, the entry screens, the shell and the chat room:
@@ -46,10 +45,20 @@ Item {
     }
 
     Accessible.ignored: true
-    // Flattened into one texture: the gradient, painting and veil change
-    // rarely, and redrawing three full-window layers at every frame of a
-    // scroll costs a software renderer most of its frame.
-    layer.enabled: true
+    // The gradient's colours glide when the preset or the palette changes.
+    property color gradient0: gradientColor(0)
+    property color gradient1: gradientColor(1)
+    property color gradient2: gradientColor(2)
+    property color gradient3: gradientColor(3)
+    Behavior on gradient0 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
+    Behavior on gradient1 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
+    Behavior on gradient2 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
+    Behavior on gradient3 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
+
+    // A preset is one painted texture. An image lies between the painted
+    // gradient and the veil; those three are flattened into one layer, as is
+    // the wallpaper wherever a caller masks it with an effect.
+    layer.enabled: imageUsed || layer.effect !== null
 
     Connections {
         target: wallpaper.appState.appearance
@@ -59,49 +68,16 @@ Item {
         }
     }
 
-    Shape {
-        id: backdrop
-
+    VeluntWallpaperPainter {
+        objectName: "wallpaperPainter"
         anchors.fill: parent
-
-        ShapePath {
-            strokeWidth: -1
-            strokeColor: "transparent"
-            fillGradient: LinearGradient {
-                x1: 0
-                y1: 0
-                x2: backdrop.width
-                y2: backdrop.height
-
-                GradientStop {
-                    position: 0
-                    color: wallpaper.gradientColor(0)
-                    Behavior on color { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
-                }
-                GradientStop {
-                    position: 1 / 3
-                    color: wallpaper.gradientColor(1)
-                    Behavior on color { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
-                }
-                GradientStop {
-                    position: 2 / 3
-                    color: wallpaper.gradientColor(2)
-                    Behavior on color { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
-                }
-                GradientStop {
-                    position: 1
-                    color: wallpaper.gradientColor(3)
-                    Behavior on color { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
-                }
-            }
-
-            startX: 0
-            startY: 0
-            PathLine { x: backdrop.width; y: 0 }
-            PathLine { x: backdrop.width; y: backdrop.height }
-            PathLine { x: 0; y: backdrop.height }
-            PathLine { x: 0; y: 0 }
-        }
+        gradient: [wallpaper.gradient0, wallpaper.gradient1, wallpaper.gradient2, wallpaper.gradient3]
+        bandsShown: !wallpaper.imageUsed
+        colors: wallpaper.shownPreset.colors
+        compact: wallpaper.compact
+        dark: wallpaper.colorScheme.dark
+        veilColor: veil.color
+        veilOpacity: wallpaper.imageUsed ? 0 : veil.opacity
     }
 
     Image {
@@ -119,18 +95,13 @@ Item {
         cache: false
     }
 
-    VeluntWallpaperPainter {
-        objectName: "wallpaperPainter"
-        anchors.fill: parent
-        visible: !wallpaper.imageUsed
-        colors: wallpaper.shownPreset.colors
-        compact: wallpaper.compact
-        dark: wallpaper.colorScheme.dark
-    }
-
     Rectangle {
+        id: veil
+
         objectName: "wallpaperVeil"
         anchors.fill: parent
+        // Over an image only: over a preset the painter draws the veil itself.
+        visible: wallpaper.imageUsed
         color: wallpaper.colorScheme.background
         opacity: wallpaper.veilOpacity
     }

@@ -1,7 +1,12 @@
 #include "wallpaper_painter.h"
 
+#include "repainting_property.h"
+
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,29 +46,42 @@ VeluntWallpaperPainter::VeluntWallpaperPainter(QQuickItem *parent)
 
 void VeluntWallpaperPainter::setColors(const QList<QColor> &colors)
 {
-    if (colors == m_colors)
-        return;
-    m_colors = colors;
-    update();
-    Q_EMIT colorsChanged();
+    setRepaintingProperty(this, m_colors, colors, &VeluntWallpaperPainter::colorsChanged);
 }
 
 void VeluntWallpaperPainter::setCompact(bool compact)
 {
-    if (compact == m_compact)
-        return;
-    m_compact = compact;
-    update();
-    Q_EMIT compactChanged();
+    setRepaintingProperty(this, m_compact, compact, &VeluntWallpaperPainter::compactChanged);
 }
 
 void VeluntWallpaperPainter::setDark(bool dark)
 {
-    if (dark == m_dark)
-        return;
-    m_dark = dark;
-    update();
-    Q_EMIT darkChanged();
+    setRepaintingProperty(this, m_dark, dark, &VeluntWallpaperPainter::darkChanged);
+}
+
+void VeluntWallpaperPainter::setGradient(const QList<QColor> &gradient)
+{
+    setRepaintingProperty(this, m_gradient, gradient, &VeluntWallpaperPainter::gradientChanged);
+    // Opaque corners to corners: the texture need not be cleared or blended.
+    setOpaquePainting(!m_gradient.isEmpty()
+        && std::all_of(m_gradient.cbegin(), m_gradient.cend(),
+            [](const QColor &color) { return color.alpha() == 255; }));
+}
+
+void VeluntWallpaperPainter::setBandsShown(bool shown)
+{
+    setRepaintingProperty(this, m_bandsShown, shown, &VeluntWallpaperPainter::bandsShownChanged);
+}
+
+void VeluntWallpaperPainter::setVeilColor(const QColor &color)
+{
+    setRepaintingProperty(this, m_veilColor, color, &VeluntWallpaperPainter::veilColorChanged);
+}
+
+void VeluntWallpaperPainter::setVeilOpacity(double opacity)
+{
+    setRepaintingProperty(
+        this, m_veilOpacity, opacity, &VeluntWallpaperPainter::veilOpacityChanged);
 }
 
 QList<QPainterPath> VeluntWallpaperPainter::bandPaths(QSizeF size, bool compact)
@@ -103,6 +121,26 @@ QColor VeluntWallpaperPainter::lineColor(const QList<QColor> &colors, bool dark)
 void VeluntWallpaperPainter::paint(QPainter *painter)
 {
     ++m_paintCount;
+    paintGradient(painter);
+    if (m_bandsShown)
+        paintBandsAndLines(painter);
+    if (m_veilOpacity > 0 && m_veilColor.isValid())
+        painter->fillRect(QRectF(QPointF(), size()), withOpacity(m_veilColor, m_veilOpacity));
+}
+
+void VeluntWallpaperPainter::paintGradient(QPainter *painter) const
+{
+    if (m_gradient.isEmpty())
+        return;
+    QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
+    const double last = double(std::max<qsizetype>(m_gradient.size() - 1, 1));
+    for (qsizetype i = 0; i < m_gradient.size(); ++i)
+        gradient.setColorAt(double(i) / last, m_gradient.at(i));
+    painter->fillRect(QRectF(QPointF(), size()), gradient);
+}
+
+void VeluntWallpaperPainter::paintBandsAndLines(QPainter *painter) const
+{
     if (m_colors.isEmpty())
         return;
     const QSizeF area = size();

@@ -7,6 +7,8 @@
 
 namespace {
 
+// Started on first use, not with the engine: reading the plugin registry is
+// work that the first frame of the window should not wait for.
 void initGStreamer()
 {
     static const bool initialized = [] {
@@ -59,13 +61,12 @@ GstCaptureSources GstCaptureSources::forThisMachine()
 
 GstRtcEngine::GstRtcEngine(GstCaptureSources sources)
     : m_sources(std::move(sources))
-{
-    initGStreamer();
-}
+{ }
 
 QCoro::Task<RtcConnectionPtr> GstRtcEngine::createPeerConnection(
     QJsonObject configuration, QJsonObject)
 {
+    initGStreamer();
     auto connection = std::make_shared<GstPeerConnection>(
         configuration, m_sources.audioOutput, m_sources.loopbackOnly);
     QString error;
@@ -78,6 +79,7 @@ QCoro::Task<RtcConnectionPtr> GstRtcEngine::createPeerConnection(
 // peers encode, into an appsink that feeds the senders and the preview.
 RtcTrackPtr GstRtcEngine::capture(const QString &kind, const QString &source)
 {
+    initGStreamer();
     const bool video = kind == QLatin1String("video");
     const QString description = source
         + (video ? QStringLiteral(" ! videoconvert ! videoscale ! videorate ! ")
@@ -130,5 +132,6 @@ bool GstRtcEngine::hasCaptureDevice(const QString &kind) const
 {
     if (m_sources.assumeDevicesPresent)
         return true;
+    initGStreamer();
     return deviceExists(kind == QLatin1String("audio") ? "Audio/Source" : "Video/Source");
 }

@@ -2,10 +2,11 @@
 // leaves out only what a fully shown cutout covers, shadows fade like a glow
 // and leave out what their fill hides, and blurred text stays within its
 // padding.
-#include "app/views/backdrop_cutout.h"
 #include "app/views/backdrop_with_cutouts.h"
 #include "app/views/blurred_text.h"
 #include "app/views/soft_shadow.h"
+#include "features/appearance/views/backdrop_cutout.h"
+#include "features/appearance/views/wallpaper_painter.h"
 #include "support/qml_scene.h"
 #include "support/test_support.h"
 
@@ -16,13 +17,14 @@ Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
 
-// A backdrop over the whole window and a room inside a clipping frame.
-const QByteArray backdropScene = R"(
+// A backdrop over the whole window and a room inside a clipping frame. The
+// backdrop is the layer's mask or the wallpaper that leaves the room out itself.
+const char *const backdropScene = R"(
 import QtQuick
 import Velunt
 Item {
     required property VeluntState appState
-    BackdropWithCutouts { objectName: "backdrop"; anchors.fill: parent }
+    %1 { objectName: "backdrop"; anchors.fill: parent; %2 }
     Item {
         objectName: "frame"
         x: 0; y: 0; width: 400; height: 500
@@ -40,7 +42,10 @@ QRectF holeAfterAFrame(QmlScene &scene)
 {
     scene.find("room")->update();
     QTest::qWait(50);
-    return qobject_cast<BackdropWithCutouts *>(scene.find("backdrop"))->hole();
+    QQuickItem *backdrop = scene.find("backdrop");
+    if (auto *mask = qobject_cast<BackdropWithCutouts *>(backdrop))
+        return mask->hole();
+    return qobject_cast<VeluntWallpaperPainter *>(backdrop)->hole();
 }
 
 } // namespace
@@ -50,9 +55,21 @@ class CheapEffectsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void backdropLeavesOutOnlyAFullyShownCutout_data()
+    {
+        QTest::addColumn<QString>("backdrop");
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("mask of a layer") << QStringLiteral("BackdropWithCutouts") << QString();
+        QTest::newRow("wallpaper")
+            << QStringLiteral("VeluntWallpaperPainter") << QStringLiteral("cutOut: true");
+    }
+
     void backdropLeavesOutOnlyAFullyShownCutout()
     {
-        QmlScene scene(backdropScene, {}, { 400, 800 });
+        QFETCH(QString, backdrop);
+        QFETCH(QString, settings);
+        QmlScene scene(
+            QString::fromLatin1(backdropScene).arg(backdrop, settings).toUtf8(), {}, { 400, 800 });
         QVERIFY(scene.root);
         QQuickItem *room = scene.find("room");
         QQuickItem *frame = scene.find("frame");
@@ -73,6 +90,24 @@ private slots:
         room->setVisible(true);
         delete scene.find("cutout");
         QTRY_COMPARE(holeAfterAFrame(scene), QRectF());
+    }
+
+    // Drawn with the renderer the tests use: the wallpaper shows around the
+    // room and nothing of it inside.
+    void wallpaperIsNotDrawnUnderTheRoom()
+    {
+        QmlScene scene(QString::fromLatin1(backdropScene)
+                           .arg(QStringLiteral("VeluntWallpaperPainter"),
+                               QStringLiteral("cutOut: true; gradient: [\"#2040c0\", \"#2040c0\"]"))
+                           .toUtf8(),
+            {}, { 400, 800 });
+        QVERIFY(scene.root);
+        QTRY_COMPARE(holeAfterAFrame(scene), QRectF(50, 120, 300, 260));
+        scene.find("room")->update();
+        const QImage shown = scene.view.grabWindow();
+        QCOMPARE(shown.pixelColor(20, 20), QColor(0x20, 0x40, 0xc0));
+        QCOMPARE(shown.pixelColor(200, 200), QColor(Qt::white)); // the window behind
+        QCOMPARE(shown.pixelColor(200, 700), QColor(0x20, 0x40, 0xc0));
     }
 
     void shadowFadesOutwardsLikeAGlow()

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void opacityReplacesAlpha();
     void paintFillsBandsWithTheirColours();
     void paintsGradientBelowAndVeilAbove();
+    void roundedCornersAreClearedSmoothly();
     void repaintsOnlyOnRealChanges();
     void veilStrengths_data();
     void veilStrengths();
@@ -197,7 +198,7 @@ void WallpaperTest::paintsGradientBelowAndVeilAbove()
     painter.setSize(QSizeF(400, 800));
     painter.setColors({ Qt::red, Qt::red, Qt::red, Qt::red });
     painter.setGradient({ Qt::blue, Qt::blue, Qt::green, Qt::green });
-    QVERIFY(painter.opaquePainting()); // nothing below shows through
+    QVERIFY(painter.isOpaque()); // nothing below shows through
     painter.setBandsShown(false); // as under an image
     QImage image = paintedImage(painter);
     QCOMPARE(image.pixelColor(2, 180), QColor(Qt::blue)); // from the top-left corner
@@ -217,7 +218,28 @@ void WallpaperTest::paintsGradientBelowAndVeilAbove()
     QCOMPARE(veiled.alpha(), 255);
 
     painter.setGradient({ Qt::transparent, Qt::blue });
-    QVERIFY(!painter.opaquePainting());
+    QVERIFY(!painter.isOpaque());
+}
+
+void WallpaperTest::roundedCornersAreClearedSmoothly()
+{
+    VeluntWallpaperPainter painter;
+    painter.setSize(QSizeF(200, 200));
+    painter.setGradient({ Qt::blue, Qt::blue });
+    painter.setCornerRadius(20);
+    QVERIFY(!painter.isOpaque()); // the corners show what lies below
+    const QImage image = paintedImage(painter);
+    QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+    QCOMPARE(image.pixelColor(198, 198).alpha(), 0);
+    QCOMPARE(image.pixelColor(100, 100), QColor(Qt::blue));
+    QCOMPARE(image.pixelColor(0, 100), QColor(Qt::blue)); // straight edges stay whole
+    // On the arc the edge is soft, not cut at a pixel's border.
+    bool softEdge = false;
+    for (int x = 0; x < 20 && !softEdge; ++x) {
+        const int alpha = image.pixelColor(x, 6).alpha();
+        softEdge = alpha > 0 && alpha < 255;
+    }
+    QVERIFY(softEdge);
 }
 
 void WallpaperTest::repaintsOnlyOnRealChanges()

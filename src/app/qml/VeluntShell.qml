@@ -89,8 +89,10 @@ Item {
         VeluntWallpaper {
             anchors.fill: parent
             appState: shell.appState
-            // Not drawn where an opaque room covers it; the software renderer
-            // cannot draw the cut-out mesh, so it shows the whole layer.
+            // Not drawn where an opaque room covers it. Over an image the
+            // layer is cut instead; the software renderer cannot draw that
+            // mesh, so it shows the whole layer.
+            cutOut: true
             layer.effect: GraphicsInfo.api === GraphicsInfo.Software ? null : cutOutBackdrop
         }
 

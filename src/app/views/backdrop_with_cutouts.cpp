@@ -1,6 +1,6 @@
 #include "backdrop_with_cutouts.h"
 
-#include "backdrop_cutout.h"
+#include "features/appearance/views/backdrop_cutout.h"
 
 #include <QQuickWindow>
 #include <QSGDynamicTexture>
@@ -37,26 +37,6 @@ private:
     QSGTextureMaterial m_material;
 };
 
-// The parts of `area` outside `hole`: the bands above and below it, and the
-// pieces left and right of it.
-QList<QRectF> around(const QRectF &area, const QRectF &hole)
-{
-    if (hole.isEmpty())
-        return { area };
-    const QList<QRectF> parts {
-        QRectF(area.left(), area.top(), area.width(), hole.top() - area.top()),
-        QRectF(area.left(), hole.bottom(), area.width(), area.bottom() - hole.bottom()),
-        QRectF(area.left(), hole.top(), hole.left() - area.left(), hole.height()),
-        QRectF(hole.right(), hole.top(), area.right() - hole.right(), hole.height()),
-    };
-    QList<QRectF> shown;
-    for (const QRectF &part : parts) {
-        if (part.width() > 0 && part.height() > 0)
-            shown.append(part);
-    }
-    return shown;
-}
-
 } // namespace
 
 BackdropWithCutouts::BackdropWithCutouts(QQuickItem *parent)
@@ -92,15 +72,9 @@ void BackdropWithCutouts::geometryChange(const QRectF &newGeometry, const QRectF
     update();
 }
 
-// One hole is enough: a window shows one chat room at a time.
 void BackdropWithCutouts::followCutouts()
 {
-    QRectF hole;
-    for (const BackdropCutout *cutout : BackdropCutout::inWindow(window())) {
-        const QRectF covered = cutout->coveredRectIn(this) & boundingRect();
-        if (covered.width() * covered.height() > hole.width() * hole.height())
-            hole = covered;
-    }
+    const QRectF hole = BackdropCutout::holeIn(this);
     if (hole != m_hole) {
         m_hole = hole;
         update();
@@ -128,7 +102,7 @@ QSGNode *BackdropWithCutouts::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeD
     if (!node)
         node = new LayerTextureNode;
     node->setTexture(texture);
-    const QList<QRectF> parts = around(boundingRect(), m_hole);
+    const QList<QRectF> parts = BackdropCutout::partsAround(boundingRect(), m_hole);
     QSGGeometry *geometry = node->geometry();
     geometry->allocate(int(parts.size()) * 6);
     QSGGeometry::TexturedPoint2D *vertex = geometry->vertexDataAsTexturedPoint2D();

@@ -16,6 +16,9 @@ Item {
     property string imagePath: ""
     // Strength of the veil; negative means the default for what is shown.
     property real overlayOpacity: -1
+    // Rounded corners, and the area a chat room covers left out.
+    property real cornerRadius: 0
+    property bool cutOut: false
 
     // Named apart from Item.palette, the Controls palette.
     readonly property var colorScheme: appState.appearance.palette
@@ -55,10 +58,10 @@ Item {
     Behavior on gradient2 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
     Behavior on gradient3 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
 
-    // A preset is one painted texture. An image lies between the painted
-    // gradient and the veil; those three are flattened into one layer, as is
-    // the wallpaper wherever a caller masks it with an effect.
-    layer.enabled: imageUsed || layer.effect !== null
+    // A preset is one painted texture, corners and cut-out included. An image
+    // lies between the painted gradient and the veil: those three are
+    // flattened into one layer, which a caller's effect may then mask.
+    layer.enabled: imageUsed
 
     Connections {
         target: wallpaper.appState.appearance
@@ -78,6 +81,8 @@ Item {
         dark: wallpaper.colorScheme.dark
         veilColor: veil.color
         veilOpacity: wallpaper.imageUsed ? 0 : veil.opacity
+        cornerRadius: wallpaper.cornerRadius
+        cutOut: wallpaper.cutOut
     }
 
     Image {

@@ -1,12 +1,17 @@
 #include "wallpaper_painter.h"
 
+#include "backdrop_cutout.h"
 #include "repainting_property.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -36,52 +41,183 @@ QPainterPath linePath(double w, double y)
     return path;
 }
 
+// The uploaded picture and the parts of it shown: the whole of it, or the
+// pieces around a chat room. The picture itself is not kept.
+class WallpaperNode : public QSGNode
+{
+public:
+    void show(QQuickWindow *window, const QList<QRectF> &parts, double pixelRatio)
+    {
+        while (childCount() > parts.size())
+            delete lastChild(); // children are not owned by default
+        QSGNode *child = firstChild();
+        for (const QRectF &part : parts) {
+            auto *piece = static_cast<QSGImageNode *>(child);
+            const bool added = !piece;
+            if (added) {
+                piece = window->createImageNode();
+                piece->setFiltering(QSGTexture::Linear);
+            }
+            piece->setTexture(texture.get());
+            piece->setRect(part);
+            piece->setSourceRect(QRectF(part.topLeft() * pixelRatio, part.size() * pixelRatio));
+            // Added only once complete: a renderer looks at a node as it arrives.
+            if (added)
+                appendChildNode(piece);
+            child = piece->nextSibling();
+        }
+    }
+
+    ~WallpaperNode() override
+    {
+        while (QSGNode *child = firstChild())
+            delete child;
+    }
+
+    std::unique_ptr<QSGTexture> texture;
+};
+
 } // namespace
 
 VeluntWallpaperPainter::VeluntWallpaperPainter(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
+}
+
+void VeluntWallpaperPainter::repaint()
+{
+    m_pictureStale = true;
 }
 
 void VeluntWallpaperPainter::setColors(const QList<QColor> &colors)
 {
-    setRepaintingProperty(this, m_colors, colors, &VeluntWallpaperPainter::colorsChanged);
+    if (setRepaintingProperty(this, m_colors, colors, &VeluntWallpaperPainter::colorsChanged))
+        repaint();
 }
 
 void VeluntWallpaperPainter::setCompact(bool compact)
 {
-    setRepaintingProperty(this, m_compact, compact, &VeluntWallpaperPainter::compactChanged);
+    if (setRepaintingProperty(this, m_compact, compact, &VeluntWallpaperPainter::compactChanged))
+        repaint();
 }
 
 void VeluntWallpaperPainter::setDark(bool dark)
 {
-    setRepaintingProperty(this, m_dark, dark, &VeluntWallpaperPainter::darkChanged);
+    if (setRepaintingProperty(this, m_dark, dark, &VeluntWallpaperPainter::darkChanged))
+        repaint();
 }
 
 void VeluntWallpaperPainter::setGradient(const QList<QColor> &gradient)
 {
-    setRepaintingProperty(this, m_gradient, gradient, &VeluntWallpaperPainter::gradientChanged);
-    // Opaque corners to corners: the texture need not be cleared or blended.
-    setOpaquePainting(!m_gradient.isEmpty()
-        && std::all_of(m_gradient.cbegin(), m_gradient.cend(),
-            [](const QColor &color) { return color.alpha() == 255; }));
+    if (setRepaintingProperty(this, m_gradient, gradient, &VeluntWallpaperPainter::gradientChanged))
+        repaint();
 }
 
 void VeluntWallpaperPainter::setBandsShown(bool shown)
 {
-    setRepaintingProperty(this, m_bandsShown, shown, &VeluntWallpaperPainter::bandsShownChanged);
+    if (setRepaintingProperty(
+            this, m_bandsShown, shown, &VeluntWallpaperPainter::bandsShownChanged))
+        repaint();
 }
 
 void VeluntWallpaperPainter::setVeilColor(const QColor &color)
 {
-    setRepaintingProperty(this, m_veilColor, color, &VeluntWallpaperPainter::veilColorChanged);
+    if (setRepaintingProperty(this, m_veilColor, color, &VeluntWallpaperPainter::veilColorChanged))
+        repaint();
 }
 
 void VeluntWallpaperPainter::setVeilOpacity(double opacity)
 {
-    setRepaintingProperty(
-        this, m_veilOpacity, opacity, &VeluntWallpaperPainter::veilOpacityChanged);
+    if (setRepaintingProperty(
+            this, m_veilOpacity, opacity, &VeluntWallpaperPainter::veilOpacityChanged))
+        repaint();
+}
+
+void VeluntWallpaperPainter::setCornerRadius(double radius)
+{
+    if (setRepaintingProperty(
+            this, m_cornerRadius, radius, &VeluntWallpaperPainter::cornerRadiusChanged))
+        repaint();
+}
+
+void VeluntWallpaperPainter::setCutOut(bool cutOut)
+{
+    if (!setRepaintingProperty(this, m_cutOut, cutOut, &VeluntWallpaperPainter::cutOutChanged))
+        return;
+    if (!cutOut && !m_hole.isEmpty()) {
+        m_hole = {};
+        update();
+    }
+}
+
+bool VeluntWallpaperPainter::isOpaque() const
+{
+    return !m_gradient.isEmpty() && m_cornerRadius <= 0
+        && std::all_of(m_gradient.cbegin(), m_gradient.cend(),
+            [](const QColor &color) { return color.alpha() == 255; });
+}
+
+void VeluntWallpaperPainter::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        repaint();
+        update();
+    }
+}
+
+void VeluntWallpaperPainter::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change != ItemSceneChange)
+        return;
+    repaint(); // a new window keeps no texture of the old one
+    disconnect(m_frameConnection);
+    if (value.window) {
+        m_frameConnection = connect(value.window, &QQuickWindow::afterAnimating, this,
+            &VeluntWallpaperPainter::followCutouts);
+    }
+}
+
+// Looked at before every frame, so the hole follows the room as it moves.
+void VeluntWallpaperPainter::followCutouts()
+{
+    const QRectF hole = m_cutOut ? BackdropCutout::holeIn(this) : QRectF();
+    if (hole != m_hole) {
+        m_hole = hole;
+        update();
+    }
+}
+
+// Runs while the window's thread waits, as any item's drawing does; the
+// picture is painted only when something in it changed.
+QSGNode *VeluntWallpaperPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<WallpaperNode *>(oldNode);
+    QQuickWindow *shownIn = window();
+    if (!shownIn || width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    if (!node)
+        node = new WallpaperNode;
+    const double pixelRatio = shownIn->effectiveDevicePixelRatio();
+    if (m_pictureStale || !node->texture) {
+        const bool opaque = isOpaque();
+        QImage picture((size() * pixelRatio).toSize(),
+            opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(pixelRatio);
+        if (!opaque)
+            picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        paint(&painter);
+        painter.end();
+        node->texture.reset(shownIn->createTextureFromImage(picture));
+        m_pictureStale = false;
+    }
+    node->show(shownIn, BackdropCutout::partsAround(boundingRect(), m_hole), pixelRatio);
+    return node;
 }
 
 QList<QPainterPath> VeluntWallpaperPainter::bandPaths(QSizeF size, bool compact)
@@ -126,6 +262,17 @@ void VeluntWallpaperPainter::paint(QPainter *painter)
         paintBandsAndLines(painter);
     if (m_veilOpacity > 0 && m_veilColor.isValid())
         painter->fillRect(QRectF(QPointF(), size()), withOpacity(m_veilColor, m_veilOpacity));
+    if (m_cornerRadius > 0) {
+        // Clears what lies outside the rounded rectangle, with smooth edges.
+        QPainterPath outside;
+        outside.addRect(QRectF(QPointF(), size()));
+        QPainterPath inside;
+        inside.addRoundedRect(QRectF(QPointF(), size()), m_cornerRadius, m_cornerRadius);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter->fillPath(outside.subtracted(inside), Qt::black);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
 }
 
 void VeluntWallpaperPainter::paintGradient(QPainter *painter) const

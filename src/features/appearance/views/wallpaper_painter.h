@@ -3,17 +3,21 @@
 #include <QColor>
 #include <QList>
 #include <QPainterPath>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
+class QPainter;
+
 // The wallpaper's backdrop in one texture: a diagonal gradient, the preset's
 // soft bands and five thin flowing lines over it (unless an image covers them),
-// and the veil of the page colour on top. One opaque texture is what a software
-// renderer draws fastest, at launch and at every frame of a scroll. It repaints
-// only when a value actually changes, so rebuilding the state on every
-// notification costs nothing here.
-class VeluntWallpaperPainter : public QQuickPaintedItem
+// and the veil of the page colour on top, within rounded corners if asked.
+// One texture is what a software renderer draws fastest, at launch and at
+// every frame of a scroll; the picture is not kept once it is uploaded. It can
+// leave out the area a chat room covers, so nothing is drawn there twice. It
+// repaints only when a value actually changes, so rebuilding the state on
+// every notification costs nothing here.
+class VeluntWallpaperPainter : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -25,6 +29,10 @@ class VeluntWallpaperPainter : public QQuickPaintedItem
     Q_PROPERTY(bool bandsShown READ bandsShown WRITE setBandsShown NOTIFY bandsShownChanged)
     Q_PROPERTY(QColor veilColor READ veilColor WRITE setVeilColor NOTIFY veilColorChanged)
     Q_PROPERTY(double veilOpacity READ veilOpacity WRITE setVeilOpacity NOTIFY veilOpacityChanged)
+    Q_PROPERTY(
+        double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
+    // Leaves out the area that a BackdropCutout of the window hides.
+    Q_PROPERTY(bool cutOut READ cutOut WRITE setCutOut NOTIFY cutOutChanged)
 
 public:
     explicit VeluntWallpaperPainter(QQuickItem *parent = nullptr);
@@ -43,8 +51,17 @@ public:
     void setVeilColor(const QColor &color);
     double veilOpacity() const { return m_veilOpacity; }
     void setVeilOpacity(double opacity);
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius);
+    bool cutOut() const { return m_cutOut; }
+    void setCutOut(bool cutOut);
 
-    void paint(QPainter *painter) override;
+    // Opaque gradient, square corners: nothing below needs drawing or blending.
+    bool isOpaque() const;
+    // The area left out for a chat room, empty when none.
+    QRectF hole() const { return m_hole; }
+
+    void paint(QPainter *painter);
     // How many times paint() ran; lets tests see that equal input repaints nothing.
     int paintCount() const { return m_paintCount; }
 
@@ -65,17 +82,32 @@ Q_SIGNALS:
     void bandsShownChanged();
     void veilColorChanged();
     void veilOpacityChanged();
+    void cornerRadiusChanged();
+    void cutOutChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
+    // The setters' repaint: the picture is painted again at the next frame.
+    void repaint();
+    void followCutouts();
     void paintGradient(QPainter *painter) const;
     void paintBandsAndLines(QPainter *painter) const;
 
     QList<QColor> m_colors;
     QList<QColor> m_gradient;
+    bool m_compact = false;
+    bool m_dark = false;
     bool m_bandsShown = true;
     QColor m_veilColor;
     double m_veilOpacity = 0;
-    bool m_compact = false;
-    bool m_dark = false;
+    double m_cornerRadius = 0;
+    bool m_cutOut = false;
+    bool m_pictureStale = true;
+    QRectF m_hole;
+    QMetaObject::Connection m_frameConnection;
     int m_paintCount = 0;
 };

@@ -47,7 +47,8 @@ Item {
         preset: room.appState.appearance.chatWallpaperPreset
         imagePath: room.appState.appearance.customChatWallpaperPath
         overlayOpacity: room.appState.appearance.palette.dark ? 0.34 : 0.24
-        // The wallpaper keeps its one flattened layer; the mask rounds it.
+        cornerRadius: room.radius
+        // Over an image, the flattened layer is rounded by a mask.
         layer.effect: RoundedCorners {
             radius: room.radius
         }

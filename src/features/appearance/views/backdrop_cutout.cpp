@@ -48,3 +48,32 @@ QRectF BackdropCutout::coveredRectIn(const QQuickItem *item) const
     }
     return covered.isValid() ? covered : QRectF();
 }
+
+QRectF BackdropCutout::holeIn(const QQuickItem *backdrop)
+{
+    QRectF hole;
+    for (const BackdropCutout *cutout : inWindow(backdrop->window())) {
+        const QRectF covered = cutout->coveredRectIn(backdrop) & backdrop->boundingRect();
+        if (covered.width() * covered.height() > hole.width() * hole.height())
+            hole = covered;
+    }
+    return hole;
+}
+
+QList<QRectF> BackdropCutout::partsAround(const QRectF &area, const QRectF &hole)
+{
+    if (hole.isEmpty())
+        return { area };
+    const QList<QRectF> parts {
+        QRectF(area.left(), area.top(), area.width(), hole.top() - area.top()),
+        QRectF(area.left(), hole.bottom(), area.width(), area.bottom() - hole.bottom()),
+        QRectF(area.left(), hole.top(), hole.left() - area.left(), hole.height()),
+        QRectF(hole.right(), hole.top(), area.right() - hole.right(), hole.height()),
+    };
+    QList<QRectF> shown;
+    for (const QRectF &part : parts) {
+        if (part.width() > 0 && part.height() > 0)
+            shown.append(part);
+    }
+    return shown;
+}

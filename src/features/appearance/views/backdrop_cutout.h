@@ -24,6 +24,13 @@ public:
     // fully shown (hidden, see-through, or clipped away).
     QRectF coveredRectIn(const QQuickItem *item) const;
 
+    // The largest area of `backdrop` that a cutout of its window hides. One
+    // hole is enough: a window shows one chat room at a time.
+    static QRectF holeIn(const QQuickItem *backdrop);
+    // The parts of `area` outside `hole`: the bands above and below it, and
+    // the pieces left and right of it.
+    static QList<QRectF> partsAround(const QRectF &area, const QRectF &hole);
+
 Q_SIGNALS:
     void cornerRadiusChanged();
 

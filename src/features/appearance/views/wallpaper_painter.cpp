@@ -190,6 +190,23 @@ void VeluntWallpaperPainter::followCutouts()
     }
 }
 
+// Painted in the format the renderer uploads as it is; an opaque picture is
+// drawn without blending.
+QSGTexture *VeluntWallpaperPainter::paintTexture(QQuickWindow *window)
+{
+    const bool opaque = isOpaque();
+    const double pixelRatio = window->effectiveDevicePixelRatio();
+    QImage picture((size() * pixelRatio).toSize(), QImage::Format_RGBA8888_Premultiplied);
+    picture.setDevicePixelRatio(pixelRatio);
+    if (!opaque)
+        picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    paint(&painter);
+    painter.end();
+    return window->createTextureFromImage(
+        picture, opaque ? QQuickWindow::TextureIsOpaque : QQuickWindow::CreateTextureOptions());
+}
+
 // Runs while the window's thread waits, as any item's drawing does; the
 // picture is painted only when something in it changed.
 QSGNode *VeluntWallpaperPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
@@ -204,16 +221,7 @@ QSGNode *VeluntWallpaperPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNo
         node = new WallpaperNode;
     const double pixelRatio = shownIn->effectiveDevicePixelRatio();
     if (m_pictureStale || !node->texture) {
-        const bool opaque = isOpaque();
-        QImage picture((size() * pixelRatio).toSize(),
-            opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(pixelRatio);
-        if (!opaque)
-            picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        paint(&painter);
-        painter.end();
-        node->texture.reset(shownIn->createTextureFromImage(picture));
+        node->texture.reset(paintTexture(shownIn));
         m_pictureStale = false;
     }
     node->show(shownIn, BackdropCutout::partsAround(boundingRect(), m_hole), pixelRatio);

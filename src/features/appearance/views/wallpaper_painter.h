@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class QPainter;
+class QSGTexture;
 
 // The wallpaper's backdrop in one texture: a diagonal gradient, the preset's
 // soft bands and five thin flowing lines over it (unless an image covers them),
@@ -94,6 +95,7 @@ private:
     // The setters' repaint: the picture is painted again at the next frame.
     void repaint();
     void followCutouts();
+    QSGTexture *paintTexture(QQuickWindow *window);
     void paintGradient(QPainter *painter) const;
     void paintBandsAndLines(QPainter *painter) const;
 

@@ -5,11 +5,13 @@
 #include "app/views/backdrop_with_cutouts.h"
 #include "app/views/blurred_text.h"
 #include "app/views/soft_shadow.h"
+#include "app/views/splash_badge.h"
 #include "features/appearance/views/backdrop_cutout.h"
 #include "features/appearance/views/wallpaper_painter.h"
 #include "support/qml_scene.h"
 #include "support/test_support.h"
 
+#include <QPainter>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -108,6 +110,40 @@ private slots:
         QCOMPARE(shown.pixelColor(20, 20), QColor(0x20, 0x40, 0xc0));
         QCOMPARE(shown.pixelColor(200, 200), QColor(Qt::white)); // the window behind
         QCOMPARE(shown.pixelColor(200, 700), QColor(0x20, 0x40, 0xc0));
+    }
+
+    // The splash's centrepiece, painted as one picture: the logo inside the
+    // circle, the glow around it, the bar filled to 62 % of its track.
+    void splashBadgePaintsItsParts()
+    {
+        SplashBadge badge;
+        badge.setSize({ badge.implicitWidth(), badge.implicitHeight() });
+        badge.setPrimary(QColor(0x66, 0x77, 0xff));
+        badge.setSurface(Qt::white);
+        QImage image(badge.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            badge.paint(&painter);
+        }
+        const QRectF circle = SplashBadge::badgeRect();
+        const QRectF track = SplashBadge::trackRect();
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        // Between the logo's margin and the circle's edge: the surface at 0.82
+        // over the glow.
+        const QColor rim = image.pixelColor(int(circle.center().x()), int(circle.top()) + 8);
+        QVERIFY(rim.alpha() >= 208 && rim.alpha() < 240);
+        // Below the circle the glow of the primary colour shows, fading.
+        const QColor glow = image.pixelColor(int(circle.center().x()), int(circle.bottom()) + 6);
+        QVERIFY(glow.alpha() > 0 && glow.alpha() < 82);
+        QVERIFY(glow.blue() > glow.red());
+        // The logo is drawn in the middle: not the plain surface.
+        QVERIFY(image.pixelColor(circle.center().toPoint()) != rim);
+        const int barY = int(track.center().y());
+        QCOMPARE(image.pixelColor(int(track.left() + 0.3 * track.width()), barY),
+            QColor(0x66, 0x77, 0xff));
+        QVERIFY(qAbs(image.pixelColor(int(track.left() + 0.8 * track.width()), barY).alpha() - 107)
+            <= 2);
     }
 
     void shadowFadesOutwardsLikeAGlow()

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Velunt
 
 // Shown while the stored session is being restored: the wallpaper behind, the
@@ -31,83 +30,15 @@ Item {
         appState: splash.appState
     }
 
-    Column {
+    // The logo in its soft circle and the progress bar, drawn as one picture.
+    SplashBadge {
+        objectName: "brandImage"
         anchors.centerIn: parent
-        spacing: 28
-
-        Item {
-            width: 112
-            height: 112
-            anchors.horizontalCenter: parent.horizontalCenter
-
-            // A soft shadow drawn as a radial gradient: it looks like a blur and,
-            // unlike a blur effect, needs no shader built at start.
-            Shape {
-                id: splashShadow
-
-                readonly property real reach: 24
-                readonly property color shade: splash.colorScheme.primary
-                x: -reach
-                y: 10 - reach
-                width: badge.width + 2 * reach
-                height: width
-
-                ShapePath {
-                    strokeWidth: -1
-                    fillGradient: RadialGradient {
-                        centerX: badge.width / 2 + splashShadow.reach
-                        centerY: centerX
-                        centerRadius: centerX
-                        focalX: centerX
-                        focalY: centerX
-                        GradientStop { position: 0.5; color: Qt.alpha(splashShadow.shade, 0.32) }
-                        GradientStop { position: 1; color: Qt.alpha(splashShadow.shade, 0) }
-                    }
-                    PathAngleArc {
-                        centerX: badge.width / 2 + splashShadow.reach
-                        centerY: centerX
-                        radiusX: centerX
-                        radiusY: centerX
-                        sweepAngle: 360
-                    }
-                }
-            }
-
-            Rectangle {
-                id: badge
-                anchors.fill: parent
-                radius: width / 2
-                color: Qt.rgba(splash.colorScheme.surface.r, splash.colorScheme.surface.g,
-                               splash.colorScheme.surface.b, 0.82)
-
-                Image {
-                    objectName: "brandImage"
-                    anchors.fill: parent
-                    anchors.margins: 18
-                    source: "qrc:/assets/branding/velunt-logo.svg"
-                    sourceSize.width: 152
-                    sourceSize.height: 152
-                    fillMode: Image.PreserveAspectFit
-                    smooth: true
-                }
-            }
-        }
-
-        Rectangle {
-            objectName: "splashProgress"
-            width: 188
-            height: 8
-            radius: height / 2
-            anchors.horizontalCenter: parent.horizontalCenter
-            color: Qt.rgba(splash.colorScheme.surface.r, splash.colorScheme.surface.g,
-                           splash.colorScheme.surface.b, 0.42)
-
-            Rectangle {
-                width: parent.width * 0.62
-                height: parent.height
-                radius: height / 2
-                color: splash.colorScheme.primary
-            }
-        }
+        // Centred on the circle and the bar, not on the glow above them.
+        anchors.verticalCenterOffset: -glowOverhang / 2
+        primary: splash.colorScheme.primary
+        surface: splash.colorScheme.surface
+        Accessible.role: Accessible.ProgressBar
+        Accessible.name: "Velunt"
     }
 }

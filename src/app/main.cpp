@@ -6,8 +6,13 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
@@ -31,6 +36,28 @@ bool diagnosticsRequested()
         || !qEnvironmentVariableIsEmpty("QSG_INFO");
 }
 
+// Gives the memory that drawing freed back to the system once the window has
+// drawn nothing for a few seconds: compiling shaders, decoding pictures and
+// painting textures leave large freed blocks that the allocator would
+// otherwise keep for the life of the process.
+void releaseFreedMemoryWhenIdle(QQuickWindow *window)
+{
+#if defined(__GLIBC__)
+    if (!window)
+        return;
+    auto *quiet = new QTimer(window);
+    quiet->setSingleShot(true);
+    quiet->setInterval(3000);
+    QObject::connect(quiet, &QTimer::timeout, [] { malloc_trim(0); });
+    // Every frame starts the wait again, so nothing interrupts a scroll or an
+    // animation.
+    QObject::connect(window, &QQuickWindow::frameSwapped, quiet, qOverload<>(&QTimer::start),
+        Qt::QueuedConnection);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -50,8 +77,11 @@ int main(int argc, char **argv)
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
-        [](QObject *root) { reportFirstFrame(qobject_cast<QQuickWindow *>(root)); });
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject *root) {
+        auto *window = qobject_cast<QQuickWindow *>(root);
+        reportFirstFrame(window);
+        releaseFreedMemoryWhenIdle(window);
+    });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/Main.qml")));
     return app.exec();
 }

@@ -36,6 +36,16 @@ Item {
     readonly property real veilOpacity: overlayOpacity >= 0
         ? overlayOpacity : VeluntWallpaperRules.defaultVeilOpacity(imageUsed, colorScheme.dark)
 
+    // The gradient's colours glide when the preset or the palette changes.
+    property color gradient0: gradientColor(0)
+    property color gradient1: gradientColor(1)
+    property color gradient2: gradientColor(2)
+    property color gradient3: gradientColor(3)
+    Behavior on gradient0 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
+    Behavior on gradient1 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
+    Behavior on gradient2 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
+    Behavior on gradient3 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
+
     // A C++ call is re-run only when an argument changes; the revision is
     // passed so the file is looked for again at every notification.
     function imageExists(path, revision) {
@@ -48,16 +58,6 @@ Item {
     }
 
     Accessible.ignored: true
-    // The gradient's colours glide when the preset or the palette changes.
-    property color gradient0: gradientColor(0)
-    property color gradient1: gradientColor(1)
-    property color gradient2: gradientColor(2)
-    property color gradient3: gradientColor(3)
-    Behavior on gradient0 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
-    Behavior on gradient1 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
-    Behavior on gradient2 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
-    Behavior on gradient3 { ColorAnimation { duration: 420; easing.type: Easing.OutCubic } }
-
     // A preset is one painted texture, corners and cut-out included. An image
     // lies between the painted gradient and the veil: those three are
     // flattened into one layer, which a caller's effect may then mask.

@@ -79,8 +79,8 @@ Item {
         colors: wallpaper.shownPreset.colors
         compact: wallpaper.compact
         dark: wallpaper.colorScheme.dark
-        veilColor: veil.color
-        veilOpacity: wallpaper.imageUsed ? 0 : veil.opacity
+        veilColor: wallpaper.colorScheme.background
+        veilOpacity: wallpaper.imageUsed ? 0 : wallpaper.veilOpacity
         cornerRadius: wallpaper.cornerRadius
         cutOut: wallpaper.cutOut
     }
@@ -101,8 +101,6 @@ Item {
     }
 
     Rectangle {
-        id: veil
-
         objectName: "wallpaperVeil"
         anchors.fill: parent
         // Over an image only: over a preset the painter draws the veil itself.

@@ -49,7 +49,7 @@ public:
     void show(QQuickWindow *window, const QList<QRectF> &parts, double pixelRatio)
     {
         while (childCount() > parts.size())
-            delete lastChild(); // children are not owned by default
+            delete lastChild();
         QSGNode *child = firstChild();
         for (const QRectF &part : parts) {
             auto *piece = static_cast<QSGImageNode *>(child);
@@ -68,6 +68,7 @@ public:
         }
     }
 
+    // The pieces go before the texture they show.
     ~WallpaperNode() override
     {
         while (QSGNode *child = firstChild())
@@ -85,70 +86,59 @@ VeluntWallpaperPainter::VeluntWallpaperPainter(QQuickItem *parent)
     setFlag(ItemHasContents);
 }
 
-void VeluntWallpaperPainter::repaint()
+// A value the picture shows: it is painted again at the next frame.
+template <typename Value>
+void VeluntWallpaperPainter::setPictureProperty(
+    Value &member, const Value &value, void (VeluntWallpaperPainter::*changed)())
 {
-    m_pictureStale = true;
+    if (setRepaintingProperty(this, member, value, changed))
+        m_pictureStale = true;
 }
 
 void VeluntWallpaperPainter::setColors(const QList<QColor> &colors)
 {
-    if (setRepaintingProperty(this, m_colors, colors, &VeluntWallpaperPainter::colorsChanged))
-        repaint();
+    setPictureProperty(m_colors, colors, &VeluntWallpaperPainter::colorsChanged);
 }
 
 void VeluntWallpaperPainter::setCompact(bool compact)
 {
-    if (setRepaintingProperty(this, m_compact, compact, &VeluntWallpaperPainter::compactChanged))
-        repaint();
+    setPictureProperty(m_compact, compact, &VeluntWallpaperPainter::compactChanged);
 }
 
 void VeluntWallpaperPainter::setDark(bool dark)
 {
-    if (setRepaintingProperty(this, m_dark, dark, &VeluntWallpaperPainter::darkChanged))
-        repaint();
+    setPictureProperty(m_dark, dark, &VeluntWallpaperPainter::darkChanged);
 }
 
 void VeluntWallpaperPainter::setGradient(const QList<QColor> &gradient)
 {
-    if (setRepaintingProperty(this, m_gradient, gradient, &VeluntWallpaperPainter::gradientChanged))
-        repaint();
+    setPictureProperty(m_gradient, gradient, &VeluntWallpaperPainter::gradientChanged);
 }
 
 void VeluntWallpaperPainter::setBandsShown(bool shown)
 {
-    if (setRepaintingProperty(
-            this, m_bandsShown, shown, &VeluntWallpaperPainter::bandsShownChanged))
-        repaint();
+    setPictureProperty(m_bandsShown, shown, &VeluntWallpaperPainter::bandsShownChanged);
 }
 
 void VeluntWallpaperPainter::setVeilColor(const QColor &color)
 {
-    if (setRepaintingProperty(this, m_veilColor, color, &VeluntWallpaperPainter::veilColorChanged))
-        repaint();
+    setPictureProperty(m_veilColor, color, &VeluntWallpaperPainter::veilColorChanged);
 }
 
 void VeluntWallpaperPainter::setVeilOpacity(double opacity)
 {
-    if (setRepaintingProperty(
-            this, m_veilOpacity, opacity, &VeluntWallpaperPainter::veilOpacityChanged))
-        repaint();
+    setPictureProperty(m_veilOpacity, opacity, &VeluntWallpaperPainter::veilOpacityChanged);
 }
 
 void VeluntWallpaperPainter::setCornerRadius(double radius)
 {
-    if (setRepaintingProperty(
-            this, m_cornerRadius, radius, &VeluntWallpaperPainter::cornerRadiusChanged))
-        repaint();
+    setPictureProperty(m_cornerRadius, radius, &VeluntWallpaperPainter::cornerRadiusChanged);
 }
 
+// Only which parts are shown changes: the hole follows before the next frame.
 void VeluntWallpaperPainter::setCutOut(bool cutOut)
 {
-    if (!setRepaintingProperty(this, m_cutOut, cutOut, &VeluntWallpaperPainter::cutOutChanged))
-        return;
-    if (!cutOut && !m_hole.isEmpty()) {
-        m_hole = {};
-        update();
-    }
+    setRepaintingProperty(this, m_cutOut, cutOut, &VeluntWallpaperPainter::cutOutChanged);
 }
 
 bool VeluntWallpaperPainter::isOpaque() const
@@ -158,21 +148,11 @@ bool VeluntWallpaperPainter::isOpaque() const
             [](const QColor &color) { return color.alpha() == 255; });
 }
 
-void VeluntWallpaperPainter::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
-{
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) {
-        repaint();
-        update();
-    }
-}
-
 void VeluntWallpaperPainter::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
     if (change != ItemSceneChange)
         return;
-    repaint(); // a new window keeps no texture of the old one
     disconnect(m_frameConnection);
     if (value.window) {
         m_frameConnection = connect(value.window, &QQuickWindow::afterAnimating, this,
@@ -192,11 +172,11 @@ void VeluntWallpaperPainter::followCutouts()
 
 // Painted in the format the renderer uploads as it is; an opaque picture is
 // drawn without blending.
-QSGTexture *VeluntWallpaperPainter::paintTexture(QQuickWindow *window)
+QSGTexture *VeluntWallpaperPainter::paintTexture(QQuickWindow *window, QSize pixels)
 {
     const bool opaque = isOpaque();
+    QImage picture(pixels, QImage::Format_RGBA8888_Premultiplied);
     const double pixelRatio = window->effectiveDevicePixelRatio();
-    QImage picture((size() * pixelRatio).toSize(), QImage::Format_RGBA8888_Premultiplied);
     picture.setDevicePixelRatio(pixelRatio);
     if (!opaque)
         picture.fill(Qt::transparent);
@@ -208,7 +188,7 @@ QSGTexture *VeluntWallpaperPainter::paintTexture(QQuickWindow *window)
 }
 
 // Runs while the window's thread waits, as any item's drawing does; the
-// picture is painted only when something in it changed.
+// picture is painted only when something in it or its size in pixels changed.
 QSGNode *VeluntWallpaperPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     auto *node = static_cast<WallpaperNode *>(oldNode);
@@ -220,8 +200,9 @@ QSGNode *VeluntWallpaperPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNo
     if (!node)
         node = new WallpaperNode;
     const double pixelRatio = shownIn->effectiveDevicePixelRatio();
-    if (m_pictureStale || !node->texture) {
-        node->texture.reset(paintTexture(shownIn));
+    const QSize pixels = (size() * pixelRatio).toSize();
+    if (m_pictureStale || !node->texture || node->texture->textureSize() != pixels) {
+        node->texture.reset(paintTexture(shownIn, pixels));
         m_pictureStale = false;
     }
     node->show(shownIn, BackdropCutout::partsAround(boundingRect(), m_hole), pixelRatio);

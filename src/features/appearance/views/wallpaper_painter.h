@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QQuickItem>
+#include <QSize>
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
@@ -88,14 +89,14 @@ Q_SIGNALS:
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
-    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
-    // The setters' repaint: the picture is painted again at the next frame.
-    void repaint();
+    template <typename Value>
+    void setPictureProperty(
+        Value &member, const Value &value, void (VeluntWallpaperPainter::*changed)());
     void followCutouts();
-    QSGTexture *paintTexture(QQuickWindow *window);
+    QSGTexture *paintTexture(QQuickWindow *window, QSize pixels);
     void paintGradient(QPainter *painter) const;
     void paintBandsAndLines(QPainter *painter) const;
 

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -72,6 +74,57 @@ private:
     QTcpServer m_server;
     QByteArray m_answer;
     QByteArray m_received;
+};
+
+// Takes a request's body in small bites, as a slow link would, then answers
+// 200 with an empty object: on loopback a whole upload otherwise leaves within
+// the 100 ms Qt waits between two progress signals.
+class ThrottledReadServer : public QObject
+{
+public:
+    ThrottledReadServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            m_socket = m_server.nextPendingConnection();
+            m_socket->setReadBufferSize(biteBytes);
+        });
+        connect(&m_bites, &QTimer::timeout, this, &ThrottledReadServer::takeABite);
+        m_bites.start(1);
+    }
+    QString baseUrl() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/api").arg(m_server.serverPort());
+    }
+    QByteArray received;
+
+private:
+    static constexpr qint64 biteBytes = 64 * 1024;
+
+    void takeABite()
+    {
+        if (!m_socket || m_answered)
+            return;
+        received += m_socket->read(biteBytes);
+        const qsizetype headEnd = received.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        static const QRegularExpression lengthLine(QStringLiteral("content-length: *(\\d+)"),
+            QRegularExpression::CaseInsensitiveOption);
+        const qint64 length
+            = lengthLine.match(QString::fromLatin1(received.left(headEnd))).captured(1).toLongLong();
+        if (received.size() < headEnd + 4 + length)
+            return;
+        m_answered = true;
+        m_socket->write("HTTP/1.1 200 OK\r\ncontent-type: application/json\r\n"
+                        "content-length: 2\r\nconnection: close\r\n\r\n{}");
+        m_socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QTcpSocket *m_socket = nullptr;
+    QTimer m_bites;
+    bool m_answered = false;
 };
 
 } // namespace
@@ -246,9 +299,11 @@ void FileTransferTest::emptyFileReportsStartAndEndOnly()
 
 void FileTransferTest::uploadProgressRisesPerChunk()
 {
-    CannedServer server([](const RecordedRequest &) { return json(200, "{}"); });
+    ThrottledReadServer server;
     auto api = makeApi(server.baseUrl());
     QTemporaryDir folder;
+    // Larger than what the loopback's socket buffers take at once, and slow
+    // enough to outlast Qt's 100 ms between progress signals a few times.
     const QByteArray bytes = patternBytes(24 * 1024 * 1024);
     const QString path = writeFile(QDir(folder.path()), QStringLiteral("big.bin"), bytes);
     QList<double> reported;
@@ -259,7 +314,7 @@ void FileTransferTest::uploadProgressRisesPerChunk()
     QCOMPARE(reported.last(), 1.0);
     QVERIFY(ascending(reported));
     QVERIFY(std::any_of(reported.begin(), reported.end(), [](double f) { return f > 0 && f < 1; }));
-    QVERIFY(server.requests.first().body.contains(bytes));
+    QVERIFY(server.received.contains(bytes));
 }
 
 void FileTransferTest::uploadOfAMissingFileFailsBeforeSending()

@@ -91,6 +91,8 @@ class WallpaperTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // First: it needs a process in which no window has shown a frame yet.
+    void firstPictureArrivesAfterTheFirstFrame();
     void bandsSitWhereTheyShould();
     void linesSitWhereTheyShould();
     void opacityReplacesAlpha();
@@ -104,6 +106,29 @@ private Q_SLOTS:
     void deletedImageFallsBackToThePreset();
     void chatRoomShowsTheAppImageWithoutItsOwn();
 };
+
+void WallpaperTest::firstPictureArrivesAfterTheFirstFrame()
+{
+    QQuickWindow window;
+    window.setColor(Qt::black);
+    window.resize(200, 300);
+    VeluntWallpaperPainter first(window.contentItem());
+    first.setSize(QSizeF(200, 150));
+    first.setGradient({ Qt::blue, Qt::blue, Qt::blue, Qt::blue });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Painted once, on a worker thread, and shown without anything else asking.
+    QTRY_COMPARE(window.grabWindow().pixelColor(100, 75), QColor(Qt::blue));
+    QCOMPARE(first.paintCount(), 1);
+
+    // After the first frame a new wallpaper is in the very next frame.
+    VeluntWallpaperPainter later(window.contentItem());
+    later.setY(150);
+    later.setSize(QSizeF(200, 150));
+    later.setGradient({ Qt::red, Qt::red, Qt::red, Qt::red });
+    QCOMPARE(window.grabWindow().pixelColor(100, 225), QColor(Qt::red));
+    QCOMPARE(later.paintCount(), 1);
+}
 
 void WallpaperTest::bandsSitWhereTheyShould()
 {

@@ -7,9 +7,9 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -109,10 +109,11 @@ private:
         const qsizetype headEnd = received.indexOf("\r\n\r\n");
         if (headEnd < 0)
             return;
-        static const QRegularExpression lengthLine(QStringLiteral("content-length: *(\\d+)"),
-            QRegularExpression::CaseInsensitiveOption);
-        const qint64 length
-            = lengthLine.match(QString::fromLatin1(received.left(headEnd))).captured(1).toLongLong();
+        static const QRegularExpression lengthLine(
+            QStringLiteral("content-length: *(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+        const qint64 length = lengthLine.match(QString::fromLatin1(received.left(headEnd)))
+                                  .captured(1)
+                                  .toLongLong();
         if (received.size() < headEnd + 4 + length)
             return;
         m_answered = true;

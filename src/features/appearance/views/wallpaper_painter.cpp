@@ -3,14 +3,18 @@
 #include "backdrop_cutout.h"
 #include "repainting_property.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -78,7 +82,80 @@ public:
     std::unique_ptr<QSGTexture> texture;
 };
 
+// Set once any window of the app has shown a frame.
+std::atomic<bool> firstFrameShown { false };
+
+void paintGradient(QPainter *painter, const QList<QColor> &colors, QSizeF size)
+{
+    if (colors.isEmpty())
+        return;
+    QLinearGradient gradient(QPointF(0, 0), QPointF(size.width(), size.height()));
+    const double last = double(std::max<qsizetype>(colors.size() - 1, 1));
+    for (qsizetype i = 0; i < colors.size(); ++i)
+        gradient.setColorAt(double(i) / last, colors.at(i));
+    painter->fillRect(QRectF(QPointF(), size), gradient);
+}
+
+void paintBandsAndLines(QPainter *painter, const WallpaperLook &look, QSizeF size)
+{
+    if (look.colors.isEmpty())
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    const QList<QPainterPath> bands = VeluntWallpaperPainter::bandPaths(size, look.compact);
+    for (int i = 0; i < bands.size(); ++i)
+        painter->fillPath(
+            bands.at(i), VeluntWallpaperPainter::bandColor(look.colors, i, look.dark));
+
+    QPen pen(VeluntWallpaperPainter::lineColor(look.colors, look.dark),
+        VeluntWallpaperPainter::lineWidth(look.compact));
+    pen.setCapStyle(Qt::RoundCap);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    for (const QPainterPath &line : VeluntWallpaperPainter::linePaths(size))
+        painter->drawPath(line);
+}
+
+// Painted in the format the renderer uploads as it is.
+QImage pictureOf(const WallpaperLook &look, QSize pixels, double pixelRatio)
+{
+    QImage picture(pixels, QImage::Format_RGBA8888_Premultiplied);
+    picture.setDevicePixelRatio(pixelRatio);
+    if (!look.isOpaque())
+        picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    look.paint(&painter, QSizeF(pixels) / pixelRatio);
+    return picture;
+}
+
 } // namespace
+
+bool WallpaperLook::isOpaque() const
+{
+    return !gradient.isEmpty() && cornerRadius <= 0
+        && std::all_of(gradient.cbegin(), gradient.cend(),
+            [](const QColor &color) { return color.alpha() == 255; });
+}
+
+void WallpaperLook::paint(QPainter *painter, QSizeF size) const
+{
+    paintGradient(painter, gradient, size);
+    if (bandsShown)
+        paintBandsAndLines(painter, *this, size);
+    if (veilOpacity > 0 && veilColor.isValid())
+        painter->fillRect(QRectF(QPointF(), size), withOpacity(veilColor, veilOpacity));
+    if (cornerRadius > 0) {
+        // Clears what lies outside the rounded rectangle, with smooth edges.
+        QPainterPath outside;
+        outside.addRect(QRectF(QPointF(), size));
+        QPainterPath inside;
+        inside.addRoundedRect(QRectF(QPointF(), size), cornerRadius, cornerRadius);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter->fillPath(outside.subtracted(inside), Qt::black);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+}
 
 VeluntWallpaperPainter::VeluntWallpaperPainter(QQuickItem *parent)
     : QQuickItem(parent)
@@ -97,55 +174,48 @@ void VeluntWallpaperPainter::setPictureProperty(
 
 void VeluntWallpaperPainter::setColors(const QList<QColor> &colors)
 {
-    setPictureProperty(m_colors, colors, &VeluntWallpaperPainter::colorsChanged);
+    setPictureProperty(m_look.colors, colors, &VeluntWallpaperPainter::colorsChanged);
 }
 
 void VeluntWallpaperPainter::setCompact(bool compact)
 {
-    setPictureProperty(m_compact, compact, &VeluntWallpaperPainter::compactChanged);
+    setPictureProperty(m_look.compact, compact, &VeluntWallpaperPainter::compactChanged);
 }
 
 void VeluntWallpaperPainter::setDark(bool dark)
 {
-    setPictureProperty(m_dark, dark, &VeluntWallpaperPainter::darkChanged);
+    setPictureProperty(m_look.dark, dark, &VeluntWallpaperPainter::darkChanged);
 }
 
 void VeluntWallpaperPainter::setGradient(const QList<QColor> &gradient)
 {
-    setPictureProperty(m_gradient, gradient, &VeluntWallpaperPainter::gradientChanged);
+    setPictureProperty(m_look.gradient, gradient, &VeluntWallpaperPainter::gradientChanged);
 }
 
 void VeluntWallpaperPainter::setBandsShown(bool shown)
 {
-    setPictureProperty(m_bandsShown, shown, &VeluntWallpaperPainter::bandsShownChanged);
+    setPictureProperty(m_look.bandsShown, shown, &VeluntWallpaperPainter::bandsShownChanged);
 }
 
 void VeluntWallpaperPainter::setVeilColor(const QColor &color)
 {
-    setPictureProperty(m_veilColor, color, &VeluntWallpaperPainter::veilColorChanged);
+    setPictureProperty(m_look.veilColor, color, &VeluntWallpaperPainter::veilColorChanged);
 }
 
 void VeluntWallpaperPainter::setVeilOpacity(double opacity)
 {
-    setPictureProperty(m_veilOpacity, opacity, &VeluntWallpaperPainter::veilOpacityChanged);
+    setPictureProperty(m_look.veilOpacity, opacity, &VeluntWallpaperPainter::veilOpacityChanged);
 }
 
 void VeluntWallpaperPainter::setCornerRadius(double radius)
 {
-    setPictureProperty(m_cornerRadius, radius, &VeluntWallpaperPainter::cornerRadiusChanged);
+    setPictureProperty(m_look.cornerRadius, radius, &VeluntWallpaperPainter::cornerRadiusChanged);
 }
 
 // Only which parts are shown changes: the hole follows before the next frame.
 void VeluntWallpaperPainter::setCutOut(bool cutOut)
 {
     setRepaintingProperty(this, m_cutOut, cutOut, &VeluntWallpaperPainter::cutOutChanged);
-}
-
-bool VeluntWallpaperPainter::isOpaque() const
-{
-    return !m_gradient.isEmpty() && m_cornerRadius <= 0
-        && std::all_of(m_gradient.cbegin(), m_gradient.cend(),
-            [](const QColor &color) { return color.alpha() == 255; });
 }
 
 void VeluntWallpaperPainter::itemChange(ItemChange change, const ItemChangeData &value)
@@ -170,21 +240,56 @@ void VeluntWallpaperPainter::followCutouts()
     }
 }
 
-// Painted in the format the renderer uploads as it is; an opaque picture is
-// drawn without blending.
-QSGTexture *VeluntWallpaperPainter::paintTexture(QQuickWindow *window, QSize pixels)
+QImage VeluntWallpaperPainter::paintPicture(QSize pixels, double pixelRatio)
 {
-    const bool opaque = isOpaque();
-    QImage picture(pixels, QImage::Format_RGBA8888_Premultiplied);
-    const double pixelRatio = window->effectiveDevicePixelRatio();
-    picture.setDevicePixelRatio(pixelRatio);
-    if (!opaque)
-        picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    paint(&painter);
-    painter.end();
-    return window->createTextureFromImage(
-        picture, opaque ? QQuickWindow::TextureIsOpaque : QQuickWindow::CreateTextureOptions());
+    ++m_paintCount;
+    return pictureOf(m_look, pixels, pixelRatio);
+}
+
+// An opaque picture is drawn without blending.
+QSGTexture *VeluntWallpaperPainter::textureOf(QQuickWindow *window, const QImage &picture) const
+{
+    return window->createTextureFromImage(picture,
+        m_look.isOpaque() ? QQuickWindow::TextureIsOpaque : QQuickWindow::CreateTextureOptions());
+}
+
+// Once the window's first frame is out, paints the current look on a worker
+// thread and hands the picture to the item, if it still exists, on its own
+// thread.
+void VeluntWallpaperPainter::paintAfterFirstFrame(
+    QQuickWindow *window, QSize pixels, double pixelRatio)
+{
+    m_earlyStarted = true;
+    ++m_paintCount;
+    auto job = [item = QPointer(this), look = m_look, pixels, pixelRatio] {
+        const QImage picture = pictureOf(look, pixels, pixelRatio);
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [item, look, picture] {
+                if (item)
+                    item->takeEarlyPicture(picture, look);
+            },
+            Qt::QueuedConnection);
+    };
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [connection, job] {
+            QObject::disconnect(*connection);
+            firstFrameShown = true;
+            QThreadPool::globalInstance()->start(job);
+        },
+        Qt::DirectConnection);
+}
+
+void VeluntWallpaperPainter::takeEarlyPicture(const QImage &picture, const WallpaperLook &look)
+{
+    m_earlyPicture = picture;
+    m_earlyLook = look;
+    update();
 }
 
 // Runs while the window's thread waits, as any item's drawing does; the
@@ -202,9 +307,22 @@ QSGNode *VeluntWallpaperPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNo
     const double pixelRatio = shownIn->effectiveDevicePixelRatio();
     const QSize pixels = (size() * pixelRatio).toSize();
     if (m_pictureStale || !node->texture || node->texture->textureSize() != pixels) {
-        node->texture.reset(paintTexture(shownIn, pixels));
+        const bool earlyFits
+            = !m_earlyPicture.isNull() && m_earlyLook == m_look && m_earlyPicture.size() == pixels;
+        if (earlyFits) {
+            node->texture.reset(textureOf(shownIn, m_earlyPicture));
+        } else if (!firstFrameShown && !m_earlyStarted) {
+            // The window's clear colour shows here in the first frame; any
+            // later frame that needs the picture paints it without waiting.
+            paintAfterFirstFrame(shownIn, pixels, pixelRatio);
+            node->show(shownIn, {}, pixelRatio);
+            return node;
+        } else {
+            node->texture.reset(textureOf(shownIn, paintPicture(pixels, pixelRatio)));
+        }
         m_pictureStale = false;
     }
+    m_earlyPicture = QImage();
     node->show(shownIn, BackdropCutout::partsAround(boundingRect(), m_hole), pixelRatio);
     return node;
 }
@@ -246,50 +364,5 @@ QColor VeluntWallpaperPainter::lineColor(const QList<QColor> &colors, bool dark)
 void VeluntWallpaperPainter::paint(QPainter *painter)
 {
     ++m_paintCount;
-    paintGradient(painter);
-    if (m_bandsShown)
-        paintBandsAndLines(painter);
-    if (m_veilOpacity > 0 && m_veilColor.isValid())
-        painter->fillRect(QRectF(QPointF(), size()), withOpacity(m_veilColor, m_veilOpacity));
-    if (m_cornerRadius > 0) {
-        // Clears what lies outside the rounded rectangle, with smooth edges.
-        QPainterPath outside;
-        outside.addRect(QRectF(QPointF(), size()));
-        QPainterPath inside;
-        inside.addRoundedRect(QRectF(QPointF(), size()), m_cornerRadius, m_cornerRadius);
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        painter->fillPath(outside.subtracted(inside), Qt::black);
-        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-}
-
-void VeluntWallpaperPainter::paintGradient(QPainter *painter) const
-{
-    if (m_gradient.isEmpty())
-        return;
-    QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
-    const double last = double(std::max<qsizetype>(m_gradient.size() - 1, 1));
-    for (qsizetype i = 0; i < m_gradient.size(); ++i)
-        gradient.setColorAt(double(i) / last, m_gradient.at(i));
-    painter->fillRect(QRectF(QPointF(), size()), gradient);
-}
-
-void VeluntWallpaperPainter::paintBandsAndLines(QPainter *painter) const
-{
-    if (m_colors.isEmpty())
-        return;
-    const QSizeF area = size();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    const QList<QPainterPath> bands = bandPaths(area, m_compact);
-    for (int i = 0; i < bands.size(); ++i)
-        painter->fillPath(bands.at(i), bandColor(m_colors, i, m_dark));
-
-    QPen pen(lineColor(m_colors, m_dark), lineWidth(m_compact));
-    pen.setCapStyle(Qt::RoundCap);
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    for (const QPainterPath &line : linePaths(area))
-        painter->drawPath(line);
+    m_look.paint(painter, size());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QQuickItem>
@@ -11,6 +12,25 @@
 class QPainter;
 class QSGTexture;
 
+// What the picture shows besides its size; painting needs nothing else, so a
+// copy can be painted on another thread.
+struct WallpaperLook
+{
+    QList<QColor> colors;
+    QList<QColor> gradient; // four colours from the top-left corner to the bottom-right one
+    bool compact = false;
+    bool dark = false;
+    bool bandsShown = true;
+    QColor veilColor;
+    double veilOpacity = 0;
+    double cornerRadius = 0;
+
+    bool operator==(const WallpaperLook &) const = default;
+    // Opaque gradient, square corners: nothing below needs drawing or blending.
+    bool isOpaque() const;
+    void paint(QPainter *painter, QSizeF size) const;
+};
+
 // The wallpaper's backdrop in one texture: a diagonal gradient, the preset's
 // soft bands and five thin flowing lines over it (unless an image covers them),
 // and the veil of the page colour on top, within rounded corners if asked.
@@ -18,7 +38,10 @@ class QSGTexture;
 // every frame of a scroll; the picture is not kept once it is uploaded. It can
 // leave out the area a chat room covers, so nothing is drawn there twice. It
 // repaints only when a value actually changes, so rebuilding the state on
-// every notification costs nothing here.
+// every notification costs nothing here. The app's first frame does not wait
+// for the picture: it is painted on a worker thread once that frame is out.
+// After that it is painted in the frame that needs it, so a new page never
+// shows a frame without its backdrop.
 class VeluntWallpaperPainter : public QQuickItem
 {
     Q_OBJECT
@@ -39,27 +62,26 @@ class VeluntWallpaperPainter : public QQuickItem
 public:
     explicit VeluntWallpaperPainter(QQuickItem *parent = nullptr);
 
-    QList<QColor> colors() const { return m_colors; }
+    QList<QColor> colors() const { return m_look.colors; }
     void setColors(const QList<QColor> &colors);
-    bool compact() const { return m_compact; }
+    bool compact() const { return m_look.compact; }
     void setCompact(bool compact);
-    bool dark() const { return m_dark; }
+    bool dark() const { return m_look.dark; }
     void setDark(bool dark);
-    QList<QColor> gradient() const { return m_gradient; }
+    QList<QColor> gradient() const { return m_look.gradient; }
     void setGradient(const QList<QColor> &gradient);
-    bool bandsShown() const { return m_bandsShown; }
+    bool bandsShown() const { return m_look.bandsShown; }
     void setBandsShown(bool shown);
-    QColor veilColor() const { return m_veilColor; }
+    QColor veilColor() const { return m_look.veilColor; }
     void setVeilColor(const QColor &color);
-    double veilOpacity() const { return m_veilOpacity; }
+    double veilOpacity() const { return m_look.veilOpacity; }
     void setVeilOpacity(double opacity);
-    double cornerRadius() const { return m_cornerRadius; }
+    double cornerRadius() const { return m_look.cornerRadius; }
     void setCornerRadius(double radius);
     bool cutOut() const { return m_cutOut; }
     void setCutOut(bool cutOut);
 
-    // Opaque gradient, square corners: nothing below needs drawing or blending.
-    bool isOpaque() const;
+    bool isOpaque() const { return m_look.isOpaque(); }
     // The area left out for a chat room, empty when none.
     QRectF hole() const { return m_hole; }
 
@@ -96,19 +118,18 @@ private:
     void setPictureProperty(
         Value &member, const Value &value, void (VeluntWallpaperPainter::*changed)());
     void followCutouts();
-    QSGTexture *paintTexture(QQuickWindow *window, QSize pixels);
-    void paintGradient(QPainter *painter) const;
-    void paintBandsAndLines(QPainter *painter) const;
+    QImage paintPicture(QSize pixels, double pixelRatio);
+    QSGTexture *textureOf(QQuickWindow *window, const QImage &picture) const;
+    void paintAfterFirstFrame(QQuickWindow *window, QSize pixels, double pixelRatio);
+    void takeEarlyPicture(const QImage &picture, const WallpaperLook &look);
 
-    QList<QColor> m_colors;
-    QList<QColor> m_gradient;
-    bool m_compact = false;
-    bool m_dark = false;
-    bool m_bandsShown = true;
-    QColor m_veilColor;
-    double m_veilOpacity = 0;
-    double m_cornerRadius = 0;
+    WallpaperLook m_look;
     bool m_cutOut = false;
+    // The picture painted on a worker thread before the first frame, and the
+    // look it shows; used only while the look is still the same.
+    bool m_earlyStarted = false;
+    QImage m_earlyPicture;
+    WallpaperLook m_earlyLook;
     bool m_pictureStale = true;
     QRectF m_hole;
     QMetaObject::Connection m_frameConnection;

@@ -48,6 +48,23 @@ QVideoFrame videoFrameOf(GstSample *sample)
     return frame;
 }
 
+namespace {
+
+// A capture's times count from its own start, and a new capture starts at
+// zero again: a peer that kept them would send a camera turned back on with
+// times it has already passed, and the other side would drop every frame.
+// So each peer stamps what it takes with its own clock (its appsrc has
+// do-timestamp set); the copy shares the sample's memory.
+GstBuffer *restamped(GstBuffer *buffer)
+{
+    GstBuffer *copy = gst_buffer_copy(buffer);
+    GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
+    GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+    return copy;
+}
+
+} // namespace
+
 GstTrack::GstTrack(QString kind, QString id, GstElement *pipeline)
     : RtcMediaStreamTrack(std::move(kind), std::move(id))
     , m_pipeline(pipeline)
@@ -117,8 +134,7 @@ void GstTrack::deliver(GstSample *sample)
     {
         QMutexLocker lock(&m_mutex);
         for (GstElement *target : std::as_const(m_targets))
-            gst_app_src_push_buffer(
-                GST_APP_SRC(target), gst_buffer_ref(gst_sample_get_buffer(sample)));
+            gst_app_src_push_buffer(GST_APP_SRC(target), restamped(gst_sample_get_buffer(sample)));
     }
     if (kind() == QLatin1String("video")) {
         const QVideoFrame frame = videoFrameOf(sample);

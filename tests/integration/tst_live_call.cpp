@@ -146,18 +146,24 @@ private slots:
         QVERIFY(waitUntil([&] { return participant(b, chatId, a)->audioMuted; }));
         QVERIFY(!a.calls()->callMedia()->localStream()->audioTracks().first()->enabled());
 
-        // Camera off, then on again: frames stop reaching b, then resume.
-        runTask(a.calls()->toggleCallVideo(chatId));
-        QVERIFY(!participant(a, chatId, a)->videoEnabled);
-        QVERIFY(waitUntil([&] { return !participant(b, chatId, a)->videoEnabled; }));
-        // Late events of the earlier changes may sync the camera back; once
-        // they settled, no enabled camera track remains.
-        QVERIFY(waitUntil([&] { return !cameraSending(a); }));
-        runTask(a.calls()->toggleCallVideo(chatId));
-        QVERIFY(participant(a, chatId, a)->videoEnabled);
-        const qint64 before = framesFrom(b, a);
-        QVERIFY2(
-            waitUntil([&] { return framesFrom(b, a) > before + 5; }, 20s), "video did not resume");
+        // Camera off, then on again, twice: frames stop reaching b, then
+        // resume. Each time the camera is a new capture whose own times start
+        // at zero, which the peer must not send as they are.
+        for (int round = 0; round < 2; ++round) {
+            runTask(a.calls()->toggleCallVideo(chatId));
+            QVERIFY(!participant(a, chatId, a)->videoEnabled);
+            QVERIFY(waitUntil([&] { return !participant(b, chatId, a)->videoEnabled; }));
+            // Late events of the earlier changes may sync the camera back; once
+            // they settled, no enabled camera track remains.
+            QVERIFY(waitUntil([&] { return !cameraSending(a); }));
+            QTest::qWait(1000);
+            runTask(a.calls()->toggleCallVideo(chatId));
+            QVERIFY(participant(a, chatId, a)->videoEnabled);
+            const qint64 before = framesFrom(b, a);
+            QVERIFY2(waitUntil([&] { return framesFrom(b, a) > before + 5; }, 20s),
+                qPrintable(
+                    QStringLiteral("video did not resume after camera on #%1").arg(round + 1)));
+        }
 
         // b leaves: a's peer for b goes away.
         runTask(b.calls()->leaveChatCall(chatId, false));
@@ -173,6 +179,25 @@ private slots:
             return !b.calls()->activeCallForChat(chatId) && !b.calls()->callMedia()->call();
         }));
         QVERIFY(!a.calls()->callMedia()->localStream());
+    }
+
+    // The caller's camera has run for a while when the other joins: the new
+    // connection still carries its picture at once, not after as long again.
+    void aLateJoinerSeesTheCallerAtOnce()
+    {
+        const QString chatId
+            = sharedChat({ QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com") });
+        VeluntState &a = *m_a;
+        VeluntState &b = *m_b;
+        runTask(a.calls()->startChatCall(chatId, true));
+        QVERIFY(waitUntil([&] { return b.calls()->activeCallForChat(chatId).has_value(); }));
+        QTest::qWait(12000);
+        runTask(b.calls()->joinChatCall(chatId));
+        QVERIFY2(waitUntil([&] { return connected(b, a); }, 20s), "b did not connect");
+        QVERIFY2(waitUntil([&] { return framesFrom(b, a) > 5; }, 8s),
+            "the caller's picture did not reach the late joiner");
+        runTask(a.calls()->leaveChatCall(chatId, true));
+        QVERIFY(waitUntil([&] { return !b.calls()->callMedia()->call(); }));
     }
 
     void refusedCameraRollsTheStartBack()

@@ -1,7 +1,7 @@
 #include "features/calls/call_store.h"
 
 #include "services/errors.h"
-#include "services/gst_rtc_engine.h"
+#include "services/rtc_engine_loader.h"
 
 CallStore::CallStore(VeluntSession &session, std::shared_ptr<RtcEngine> engine,
     VeluntCallMediaController::PermissionRequest permissions, QObject *parent)
@@ -10,7 +10,7 @@ CallStore::CallStore(VeluntSession &session, std::shared_ptr<RtcEngine> engine,
     , m_api(session.api())
     , m_media(new VeluntCallMediaController(engine
               ? std::move(engine)
-              : std::make_shared<GstRtcEngine>(GstCaptureSources::forThisMachine()),
+              : loadedOnFirstUseGstEngine(),
           std::move(permissions), this))
 {
     connect(this, &CallStore::realtimeCallEvent, this, &CallStore::_applyRealtimeCallEvent);

@@ -20,7 +20,13 @@ QByteArray rawVideoCaps()
         .replace("%3", QByteArray::number(videoFps));
 }
 
-QVideoFrame videoFrameOf(GstSample *sample)
+QByteArray shownVideoCaps()
+{
+    return QByteArrayLiteral("video/x-raw,format=BGRx");
+}
+
+// BGRx in memory is what QImage calls RGB32 on a little-endian machine.
+QImage pictureOf(GstSample *sample)
 {
     GstVideoInfo info;
     if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)))
@@ -28,24 +34,12 @@ QVideoFrame videoFrameOf(GstSample *sample)
     GstVideoFrame source;
     if (!gst_video_frame_map(&source, &info, gst_sample_get_buffer(sample), GST_MAP_READ))
         return {};
-    const int width = GST_VIDEO_INFO_WIDTH(&info);
-    const int height = GST_VIDEO_INFO_HEIGHT(&info);
-    QVideoFrame frame(QVideoFrameFormat(QSize(width, height), QVideoFrameFormat::Format_YUV420P));
-    if (frame.map(QVideoFrame::WriteOnly)) {
-        for (int plane = 0; plane < 3; ++plane) {
-            const int rows = plane == 0 ? height : (height + 1) / 2;
-            const int bytes = plane == 0 ? width : (width + 1) / 2;
-            const auto *from
-                = static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&source, plane));
-            const int fromStride = GST_VIDEO_FRAME_PLANE_STRIDE(&source, plane);
-            for (int row = 0; row < rows; ++row)
-                memcpy(frame.bits(plane) + row * frame.bytesPerLine(plane), from + row * fromStride,
-                    size_t(bytes));
-        }
-        frame.unmap();
-    }
+    const QImage picture(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&source, 0)),
+        GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+        GST_VIDEO_FRAME_PLANE_STRIDE(&source, 0), QImage::Format_RGB32);
+    QImage copy = picture.copy();
     gst_video_frame_unmap(&source);
-    return frame;
+    return copy;
 }
 
 namespace {
@@ -109,38 +103,81 @@ void GstTrack::detach(GstElement *appsrc)
         gst_object_unref(appsrc);
 }
 
-void GstTrack::listen(GstElement *appsink)
+namespace {
+
+void connectSamples(GstElement *appsink, GCallback onSample, gpointer track)
 {
     g_object_set(
         appsink, "emit-signals", TRUE, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
-    g_signal_connect(appsink, "new-sample", G_CALLBACK(&GstTrack::onSample), this);
+    g_signal_connect(appsink, "new-sample", onSample, track);
 }
 
-GstFlowReturn GstTrack::onSample(GstElement *sink, gpointer self)
+template <typename Use> GstFlowReturn takeSample(GstElement *sink, Use use)
 {
     GstSample *sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
     if (!sample)
         return GST_FLOW_OK;
-    static_cast<GstTrack *>(self)->deliver(sample);
+    use(sample);
     gst_sample_unref(sample);
     return GST_FLOW_OK;
 }
 
+} // namespace
+
+void GstTrack::feedFrom(GstElement *appsink)
+{
+    connectSamples(appsink, G_CALLBACK(&GstTrack::onFeedSample), this);
+}
+
+void GstTrack::displayFrom(GstElement *appsink)
+{
+    connectSamples(appsink, G_CALLBACK(&GstTrack::onDisplaySample), this);
+}
+
+GstFlowReturn GstTrack::onFeedSample(GstElement *sink, gpointer self)
+{
+    return takeSample(
+        sink, [self](GstSample *sample) { static_cast<GstTrack *>(self)->feed(sample); });
+}
+
+GstFlowReturn GstTrack::onDisplaySample(GstElement *sink, gpointer self)
+{
+    return takeSample(
+        sink, [self](GstSample *sample) { static_cast<GstTrack *>(self)->display(sample); });
+}
+
 // Runs on a streaming thread.
-void GstTrack::deliver(GstSample *sample)
+void GstTrack::feed(GstSample *sample)
 {
     if (!m_deliverEnabled.load())
         return;
-    {
-        QMutexLocker lock(&m_mutex);
-        for (GstElement *target : std::as_const(m_targets))
-            gst_app_src_push_buffer(GST_APP_SRC(target), restamped(gst_sample_get_buffer(sample)));
-    }
-    if (kind() == QLatin1String("video")) {
-        const QVideoFrame frame = videoFrameOf(sample);
-        QMetaObject::invokeMethod(
-            this, [this, frame] { Q_EMIT this->frame(frame); }, Qt::QueuedConnection);
-    }
+    QMutexLocker lock(&m_mutex);
+    for (GstElement *target : std::as_const(m_targets))
+        gst_app_src_push_buffer(GST_APP_SRC(target), restamped(gst_sample_get_buffer(sample)));
+}
+
+// Runs on a streaming thread.
+void GstTrack::display(GstSample *sample)
+{
+    if (!m_deliverEnabled.load())
+        return;
+    QImage picture = pictureOf(sample);
+    if (picture.isNull())
+        return;
+    QMutexLocker lock(&m_pictureMutex);
+    m_pendingPicture = std::move(picture);
+    if (std::exchange(m_pictureQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QMutexLocker taken(&m_pictureMutex);
+            const QImage newest = std::exchange(m_pendingPicture, QImage());
+            m_pictureQueued = false;
+            taken.unlock();
+            Q_EMIT frame(newest);
+        },
+        Qt::QueuedConnection);
 }
 
 GstSender::GstSender(GstElement *appsrc)

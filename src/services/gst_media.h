@@ -16,16 +16,18 @@ constexpr int videoWidth = 640;
 constexpr int videoHeight = 360;
 constexpr int videoFps = 24;
 
-// Raw formats between capture and the peers' encoders.
+// Raw formats between capture and the peers' encoders, and of pictures shown.
 QByteArray rawAudioCaps();
 QByteArray rawVideoCaps();
+QByteArray shownVideoCaps();
 
-// A picture of an I420 sample for a video sink.
-QVideoFrame videoFrameOf(GstSample *sample);
+// A picture of a BGRx sample.
+QImage pictureOf(GstSample *sample);
 
 // A track whose samples come from GStreamer: a local capture pipeline or a
-// branch of a peer's receiving side. Samples go to every attached appsrc
-// (while enabled) and, for video, to the views as frames on the Qt thread.
+// branch of a peer's receiving side. While enabled, the samples of its feed
+// go to every attached appsrc and the pictures of its display to the views,
+// on the Qt thread.
 class GstTrack : public RtcMediaStreamTrack
 {
 public:
@@ -35,17 +37,26 @@ public:
     void stop() override;
     void attach(GstElement *appsrc);
     void detach(GstElement *appsrc);
-    // Connects an appsink's samples to this track (any thread).
-    void listen(GstElement *appsink);
+    // Connects an appsink whose samples go to the attached appsrcs (any thread).
+    void feedFrom(GstElement *appsink);
+    // Connects an appsink of shownVideoCaps() whose pictures the views show.
+    void displayFrom(GstElement *appsink);
 
 private:
-    static GstFlowReturn onSample(GstElement *sink, gpointer self);
-    void deliver(GstSample *sample);
+    static GstFlowReturn onFeedSample(GstElement *sink, gpointer self);
+    static GstFlowReturn onDisplaySample(GstElement *sink, gpointer self);
+    void feed(GstSample *sample);
+    void display(GstSample *sample);
 
     GstElement *m_pipeline = nullptr;
     QMutex m_mutex;
     QSet<GstElement *> m_targets;
     std::atomic<bool> m_deliverEnabled { true };
+    // The newest picture not yet handed to the Qt thread; at most one hand-over
+    // is queued, so a slow view skips pictures instead of falling behind.
+    QMutex m_pictureMutex;
+    QImage m_pendingPicture;
+    bool m_pictureQueued = false;
 };
 
 class GstSender : public RtcRtpSender

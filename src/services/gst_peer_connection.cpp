@@ -372,8 +372,8 @@ void GstPeerConnection::linkDecoded(GstPad *pad)
     if (caps)
         gst_caps_unref(caps);
     const QString branch = video
-        ? QStringLiteral(
-            "queue ! videoconvert ! videoscale ! video/x-raw,format=I420 ! appsink name=out")
+        ? QStringLiteral("queue ! videoconvert ! %1 ! appsink name=out")
+              .arg(QString::fromLatin1(shownVideoCaps()))
         : QStringLiteral("queue ! audioconvert ! audioresample ! ") + m_audioOutput;
     GError *error = nullptr;
     GstElement *bin = gst_parse_bin_from_description(branch.toUtf8().constData(), TRUE, &error);
@@ -387,7 +387,7 @@ void GstPeerConnection::linkDecoded(GstPad *pad)
         track = std::make_shared<GstTrack>(QStringLiteral("video"), QStringLiteral("remote-video"));
         track->moveToThread(thread());
         GstElement *out = gst_bin_get_by_name(GST_BIN(bin), "out");
-        track->listen(out);
+        track->displayFrom(out);
         gst_object_unref(out);
     }
     gst_element_sync_state_with_parent(bin);

@@ -76,16 +76,21 @@ QCoro::Task<RtcConnectionPtr> GstRtcEngine::createPeerConnection(
 }
 
 // One capture pipeline per track: the source, converted to the raw format the
-// peers encode, into an appsink that feeds the senders and the preview.
+// peers encode, into an appsink that feeds the senders; a video capture also
+// shows its pictures in the preview, through a second appsink that may skip.
 RtcTrackPtr GstRtcEngine::capture(const QString &kind, const QString &source)
 {
     initGStreamer();
     const bool video = kind == QLatin1String("video");
     const QString description = source
-        + (video ? QStringLiteral(" ! videoconvert ! videoscale ! videorate ! ")
-                 : QStringLiteral(" ! audioconvert ! audioresample ! "))
-        + QString::fromLatin1(video ? rawVideoCaps() : rawAudioCaps())
-        + QStringLiteral(" ! appsink name=out");
+        + (video ? QStringLiteral(" ! videoconvert ! videoscale ! videorate ! %1 ! tee name=split "
+                                  "split. ! queue ! appsink name=out "
+                                  "split. ! queue leaky=downstream max-size-buffers=2 ! "
+                                  "videoconvert ! %2 ! appsink name=view")
+                       .arg(QString::fromLatin1(rawVideoCaps()),
+                           QString::fromLatin1(shownVideoCaps()))
+                 : QStringLiteral(" ! audioconvert ! audioresample ! %1 ! appsink name=out")
+                       .arg(QString::fromLatin1(rawAudioCaps())));
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
     if (error) {
@@ -97,8 +102,12 @@ RtcTrackPtr GstRtcEngine::capture(const QString &kind, const QString &source)
     }
     auto track = std::make_shared<GstTrack>(kind, newId(), pipeline);
     GstElement *out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-    track->listen(out);
+    track->feedFrom(out);
     gst_object_unref(out);
+    if (GstElement *view = gst_bin_get_by_name(GST_BIN(pipeline), "view")) {
+        track->displayFrom(view);
+        gst_object_unref(view);
+    }
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         throw RtcEngineError(QStringLiteral("%1 capture did not start").arg(kind));
     return track;

@@ -80,14 +80,6 @@ QCoro::Task<> RtcVideoRenderer::dispose()
     co_return;
 }
 
-void RtcVideoRenderer::setVideoSink(QVideoSink *sink)
-{
-    if (m_sink == sink)
-        return;
-    m_sink = sink;
-    Q_EMIT videoSinkChanged();
-}
-
 void RtcVideoRenderer::bindFirstVideoTrack()
 {
     const RtcTrackPtr first = m_stream && !m_stream->videoTracks().isEmpty()
@@ -97,17 +89,19 @@ void RtcVideoRenderer::bindFirstVideoTrack()
         return;
     disconnect(m_frameConnection);
     m_track = first;
-    if (m_track)
+    if (m_track) {
         m_frameConnection
             = connect(m_track.get(), &RtcMediaStreamTrack::frame, this, &RtcVideoRenderer::show);
-    else if (m_sink)
-        m_sink->setVideoFrame(QVideoFrame());
+    } else if (!m_current.isNull()) {
+        m_current = QImage();
+        Q_EMIT frameChanged();
+    }
     Q_EMIT hasVideoChanged();
 }
 
-void RtcVideoRenderer::show(const QVideoFrame &frame)
+void RtcVideoRenderer::show(const QImage &picture)
 {
     ++m_frames;
-    if (m_sink)
-        m_sink->setVideoFrame(frame);
+    m_current = picture;
+    Q_EMIT frameChanged();
 }

@@ -3,13 +3,12 @@
 #include "services/errors.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <memory>
 #include <optional>
@@ -49,8 +48,9 @@ public:
     virtual void stop();
 
 Q_SIGNALS:
-    // Each picture of a video track, as captured or decoded.
-    void frame(const QVideoFrame &frame);
+    // The newest picture of a video track, as captured or decoded; pictures
+    // that arrive faster than the Qt thread takes them are skipped.
+    void frame(const QImage &picture);
     void enabledChanged(bool enabled);
     void stoppedChanged();
 
@@ -153,12 +153,11 @@ public:
     virtual bool hasCaptureDevice(const QString &kind) const = 0;
 };
 
-// Shows the first video track of a stream on whatever video sink a view gives
-// it (QML: renderer.videoSink = videoOutput.videoSink).
+// Keeps the newest picture of a stream's first video track for a view
+// (QML: RtcVideoView { renderer: … }).
 class RtcVideoRenderer : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVideoSink *videoSink READ videoSink WRITE setVideoSink NOTIFY videoSinkChanged)
     Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY hasVideoChanged)
 
 public:
@@ -170,23 +169,23 @@ public:
     void setSrcObject(const RtcStreamPtr &stream);
     QCoro::Task<> dispose();
 
-    QVideoSink *videoSink() const { return m_sink; }
-    void setVideoSink(QVideoSink *sink);
     bool hasVideo() const { return m_track != nullptr; }
+    // The picture to show now; null without video.
+    QImage currentFrame() const { return m_current; }
     qint64 frameCount() const { return m_frames; }
 
 Q_SIGNALS:
-    void videoSinkChanged();
     void hasVideoChanged();
+    void frameChanged();
 
 private:
     void bindFirstVideoTrack();
-    void show(const QVideoFrame &frame);
+    void show(const QImage &picture);
 
     bool m_initialized = false;
     RtcStreamPtr m_stream;
     RtcTrackPtr m_track;
-    QPointer<QVideoSink> m_sink;
+    QImage m_current;
     QMetaObject::Connection m_streamConnection;
     QMetaObject::Connection m_frameConnection;
     qint64 m_frames = 0;

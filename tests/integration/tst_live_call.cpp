@@ -147,8 +147,8 @@ private slots:
         QVERIFY(!a.calls()->callMedia()->localStream()->audioTracks().first()->enabled());
 
         // Camera off, then on again, twice: frames stop reaching b, then
-        // resume. Each time the camera is a new capture whose own times start
-        // at zero, which the peer must not send as they are.
+        // resume. Each time the camera is a new capture whose own times
+        // start at zero, which the peer must not send as they are.
         for (int round = 0; round < 2; ++round) {
             runTask(a.calls()->toggleCallVideo(chatId));
             QVERIFY(!participant(a, chatId, a)->videoEnabled);
@@ -156,7 +156,6 @@ private slots:
             // Late events of the earlier changes may sync the camera back; once
             // they settled, no enabled camera track remains.
             QVERIFY(waitUntil([&] { return !cameraSending(a); }));
-            QTest::qWait(1000);
             runTask(a.calls()->toggleCallVideo(chatId));
             QVERIFY(participant(a, chatId, a)->videoEnabled);
             const qint64 before = framesFrom(b, a);

@@ -1,3 +1,4 @@
+#include "features/calls/views/rtc_video_view.h"
 #include "support/qml_scene.h"
 #include "support/test_support.h"
 
@@ -73,6 +74,22 @@ void saveScreenshot(QmlScene &scene, const QString &name)
     QDir().mkpath(folder);
     QTest::qWait(50);
     scene.view.grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+const QByteArray lonelyTile = R"(
+import QtQuick
+import Velunt
+RtcTile {
+    width: 320
+    height: 180
+}
+)";
+
+QImage filled(QSize size, QColor color)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(color);
+    return picture;
 }
 
 } // namespace
@@ -164,6 +181,50 @@ private slots:
         QCOMPARE(local->width(), 150.0);
         saveScreenshot(scene, QStringLiteral("call-preview-three-remotes"));
         QVERIFY(settled(scene));
+    }
+
+    void aTileShowsTheNewestPictureOfItsRenderer()
+    {
+        RtcVideoRenderer renderer;
+        auto stream = std::make_shared<RtcMediaStream>(QStringLiteral("stream"));
+        auto track
+            = std::make_shared<RtcMediaStreamTrack>(QStringLiteral("video"), QStringLiteral("v"));
+        stream->addTrack(track);
+        renderer.setSrcObject(stream);
+        QmlScene scene(lonelyTile,
+            { { QStringLiteral("renderer"), QVariant::fromValue(&renderer) } }, { 320, 180 });
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.view));
+
+        Q_EMIT track->frame(filled({ 64, 36 }, Qt::red));
+        QTRY_COMPARE(scene.view.grabWindow().pixelColor(160, 90), QColor(Qt::red));
+        Q_EMIT track->frame(filled({ 64, 36 }, Qt::blue));
+        QTRY_COMPARE(scene.view.grabWindow().pixelColor(160, 90), QColor(Qt::blue));
+
+        // Without video the tile's own dark face shows again.
+        renderer.setSrcObject(nullptr);
+        QTRY_VERIFY(scene.view.grabWindow().pixelColor(160, 90).lightness() < 60);
+    }
+
+    void videoCoversItsTile_data()
+    {
+        QTest::addColumn<QSizeF>("picture");
+        QTest::addColumn<QSizeF>("area");
+        QTest::addColumn<QRectF>("source");
+        QTest::newRow("same shape")
+            << QSizeF(640, 360) << QSizeF(320, 180) << QRectF(0, 0, 640, 360);
+        QTest::newRow("wider picture: its sides are cut")
+            << QSizeF(640, 360) << QSizeF(180, 180) << QRectF(140, 0, 360, 360);
+        QTest::newRow("taller picture: top and bottom are cut")
+            << QSizeF(360, 640) << QSizeF(320, 180) << QRectF(0, 218.75, 360, 202.5);
+        QTest::newRow("nothing to show") << QSizeF() << QSizeF(320, 180) << QRectF();
+    }
+
+    void videoCoversItsTile()
+    {
+        QFETCH(QSizeF, picture);
+        QFETCH(QSizeF, area);
+        QFETCH(QRectF, source);
+        QCOMPARE(RtcVideoView::coverSource(picture, area), source);
     }
 
     void aLonePreviewIsCentred()

@@ -1,5 +1,4 @@
 import QtQuick
-import QtMultimedia
 import Velunt
 
 // One video: the renderer's frames over black, with a label in the corner.
@@ -15,13 +14,12 @@ Rectangle {
     color: Qt.rgba(0, 0, 0, 0.82)
     clip: true
 
-    VideoOutput {
+    RtcVideoView {
         id: output
 
         anchors.fill: parent
-        fillMode: VideoOutput.PreserveAspectCrop
+        renderer: tile.renderer
         transform: Scale { origin.x: output.width / 2; xScale: tile.mirror ? -1 : 1 }
-        Component.onCompleted: tile.renderer.videoSink = output.videoSink
     }
 
     Rectangle {

@@ -193,10 +193,41 @@ GstSender::~GstSender()
 
 QCoro::Task<> GstSender::replaceTrack(RtcTrackPtr track)
 {
-    if (auto *old = dynamic_cast<GstTrack *>(m_track.get()))
+    auto *old = dynamic_cast<GstTrack *>(m_track.get());
+    if (old)
         old->detach(m_appsrc);
     m_track = std::move(track);
     if (auto *next = dynamic_cast<GstTrack *>(m_track.get()))
         next->attach(m_appsrc);
+    else if (old)
+        sendBlackPicture();
     co_return;
+}
+
+// A camera that goes away leaves the other side a black picture rather than
+// its last frame, which would look like a call that froze. Two, in case the
+// first is lost on the way.
+void GstSender::sendBlackPicture()
+{
+    GstCaps *caps = gst_app_src_get_caps(GST_APP_SRC(m_appsrc));
+    GstVideoInfo info;
+    const bool video = caps && gst_video_info_from_caps(&info, caps);
+    if (caps)
+        gst_caps_unref(caps);
+    if (!video || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_I420)
+        return;
+    for (int copy = 0; copy < 2; ++copy) {
+        GstBuffer *buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+        GstVideoFrame frame;
+        if (gst_video_frame_map(&frame, &info, buffer, GST_MAP_WRITE)) {
+            // Black in I420: luma 16, both chroma planes at their middle.
+            for (guint plane = 0; plane < 3; ++plane) {
+                memset(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane), plane == 0 ? 16 : 128,
+                    size_t(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane))
+                        * size_t(GST_VIDEO_FRAME_COMP_HEIGHT(&frame, plane)));
+            }
+            gst_video_frame_unmap(&frame);
+        }
+        gst_app_src_push_buffer(GST_APP_SRC(m_appsrc), buffer);
+    }
 }

@@ -68,6 +68,8 @@ public:
     QCoro::Task<> replaceTrack(RtcTrackPtr track) override;
 
 private:
+    void sendBlackPicture();
+
     GstElement *m_appsrc;
     RtcTrackPtr m_track;
 };

@@ -67,6 +67,23 @@ qint64 framesFrom(VeluntState &state, VeluntState &other)
     return peer ? peer->renderer->frameCount() : 0;
 }
 
+// Whether the newest picture state shows of other is black all over, as a
+// camera switched off leaves it; the test picture always has a white ball.
+bool pictureFromIsBlack(VeluntState &state, VeluntState &other)
+{
+    const PeerPtr peer = state.calls()->callMedia()->peer(myId(other));
+    const QImage picture = peer ? peer->renderer->currentFrame() : QImage();
+    if (picture.isNull())
+        return false;
+    for (int y = 0; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 2) {
+            if (picture.pixelColor(x, y).lightness() > 40)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool cameraSending(VeluntState &state)
 {
     const RtcStreamPtr stream = state.calls()->callMedia()->localStream();
@@ -146,8 +163,8 @@ private slots:
         QVERIFY(waitUntil([&] { return participant(b, chatId, a)->audioMuted; }));
         QVERIFY(!a.calls()->callMedia()->localStream()->audioTracks().first()->enabled());
 
-        // Camera off, then on again, twice: frames stop reaching b, then
-        // resume. Each time the camera is a new capture whose own times
+        // Camera off, then on again, twice: b's picture of a turns black, then
+        // moves again. Each time the camera is a new capture whose own times
         // start at zero, which the peer must not send as they are.
         for (int round = 0; round < 2; ++round) {
             runTask(a.calls()->toggleCallVideo(chatId));
@@ -156,6 +173,8 @@ private slots:
             // Late events of the earlier changes may sync the camera back; once
             // they settled, no enabled camera track remains.
             QVERIFY(waitUntil([&] { return !cameraSending(a); }));
+            QVERIFY2(waitUntil([&] { return pictureFromIsBlack(b, a); }),
+                "b still shows a's last picture");
             runTask(a.calls()->toggleCallVideo(chatId));
             QVERIFY(participant(a, chatId, a)->videoEnabled);
             const qint64 before = framesFrom(b, a);

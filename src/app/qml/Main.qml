@@ -1,29 +1,41 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Velunt
 
-ApplicationWindow {
+// The window and its first frame. The splash is drawn with Qt Quick alone;
+// the app itself (VeluntApp, with Qt Quick Controls and their style) is
+// compiled and created after that frame and then takes the splash's place,
+// so loading the controls costs the first frame nothing.
+Window {
     id: window
+
     width: 1280
     height: 820
     minimumWidth: 360
     minimumHeight: 560
     visible: true
     title: "Velunt"
-    font.family: "Comfortaa"
+    color: state.appearance.palette.background
 
-    // Dialogs and drop-down lists live in the window's overlay, outside the
-    // app's item tree: they take the theme from here.
-    Material.theme: app.Material.theme
-    Material.primary: app.Material.primary
-    Material.accent: app.Material.accent
-    Material.background: app.Material.background
-    Material.foreground: app.Material.foreground
+    VeluntState {
+        id: state
+    }
 
-    VeluntApp {
+    // Gone once the app is there, with the pictures it holds.
+    Loader {
+        anchors.fill: parent
+        active: app.status !== Loader.Ready
+        sourceComponent: BootSplash {
+            appState: state
+        }
+    }
+
+    Loader {
         id: app
 
+        objectName: "app"
         anchors.fill: parent
+        focus: true
+        asynchronous: true
+        Component.onCompleted: setSource("VeluntApp.qml", { "appState": state })
     }
 }

@@ -34,15 +34,29 @@ Item {
         "shell": "VeluntShell.qml"
     })
 
-    Component.onCompleted: {
-        if (!appState)
-            appState = ownState.createObject(app)
-    }
-
-    onRouteChanged: {
+    function showRoute() {
         if (route)
             home.setSource(screens[route], { "appState": appState })
     }
+
+    // Given a state (the window's, or a test's), the route is known at once;
+    // otherwise it follows the state made here.
+    Component.onCompleted: {
+        if (appState)
+            showRoute()
+        else
+            appState = ownState.createObject(app)
+    }
+
+    onRouteChanged: showRoute()
+
+    // Dialogs and drop-down lists live in the window's overlay, outside this
+    // item: the window takes the theme too.
+    Binding { target: app.Window.window; property: "Material.theme"; value: app.Material.theme }
+    Binding { target: app.Window.window; property: "Material.primary"; value: app.Material.primary }
+    Binding { target: app.Window.window; property: "Material.accent"; value: app.Material.accent }
+    Binding { target: app.Window.window; property: "Material.background"; value: app.Material.background }
+    Binding { target: app.Window.window; property: "Material.foreground"; value: app.Material.foreground }
 
     Component {
         id: ownState

@@ -279,9 +279,14 @@ private slots:
         // nor the camera.
         runTask(gil->calls()->leaveChatCall(chatId, true));
         Q_EMIT gil->calls()->realtimeCallEvent(before);
+        // The release may take a moment on a busy machine; once done, it stays.
+        const auto over = [&] {
+            return !gil->calls()->activeCallForChat(chatId) && !gil->calls()->callMedia()->call()
+                && !cameraSending(*gil);
+        };
+        QVERIFY(waitUntil(over));
         QTest::qWait(200);
-        QVERIFY(!gil->calls()->activeCallForChat(chatId));
-        QVERIFY(!gil->calls()->callMedia()->call() && !cameraSending(*gil));
+        QVERIFY(over());
     }
 
     // Leaving while others stay: a snapshot from before the leave does not

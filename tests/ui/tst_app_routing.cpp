@@ -8,7 +8,10 @@
 #include "support/test_support.h"
 
 #include <QAccessible>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -77,12 +80,35 @@ class AppRoutingTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void theWindowShowsTheSplashThenTheApp();
     void freshStartShowsOnboarding();
     void restoredUserWithoutUsernameGoesToProfileSetup();
     void routesFollowTheState();
     void offlineLineWhileTheServerCannotBeAsked_data();
     void offlineLineWhileTheServerCannotBeAsked();
 };
+
+// The window as the app opens it: the splash first, drawn without the app's
+// controls, then the app in its place; none of it reads a state not yet there.
+void AppRoutingTest::theWindowShowsTheSplashThenTheApp()
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    QmlWarningGuard guard;
+    QQmlApplicationEngine engine;
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/Main.qml")));
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QVERIFY(window);
+    const auto named = [&](const QString &name) {
+        return window->findChildren<QQuickItem *>(name);
+    };
+    QCOMPARE(named(QStringLiteral("bootSplash")).size(), 1);
+    QTRY_COMPARE(named(QStringLiteral("onboardingFlow")).size(), 1);
+    QTRY_COMPARE(named(QStringLiteral("bootSplash")).size(), 0);
+    QCOMPARE(guard.warnings(), QStringList());
+}
 
 void AppRoutingTest::freshStartShowsOnboarding()
 {

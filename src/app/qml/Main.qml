@@ -20,13 +20,12 @@ Window {
         id: state
     }
 
-    // Gone once the app is there, with the pictures it holds.
+    // Gone once the app is there, with the pictures it holds. Made with its
+    // state as it is created, so no binding of it ever reads a missing state.
     Loader {
         anchors.fill: parent
         active: app.status !== Loader.Ready
-        sourceComponent: BootSplash {
-            appState: state
-        }
+        Component.onCompleted: setSource("BootSplash.qml", { "appState": state })
     }
 
     Loader {

@@ -15,9 +15,11 @@ Item {
     property color themePrimary: appState ? appState.appearance.palette.primary : "#6677ff"
     property color themeBackground: appState ? appState.appearance.palette.background : "#f5f8ff"
     property color themeText: appState ? appState.appearance.palette.text : "#222a44"
-    Behavior on themePrimary { ColorAnimation { duration: 200 } }
-    Behavior on themeBackground { ColorAnimation { duration: 200 } }
-    Behavior on themeText { ColorAnimation { duration: 200 } }
+    // Changes glide; the first colours are there at once, not faded in from black.
+    property bool themeShown: false
+    Behavior on themePrimary { enabled: app.themeShown; ColorAnimation { duration: 200 } }
+    Behavior on themeBackground { enabled: app.themeShown; ColorAnimation { duration: 200 } }
+    Behavior on themeText { enabled: app.themeShown; ColorAnimation { duration: 200 } }
 
     Material.theme: appState && appState.appearance.palette.dark ? Material.Dark : Material.Light
     Material.primary: themePrimary
@@ -46,6 +48,7 @@ Item {
             showRoute()
         else
             appState = ownState.createObject(app)
+        themeShown = true
     }
 
     onRouteChanged: showRoute()

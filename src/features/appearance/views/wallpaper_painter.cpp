@@ -82,8 +82,10 @@ public:
     std::unique_ptr<QSGTexture> texture;
 };
 
-// Set once any window of the app has shown a frame.
+// Set once any window of the app has shown a frame; only the first wallpaper
+// of the app waits for that, any other paints in the frame it first shows in.
 std::atomic<bool> firstFrameShown { false };
+std::atomic<bool> firstPictureTaken { false };
 
 void paintGradient(QPainter *painter, const QList<QColor> &colors, QSizeF size)
 {
@@ -259,7 +261,6 @@ QSGTexture *VeluntWallpaperPainter::textureOf(QQuickWindow *window, const QImage
 void VeluntWallpaperPainter::paintAfterFirstFrame(
     QQuickWindow *window, QSize pixels, double pixelRatio)
 {
-    m_earlyStarted = true;
     ++m_paintCount;
     auto job = [item = QPointer(this), look = m_look, pixels, pixelRatio] {
         const QImage picture = pictureOf(look, pixels, pixelRatio);
@@ -311,7 +312,7 @@ QSGNode *VeluntWallpaperPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNo
             = !m_earlyPicture.isNull() && m_earlyLook == m_look && m_earlyPicture.size() == pixels;
         if (earlyFits) {
             node->texture.reset(textureOf(shownIn, m_earlyPicture));
-        } else if (!firstFrameShown && !m_earlyStarted) {
+        } else if (!firstFrameShown && !firstPictureTaken.exchange(true)) {
             // The window's clear colour shows here in the first frame; any
             // later frame that needs the picture paints it without waiting.
             paintAfterFirstFrame(shownIn, pixels, pixelRatio);

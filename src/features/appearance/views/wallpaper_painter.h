@@ -39,9 +39,9 @@ struct WallpaperLook
 // leave out the area a chat room covers, so nothing is drawn there twice. It
 // repaints only when a value actually changes, so rebuilding the state on
 // every notification costs nothing here. The app's first frame does not wait
-// for the picture: it is painted on a worker thread once that frame is out.
-// After that it is painted in the frame that needs it, so a new page never
-// shows a frame without its backdrop.
+// for its wallpaper: that one picture is painted on a worker thread once the
+// frame is out. Every other picture is painted in the frame that needs it, so
+// a new page never shows a frame without its backdrop.
 class VeluntWallpaperPainter : public QQuickItem
 {
     Q_OBJECT
@@ -127,7 +127,6 @@ private:
     bool m_cutOut = false;
     // The picture painted on a worker thread before the first frame, and the
     // look it shows; used only while the look is still the same.
-    bool m_earlyStarted = false;
     QImage m_earlyPicture;
     WallpaperLook m_earlyLook;
     bool m_pictureStale = true;

@@ -35,6 +35,15 @@ Window {
         anchors.fill: parent
         focus: true
         asynchronous: true
-        Component.onCompleted: setSource("VeluntApp.qml", { "appState": state })
+    }
+
+    // Started once the first frame is out, so that building the app does not
+    // hold that frame up.
+    Connections {
+        target: window
+        enabled: app.status === Loader.Null
+        function onFrameSwapped() {
+            app.setSource("VeluntApp.qml", { "appState": state })
+        }
     }
 }

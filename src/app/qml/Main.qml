@@ -37,13 +37,23 @@ Window {
         asynchronous: true
     }
 
+    function buildApp() {
+        if (app.status === Loader.Null)
+            app.setSource("VeluntApp.qml", { "appState": state })
+    }
+
     // Started once the first frame is out, so that building the app does not
-    // hold that frame up.
+    // hold that frame up; a window that is not shown yet builds it anyway.
     Connections {
         target: window
         enabled: app.status === Loader.Null
         function onFrameSwapped() {
-            app.setSource("VeluntApp.qml", { "appState": state })
+            window.buildApp()
         }
+    }
+    Timer {
+        interval: 1000
+        running: app.status === Loader.Null
+        onTriggered: window.buildApp()
     }
 }

@@ -112,6 +112,25 @@ private slots:
         QCOMPARE(shown.pixelColor(200, 700), QColor(0x20, 0x40, 0xc0));
     }
 
+    // A resize paints a new picture while the pieces around the room still
+    // show the old one: they must be handed the new one before the old goes.
+    void aResizedWallpaperShowsItsNewPictureAroundTheRoom()
+    {
+        QmlScene scene(QString::fromLatin1(backdropScene)
+                           .arg(QStringLiteral("VeluntWallpaperPainter"),
+                               QStringLiteral("cutOut: true; gradient: [\"#2040c0\", \"#2040c0\"]"))
+                           .toUtf8(),
+            {}, { 400, 800 });
+        QVERIFY(scene.root);
+        QTRY_COMPARE(holeAfterAFrame(scene), QRectF(50, 120, 300, 260));
+        for (const QSize size : { QSize(420, 760), QSize(380, 820), QSize(400, 700) }) {
+            scene.view.resize(size);
+            scene.root->setSize(size);
+            QTRY_COMPARE(scene.view.grabWindow().pixelColor(20, size.height() - 20),
+                QColor(0x20, 0x40, 0xc0));
+        }
+    }
+
     // The splash's centrepiece, painted as one picture: the logo inside the
     // circle, the glow around it, the bar filled to 62 % of its track.
     void splashBadgePaintsItsParts()

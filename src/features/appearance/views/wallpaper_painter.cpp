@@ -307,11 +307,15 @@ QSGNode *VeluntWallpaperPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNo
         node = new WallpaperNode;
     const double pixelRatio = shownIn->effectiveDevicePixelRatio();
     const QSize pixels = (size() * pixelRatio).toSize();
+    // The pieces still show the old picture until show() hands them the new
+    // one; freeing it before would leave them pointing at nothing.
+    std::unique_ptr<QSGTexture> previous;
     if (m_pictureStale || !node->texture || node->texture->textureSize() != pixels) {
         const bool earlyFits
             = !m_earlyPicture.isNull() && m_earlyLook == m_look && m_earlyPicture.size() == pixels;
         if (earlyFits) {
-            node->texture.reset(textureOf(shownIn, m_earlyPicture));
+            previous = std::exchange(
+                node->texture, std::unique_ptr<QSGTexture>(textureOf(shownIn, m_earlyPicture)));
         } else if (!firstFrameShown && !firstPictureTaken.exchange(true)) {
             // The window's clear colour shows here in the first frame; any
             // later frame that needs the picture paints it without waiting.
@@ -319,7 +323,8 @@ QSGNode *VeluntWallpaperPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNo
             node->show(shownIn, {}, pixelRatio);
             return node;
         } else {
-            node->texture.reset(textureOf(shownIn, paintPicture(pixels, pixelRatio)));
+            previous = std::exchange(node->texture,
+                std::unique_ptr<QSGTexture>(textureOf(shownIn, paintPicture(pixels, pixelRatio))));
         }
         m_pictureStale = false;
     }

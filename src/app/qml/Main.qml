@@ -20,11 +20,13 @@ Window {
         id: state
     }
 
-    // Gone once the app is there, with the pictures it holds. Made with its
-    // state as it is created, so no binding of it ever reads a missing state.
+    // Gone once the app shows its first screen, with the pictures it holds.
+    // Made with its state as it is created, so no binding of it ever reads a
+    // missing state.
     Loader {
         anchors.fill: parent
-        active: app.status !== Loader.Ready
+        z: 1
+        active: !(app.item && app.item.screenShown)
         Component.onCompleted: setSource("BootSplash.qml", { "appState": state })
     }
 

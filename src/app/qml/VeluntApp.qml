@@ -28,6 +28,8 @@ Item {
     Material.foreground: themeText
 
     readonly property string route: appState ? appState.route : ""
+    // True once the screen of the route is there to be drawn.
+    readonly property bool screenShown: home.status === Loader.Ready
     readonly property var screens: ({
         "splash": "BootSplash.qml",
         "onboarding": "OnboardingFlow.qml",

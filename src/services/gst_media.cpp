@@ -112,38 +112,27 @@ void connectSamples(GstElement *appsink, GCallback onSample, gpointer track)
     g_signal_connect(appsink, "new-sample", onSample, track);
 }
 
-template <typename Use> GstFlowReturn takeSample(GstElement *sink, Use use)
-{
-    GstSample *sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
-    if (!sample)
-        return GST_FLOW_OK;
-    use(sample);
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
-}
-
 } // namespace
 
 void GstTrack::feedFrom(GstElement *appsink)
 {
-    connectSamples(appsink, G_CALLBACK(&GstTrack::onFeedSample), this);
+    connectSamples(appsink, G_CALLBACK(&GstTrack::onSample<&GstTrack::feed>), this);
 }
 
 void GstTrack::displayFrom(GstElement *appsink)
 {
-    connectSamples(appsink, G_CALLBACK(&GstTrack::onDisplaySample), this);
+    connectSamples(appsink, G_CALLBACK(&GstTrack::onSample<&GstTrack::display>), this);
 }
 
-GstFlowReturn GstTrack::onFeedSample(GstElement *sink, gpointer self)
+template <void (GstTrack::*use)(GstSample *)>
+GstFlowReturn GstTrack::onSample(GstElement *sink, gpointer self)
 {
-    return takeSample(
-        sink, [self](GstSample *sample) { static_cast<GstTrack *>(self)->feed(sample); });
-}
-
-GstFlowReturn GstTrack::onDisplaySample(GstElement *sink, gpointer self)
-{
-    return takeSample(
-        sink, [self](GstSample *sample) { static_cast<GstTrack *>(self)->display(sample); });
+    GstSample *sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+    if (!sample)
+        return GST_FLOW_OK;
+    (static_cast<GstTrack *>(self)->*use)(sample);
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
 }
 
 // Runs on a streaming thread.

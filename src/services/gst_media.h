@@ -43,8 +43,9 @@ public:
     void displayFrom(GstElement *appsink);
 
 private:
-    static GstFlowReturn onFeedSample(GstElement *sink, gpointer self);
-    static GstFlowReturn onDisplaySample(GstElement *sink, gpointer self);
+    // An appsink's "new-sample": the sample goes to use, on the streaming thread.
+    template <void (GstTrack::*use)(GstSample *)>
+    static GstFlowReturn onSample(GstElement *sink, gpointer self);
     void feed(GstSample *sample);
     void display(GstSample *sample);
 

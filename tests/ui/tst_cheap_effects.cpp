@@ -40,6 +40,15 @@ Item {
 }
 )";
 
+// The scene with a plain blue wallpaper that leaves the room out.
+QByteArray blueWallpaperAroundTheRoom()
+{
+    return QString::fromLatin1(backdropScene)
+        .arg(QStringLiteral("VeluntWallpaperPainter"),
+            QStringLiteral("cutOut: true; gradient: [\"#2040c0\", \"#2040c0\"]"))
+        .toUtf8();
+}
+
 QRectF holeAfterAFrame(QmlScene &scene)
 {
     scene.find("room")->update();
@@ -98,11 +107,7 @@ private slots:
     // room and nothing of it inside.
     void wallpaperIsNotDrawnUnderTheRoom()
     {
-        QmlScene scene(QString::fromLatin1(backdropScene)
-                           .arg(QStringLiteral("VeluntWallpaperPainter"),
-                               QStringLiteral("cutOut: true; gradient: [\"#2040c0\", \"#2040c0\"]"))
-                           .toUtf8(),
-            {}, { 400, 800 });
+        QmlScene scene(blueWallpaperAroundTheRoom(), {}, { 400, 800 });
         QVERIFY(scene.root);
         QTRY_COMPARE(holeAfterAFrame(scene), QRectF(50, 120, 300, 260));
         scene.find("room")->update();
@@ -116,11 +121,7 @@ private slots:
     // show the old one: they must be handed the new one before the old goes.
     void aResizedWallpaperShowsItsNewPictureAroundTheRoom()
     {
-        QmlScene scene(QString::fromLatin1(backdropScene)
-                           .arg(QStringLiteral("VeluntWallpaperPainter"),
-                               QStringLiteral("cutOut: true; gradient: [\"#2040c0\", \"#2040c0\"]"))
-                           .toUtf8(),
-            {}, { 400, 800 });
+        QmlScene scene(blueWallpaperAroundTheRoom(), {}, { 400, 800 });
         QVERIFY(scene.root);
         QTRY_COMPARE(holeAfterAFrame(scene), QRectF(50, 120, 300, 260));
         for (const QSize size : { QSize(420, 760), QSize(380, 820), QSize(400, 700) }) {

@@ -82,9 +82,8 @@ public:
     std::unique_ptr<QSGTexture> texture;
 };
 
-// Set once any window of the app has shown a frame; only the first wallpaper
-// of the app waits for that, any other paints in the frame it first shows in.
-std::atomic<bool> firstFrameShown { false };
+// Only the app's first wallpaper waits for the first frame; any other paints
+// in the frame it first shows in.
 std::atomic<bool> firstPictureTaken { false };
 
 void paintGradient(QPainter *painter, const QList<QColor> &colors, QSizeF size)
@@ -280,7 +279,6 @@ void VeluntWallpaperPainter::paintAfterFirstFrame(
         window, &QQuickWindow::frameSwapped, window,
         [connection, job] {
             QObject::disconnect(*connection);
-            firstFrameShown = true;
             QThreadPool::globalInstance()->start(job);
         },
         Qt::DirectConnection);
@@ -316,7 +314,7 @@ QSGNode *VeluntWallpaperPainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNo
         if (earlyFits) {
             previous = std::exchange(
                 node->texture, std::unique_ptr<QSGTexture>(textureOf(shownIn, m_earlyPicture)));
-        } else if (!firstFrameShown && !firstPictureTaken.exchange(true)) {
+        } else if (!firstPictureTaken.exchange(true)) {
             // The window's clear colour shows here in the first frame; any
             // later frame that needs the picture paints it without waiting.
             paintAfterFirstFrame(shownIn, pixels, pixelRatio);

@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <functional>
 
 // The edits that turn one list into another, matched by key, so a view keeps
 // its rows (and the reader's place) when only a few records changed. Removals
@@ -50,18 +51,18 @@ inline void keepLongestAscending(QList<qsizetype> &values)
 template <typename Record, typename KeyOf>
 QList<ListEdit> diffByKey(const QList<Record> &before, const QList<Record> &after, KeyOf keyOf)
 {
-    using Key = std::decay_t<decltype(keyOf(before.first()))>;
+    using Key = std::decay_t<std::invoke_result_t<KeyOf &, const Record &>>;
     QHash<Key, qsizetype> afterRows;
     afterRows.reserve(after.size());
     for (qsizetype row = 0; row < after.size(); ++row)
-        afterRows.insert(keyOf(after.at(row)), row);
+        afterRows.insert(std::invoke(keyOf, after.at(row)), row);
 
     // Each record's row in the new list; the longest run of them that ascends
     // stays in place, every other record is removed (and inserted again when
     // it only moved).
     QList<qsizetype> keptAt(before.size(), -1);
     for (qsizetype row = 0; row < before.size(); ++row) {
-        const auto found = afterRows.constFind(keyOf(before.at(row)));
+        const auto found = afterRows.constFind(std::invoke(keyOf, before.at(row)));
         if (found != afterRows.cend())
             keptAt[row] = *found;
     }

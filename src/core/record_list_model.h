@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/list_diff.h"
+#include "services/off_thread.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -25,6 +26,9 @@ Q_SIGNALS:
 protected:
     static constexpr int modelDataRole = Qt::UserRole;
     static QHash<int, QByteArray> rolesOf(const QMetaObject &meta);
+    // The roles whose values differ between two records of one gadget type:
+    // the whole record's, and each property's that changed.
+    static QList<int> changedRoles(const QMetaObject &meta, const void *before, const void *after);
 };
 
 template <typename Record> class RecordListModel : public RecordListModelBase
@@ -64,6 +68,8 @@ public:
     bool isEmpty() const { return m_items.isEmpty(); }
     const Record &at(qsizetype row) const { return m_items.at(row); }
 
+    // Starts the list over: views drop every row and build them anew. Only
+    // for a list whose meaning changes as a whole; a reload uses assign.
     void replaceAll(QList<Record> items)
     {
         beginResetModel();
@@ -87,8 +93,9 @@ public:
     void replace(qsizetype row, Record item)
     {
         ++m_revision;
+        const QList<int> roles = changedRoles(Record::staticMetaObject, &m_items.at(row), &item);
         m_items[row] = std::move(item);
-        Q_EMIT dataChanged(index(int(row)), index(int(row)));
+        Q_EMIT dataChanged(index(int(row)), index(int(row)), roles);
     }
 
     // Changes one record where it stands; views redraw only that row.
@@ -132,10 +139,13 @@ public:
                     m_items.insert(row, after.at(row));
                 endInsertRows();
                 break;
-            case ListEdit::Kind::Update:
+            case ListEdit::Kind::Update: {
+                const QList<int> roles = changedRoles(
+                    Record::staticMetaObject, &m_items.at(edit.row), &after.at(edit.row));
                 m_items[edit.row] = after.at(edit.row);
-                Q_EMIT dataChanged(index(first), index(last));
+                Q_EMIT dataChanged(index(first), index(last), roles);
                 break;
+            }
             }
         }
         Q_ASSERT(m_items == after);
@@ -143,6 +153,16 @@ public:
         if (m_items.size() != countBefore)
             Q_EMIT countChanged();
         return before;
+    }
+
+    // Makes the list after, matching records by keyOf: views see the rows
+    // inserted, removed and changed (and keep the rest, with their delegates
+    // and the reader's place), never a reset. The old list is freed off the
+    // UI thread.
+    template <typename KeyOf> void assign(QList<Record> after, KeyOf keyOf)
+    {
+        const QList<ListEdit> edits = diffByKey(m_items, after, keyOf);
+        releaseOffThread(applyEdits(edits, std::move(after)));
     }
 
     template <typename Predicate> void removeIf(Predicate predicate)

@@ -3,6 +3,7 @@
 #include "core/record_list_model.h"
 #include "features/chats/chat_records.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -35,6 +36,7 @@ class ListDiffTest : public QObject
 private Q_SLOTS:
     void editsTurnOneListIntoTheOther_data();
     void editsTurnOneListIntoTheOther();
+    void aChangedRecordSignalsOnlyTheRolesThatChanged();
 };
 
 void ListDiffTest::editsTurnOneListIntoTheOther_data()
@@ -72,6 +74,9 @@ void ListDiffTest::editsTurnOneListIntoTheOther_data()
                              << "c d" << 2 << 2 << 0;
     QTest::newRow("mixed") << "a b c d e"
                            << "a c2 f e g" << 2 << 2 << 1;
+    // Keys that repeat (sample rows without ids, say) still give the new list.
+    QTest::newRow("repeated keys") << "a a b"
+                                   << "b a a a" << 3 << 2 << 0;
 }
 
 void ListDiffTest::editsTurnOneListIntoTheOther()
@@ -84,6 +89,7 @@ void ListDiffTest::editsTurnOneListIntoTheOther()
 
     RecordListModel<DemoMessage> model;
     model.replaceAll(messages(before));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     int insertedRows = 0;
     int removedRows = 0;
@@ -117,6 +123,27 @@ void ListDiffTest::editsTurnOneListIntoTheOther()
     QCOMPARE(removedRows, removed);
     QCOMPARE(changedRows, changed);
     QCOMPARE(misplaced, QStringList());
+}
+
+// A view re-reads only what changed: the row's record and its changed fields.
+void ListDiffTest::aChangedRecordSignalsOnlyTheRolesThatChanged()
+{
+    RecordListModel<DemoMessage> model;
+    model.replaceAll(messages(QStringLiteral("a b c")));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    const QHash<int, QByteArray> names = model.roleNames();
+
+    model.assign(messages(QStringLiteral("a b2 c")), idOf);
+
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.first().at(0).toModelIndex().row(), 1);
+    QStringList roles;
+    for (int role : changes.first().at(2).value<QList<int>>())
+        roles.append(QString::fromUtf8(names.value(role)));
+    roles.sort();
+    QCOMPARE(roles, QStringList({ QStringLiteral("modelData"), QStringLiteral("text") }));
+    QCOMPARE(model.at(1).text, QStringLiteral("2"));
 }
 
 QTEST_GUILESS_MAIN(ListDiffTest)

@@ -14,6 +14,6 @@ QCoro::Task<QList<BookItem>> BooksStore::fetchLibrary()
 
 void BooksStore::showLibrary(QList<BookItem> books)
 {
-    m_books.replaceAll(std::move(books));
+    m_books.assign(std::move(books), [](const BookItem &book) { return book.id; });
     notifyListeners();
 }

@@ -315,9 +315,7 @@ QCoro::Task<> ChatStore::refreshChats(bool silent)
                 chat.unreadCount = 0;
         }
         // Rows move with their chats; the room keeps its place.
-        const QList<ListEdit> edits = diffByKey(m_chats.items(), fresh,
-            [](const DemoChat &chat) -> const QString & { return chat.id; });
-        releaseOffThread(m_chats.applyEdits(edits, std::move(fresh)));
+        m_chats.assign(std::move(fresh), [](const DemoChat &chat) { return chat.id; });
         syncOpenChatMessages();
         m_chatsNotice = QString();
         refreshed = true;

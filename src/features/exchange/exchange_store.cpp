@@ -14,6 +14,6 @@ QCoro::Task<QList<ExchangeItem>> ExchangeStore::fetchFeed()
 
 void ExchangeStore::showFeed(QList<ExchangeItem> items)
 {
-    m_exchangeItems.replaceAll(std::move(items));
+    m_exchangeItems.assign(std::move(items), [](const ExchangeItem &item) { return item.id; });
     notifyListeners();
 }

@@ -62,7 +62,7 @@ QCoro::Task<QList<DemoFile>> FilesStore::fetchFiles()
 
 void FilesStore::showFiles(QList<DemoFile> files)
 {
-    m_files.replaceAll(std::move(files));
+    m_files.assign(std::move(files), &DemoFile::idText);
     notifyListeners();
 }
 

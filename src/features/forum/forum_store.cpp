@@ -17,7 +17,8 @@ QCoro::Task<QList<ForumTopicItem>> ForumStore::fetchTopics()
 
 void ForumStore::showForum(QList<ForumCategoryItem> categories, QList<ForumTopicItem> topics)
 {
-    m_forumCategories.replaceAll(std::move(categories));
-    m_forumTopics.replaceAll(std::move(topics));
+    m_forumCategories.assign(
+        std::move(categories), [](const ForumCategoryItem &category) { return category.id; });
+    m_forumTopics.assign(std::move(topics), [](const ForumTopicItem &topic) { return topic.id; });
     notifyListeners();
 }

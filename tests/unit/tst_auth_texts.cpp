@@ -1,4 +1,5 @@
 // The user texts of refused requests, the e-mail code answer and legal texts.
+#include "core/refusal_text.h"
 #include "features/account/auth_records.h"
 #include "services/errors.h"
 

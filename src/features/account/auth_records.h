@@ -7,8 +7,6 @@
 #include <chrono>
 #include <optional>
 
-class VeluntApiException;
-
 // The answer to an e-mail code request.
 struct EmailCodeResult
 {
@@ -29,9 +27,6 @@ public:
 
     static EmailCodeResult fromJson(const QJsonObject &json);
 };
-
-// The user's text for a refused account or content request.
-QString authErrorMessage(const VeluntApiException &exception);
 
 // The legal texts shown by the consent dialogs: English for "en", else Russian.
 QString termsPreview(const QString &language);

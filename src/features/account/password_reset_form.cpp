@@ -1,5 +1,6 @@
 #include "features/account/password_reset_form.h"
 
+#include "core/refusal_text.h"
 #include "features/account/account_store.h"
 #include "features/appearance/appearance_store.h"
 #include "services/errors.h"

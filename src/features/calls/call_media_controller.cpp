@@ -158,7 +158,7 @@ QCoro::Task<> VeluntCallMediaController::ensureRenderers()
 QCoro::Task<> VeluntCallMediaController::ensureLocalMedia(bool wantVideo)
 {
     const VeluntCapturePermissionState permission
-        = co_await outside(m_requestCapturePermissions(wantVideo));
+        = co_await whileAlive(this, m_requestCapturePermissions(wantVideo));
     permission.throwIfDenied(wantVideo);
     // Concurrent syncs share one capture: later callers wait and look again.
     while (m_captureInFlight)
@@ -231,7 +231,7 @@ QCoro::Task<RtcStreamPtr> VeluntCallMediaController::capture(bool audio, bool vi
 {
     const quint64 generation = m_generation;
     const RtcStreamPtr stream
-        = co_await outside(m_engine->getUserMedia(captureConstraints(audio, video)));
+        = co_await whileAlive(this, m_engine->getUserMedia(captureConstraints(audio, video)));
     if (generation != m_generation)
         stopStream(stream);
     throwIfReleasedSince(generation);
@@ -288,9 +288,9 @@ QCoro::Task<> VeluntCallMediaController::syncSender(
     std::shared_ptr<RtcRtpSender> &sender
         = kind == QLatin1String("audio") ? peer->audioSender : peer->videoSender;
     if (sender)
-        co_await outside(sender->replaceTrack(track));
+        co_await whileAlive(this, sender->replaceTrack(track));
     else if (track && stream)
-        sender = co_await outside(peer->connection->addTrack(track, stream));
+        sender = co_await whileAlive(this, peer->connection->addTrack(track, stream));
 }
 
 QCoro::Task<> VeluntCallMediaController::setAudioMuted(bool muted)
@@ -333,7 +333,7 @@ QCoro::Task<> VeluntCallMediaController::setScreenSharing(bool sharing)
     if (sharing) {
         const quint64 generation = m_generation;
         const RtcStreamPtr display
-            = co_await outside(m_engine->getDisplayMedia(screenConstraints()));
+            = co_await whileAlive(this, m_engine->getDisplayMedia(screenConstraints()));
         if (generation != m_generation)
             stopStream(display);
         throwIfReleasedSince(generation);

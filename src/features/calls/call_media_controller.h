@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store.h"
+#include "core/while_alive.h"
 #include "features/calls/call_records.h"
 #include "features/calls/rtc_signal_rules.h"
 #include "features/calls/task_gate.h"
@@ -111,12 +112,6 @@ public:
     static QJsonObject offerConstraints();
 
 private:
-    // Awaits work done outside the controller: the engine, a permission, the
-    // network. When the controller is destroyed meanwhile, the waiting work is
-    // never resumed: nothing after the wait may touch what is gone. Its frame
-    // then stays until the end of the run.
-    template <typename T> QCoro::Task<T> outside(QCoro::Task<T> operation);
-
     void throwIfReleasedSince(quint64 generation) const;
     void throwIfGone(const PeerPtr &peer) const;
     QCoro::Task<> ensureRenderers();
@@ -177,38 +172,3 @@ private:
     quint64 m_generation = 0;
     bool m_disposed = false;
 };
-
-namespace detail {
-
-// An awaitable that never resumes the coroutine that awaits it.
-struct NeverResume
-{
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) const noexcept { }
-    void await_resume() const noexcept { }
-};
-
-} // namespace detail
-
-template <typename T> QCoro::Task<T> VeluntCallMediaController::outside(QCoro::Task<T> operation)
-{
-    const QPointer<VeluntCallMediaController> alive(this);
-    std::exception_ptr failure;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(operation);
-            result = true;
-        } else {
-            result = co_await std::move(operation);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_await detail::NeverResume {};
-    if (failure)
-        std::rethrow_exception(failure);
-    if constexpr (!std::is_void_v<T>)
-        co_return std::move(*result);
-}

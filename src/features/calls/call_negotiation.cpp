@@ -77,10 +77,10 @@ QCoro::Task<PeerPtr> VeluntCallMediaController::createPeer(QString remoteUserId)
     auto *renderer = new RtcVideoRenderer(this);
     co_await renderer->initialize();
     const RtcConnectionPtr connection
-        = co_await outside(m_engine->createPeerConnection(m_iceConfig, peerConstraints));
+        = co_await whileAlive(this, m_engine->createPeerConnection(m_iceConfig, peerConstraints));
     if (generation != m_generation) {
         // The call was released while the connection was being made.
-        co_await outside(connection->close());
+        co_await whileAlive(this, connection->close());
         renderer->deleteLater();
         throw VeluntStateError(QStringLiteral("peer_released"));
     }
@@ -141,8 +141,8 @@ QCoro::Task<> VeluntCallMediaController::negotiate(PeerPtr peer)
     try {
         co_await syncLocalTracks(peer);
         const RtcSessionDescription offer
-            = co_await outside(peer->connection->createOffer(offerConstraints()));
-        co_await outside(peer->connection->setLocalDescription(offer));
+            = co_await whileAlive(this, peer->connection->createOffer(offerConstraints()));
+        co_await whileAlive(this, peer->connection->setLocalDescription(offer));
         throwIfGone(peer);
         if (const auto local = peer->connection->localDescription())
             co_await send(peer->remoteUserId, QStringLiteral("offer"),
@@ -164,7 +164,7 @@ QCoro::Task<> VeluntCallMediaController::send(
     if (!normalized)
         throw VeluntStateError(QStringLiteral("invalid_rtc_signal_payload"));
     const SendSignal sendSignal = m_sendSignal;
-    co_await outside(sendSignal(targetUserId, signalType, *normalized));
+    co_await whileAlive(this, sendSignal(targetUserId, signalType, *normalized));
 }
 
 bool VeluntCallMediaController::passesChecks(const VeluntCallSignal &signal)
@@ -201,7 +201,7 @@ QCoro::Task<> VeluntCallMediaController::handleSignal(VeluntCallSignal signal)
         // Named: GCC 12 mishandles capturing temporaries inside co_await.
         std::function<QCoro::Task<>()> task
             = [this, peer, type, normalized]() { return runSignal(peer, type, normalized); };
-        co_await outside(peer->enqueue(std::move(task)));
+        co_await whileAlive(this, peer->enqueue(std::move(task)));
     } catch (const std::exception &error) {
         fail(error);
     }
@@ -232,7 +232,7 @@ QCoro::Task<> VeluntCallMediaController::acceptOffer(PeerPtr peer, QJsonObject p
         }
         try {
             const RtcSessionDescription rollback { QStringLiteral("rollback"), QString() };
-            co_await outside(peer->connection->setLocalDescription(rollback));
+            co_await whileAlive(this, peer->connection->setLocalDescription(rollback));
         } catch (...) {
             // An engine without rollback applies the offer on top.
         }
@@ -240,11 +240,11 @@ QCoro::Task<> VeluntCallMediaController::acceptOffer(PeerPtr peer, QJsonObject p
     peer->ignoreOffer = false;
     co_await ensureLocalMedia(m_videoEnabled || (m_call && m_call->kind == QLatin1String("video")));
     const RtcSessionDescription offer = description(payload, QStringLiteral("offer"));
-    co_await outside(peer->connection->setRemoteDescription(offer));
+    co_await whileAlive(this, peer->connection->setRemoteDescription(offer));
     co_await flushPendingCandidates(peer);
     const RtcSessionDescription answer
-        = co_await outside(peer->connection->createAnswer(offerConstraints()));
-    co_await outside(peer->connection->setLocalDescription(answer));
+        = co_await whileAlive(this, peer->connection->createAnswer(offerConstraints()));
+    co_await whileAlive(this, peer->connection->setLocalDescription(answer));
     throwIfGone(peer);
     if (const auto local = peer->connection->localDescription())
         co_await send(peer->remoteUserId, QStringLiteral("answer"),
@@ -266,7 +266,7 @@ QCoro::Task<> VeluntCallMediaController::acceptAnswer(PeerPtr peer, QJsonObject 
         co_return;
     peer->ignoreOffer = false;
     const RtcSessionDescription answer = description(payload, QStringLiteral("answer"));
-    co_await outside(peer->connection->setRemoteDescription(answer));
+    co_await whileAlive(this, peer->connection->setRemoteDescription(answer));
     co_await flushPendingCandidates(peer);
 }
 
@@ -285,14 +285,14 @@ QCoro::Task<> VeluntCallMediaController::acceptCandidate(PeerPtr peer, QJsonObje
         peer->pendingCandidates.append(candidate);
         co_return;
     }
-    co_await outside(peer->connection->addCandidate(candidate));
+    co_await whileAlive(this, peer->connection->addCandidate(candidate));
 }
 
 QCoro::Task<> VeluntCallMediaController::flushPendingCandidates(PeerPtr peer)
 {
     const QList<RtcIceCandidate> held = std::exchange(peer->pendingCandidates, {});
     for (const RtcIceCandidate &candidate : held)
-        co_await outside(peer->connection->addCandidate(candidate));
+        co_await whileAlive(this, peer->connection->addCandidate(candidate));
 }
 
 QCoro::Task<> VeluntCallMediaController::disposeMissingPeers(QSet<QString> keep)
@@ -314,8 +314,8 @@ QCoro::Task<> VeluntCallMediaController::disposePeer(PeerPtr peer)
         co_return;
     peer->released = true;
     peer->renderer->setSrcObject(nullptr);
-    co_await outside(peer->connection->close());
-    co_await outside(peer->connection->dispose());
+    co_await whileAlive(this, peer->connection->close());
+    co_await whileAlive(this, peer->connection->dispose());
     co_await peer->renderer->dispose();
     peer->renderer->deleteLater();
 }

@@ -1,10 +1,6 @@
 #include "features/files/files_store.h"
 
-#include "features/account/auth_records.h"
-#include "services/errors.h"
-
 #include <QFileInfo>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -26,15 +22,6 @@ QString uploadingNotice(qsizetype count)
     return QStringLiteral("Uploading %1 file%2")
         .arg(count)
         .arg(count == 1 ? QString() : QStringLiteral("s"));
-}
-
-// The notice of a failed operation: the account's wording for a refusal of the
-// service, the action and the error's text form for anything else.
-QString failureNotice(const std::exception &error, const QString &prefix)
-{
-    if (const auto *refusal = dynamic_cast<const VeluntApiException *>(&error))
-        return authErrorMessage(*refusal);
-    return prefix + errorText(error);
 }
 
 } // namespace
@@ -66,13 +53,17 @@ void FilesStore::showFiles(QList<DemoFile> files)
     notifyListeners();
 }
 
-void FilesStore::begin(const QString &activeFileId, const QString &notice)
+Operation FilesStore::cloudOperation(
+    const QString &activeFileId, const QString &startNotice, const QString &failurePrefix)
 {
-    m_cloudBusy = true;
-    m_cloudProgress = 0.0;
-    m_cloudActiveFileId = activeFileId;
-    m_cloudNotice = notice;
-    notifyListeners();
+    Operation operation;
+    operation.guard = OperationGuard::signedIn(m_session);
+    operation.startNotice = startNotice;
+    operation.failurePrefix = failurePrefix;
+    operation.refusalsInWords = true;
+    operation.onStart = [this, activeFileId] { m_cloudActiveFileId = activeFileId; };
+    operation.onEnd = [this] { m_cloudActiveFileId.clear(); };
+    return operation;
 }
 
 void FilesStore::setProgress(double fraction)
@@ -81,24 +72,16 @@ void FilesStore::setProgress(double fraction)
     notifyListeners();
 }
 
-void FilesStore::end()
-{
-    m_cloudBusy = false;
-    m_cloudActiveFileId.clear();
-    notifyListeners();
-}
-
 QCoro::Task<> FilesStore::uploadCloudFiles()
 {
     if (!canStart())
         co_return;
     FileDialogs *dialogs = m_session.platform().dialogs.get();
-    const QPointer<FilesStore> alive(this);
     QStringList chosen;
     if (dialogs)
-        chosen = co_await dialogs->openFiles(m_session.t(QStringLiteral("upload")));
-    if (alive)
-        co_await uploadLocalFiles(chosen);
+        chosen
+            = co_await whileAlive(this, dialogs->openFiles(m_session.t(QStringLiteral("upload"))));
+    co_await uploadLocalFiles(chosen);
 }
 
 // The dialog does not hold the busy flag, so another operation may have
@@ -114,34 +97,26 @@ QCoro::Task<> FilesStore::uploadLocalFiles(QStringList chosen)
         notifyListeners();
         co_return;
     }
-    const QPointer<FilesStore> alive(this);
     const qsizetype count = paths.size();
-    begin(QString(), uploadingNotice(count));
     qsizetype done = 0;
-    try {
+    const auto onProgress = [this, &done, count](double fraction) {
+        setProgress((double(done) + std::clamp(fraction, 0.0, 1.0)) / double(count));
+    };
+    const auto steps = [&]() -> QCoro::Task<> {
         for (const QString &path : paths) {
-            auto onProgress = [this, alive, &done, count](double fraction) {
-                if (alive)
-                    setProgress((double(done) + std::clamp(fraction, 0.0, 1.0)) / double(count));
-            };
-            const VeluntFileAsset asset
-                = co_await m_api.uploadCloudFilePath(m_session.language(), onProgress, path);
-            if (!alive)
-                co_return;
+            const VeluntFileAsset asset = co_await whileAlive(
+                this, m_api.uploadCloudFilePath(m_session.language(), onProgress, path));
             ++done;
             m_files.insert(0, DemoFile::fromApi(asset));
             setProgress(double(done) / double(count));
         }
         if (m_contentRefresh)
-            co_await m_contentRefresh();
-        if (!alive)
-            co_return;
-        m_cloudNotice = QStringLiteral("Upload complete");
-    } catch (const std::exception &error) {
-        m_cloudNotice = failureNotice(error, QStringLiteral("Upload failed: "));
-    }
-    if (alive)
-        end();
+            co_await whileAlive(this, m_contentRefresh());
+    };
+    Operation upload
+        = cloudOperation(QString(), uploadingNotice(count), QStringLiteral("Upload failed: "));
+    upload.successNotice = QStringLiteral("Upload complete");
+    co_await runOperation(*this, cloudStatus(), std::move(upload), steps);
 }
 
 QCoro::Task<> FilesStore::downloadCloudFile(DemoFile file)
@@ -149,52 +124,42 @@ QCoro::Task<> FilesStore::downloadCloudFile(DemoFile file)
     if (!canStart() || !file.id)
         co_return;
     FileDialogs *dialogs = m_session.platform().dialogs.get();
-    const QPointer<FilesStore> alive(this);
     std::optional<QString> folder;
     if (dialogs)
-        folder = co_await dialogs->chooseFolder(QStringLiteral("Save ") + file.name);
-    if (!alive)
-        co_return;
+        folder
+            = co_await whileAlive(this, dialogs->chooseFolder(QStringLiteral("Save ") + file.name));
     if (!folder || folder->trimmed().isEmpty()) {
         m_cloudNotice = QStringLiteral("Download cancelled");
         notifyListeners();
         co_return;
     }
-    if (!canStart())
-        co_return;
-    begin(*file.id, QStringLiteral("Downloading ") + file.name);
-    try {
-        auto onProgress = [this, alive](double fraction) {
-            if (alive)
-                setProgress(fraction);
-        };
-        const QString saved
-            = co_await m_api.downloadCloudFile(*file.id, *folder, file.name, onProgress);
+    const auto onProgress = [this](double fraction) { setProgress(fraction); };
+    const auto steps = [&]() -> QCoro::Task<> {
+        const QString saved = co_await whileAlive(
+            this, m_api.downloadCloudFile(*file.id, *folder, file.name, onProgress));
         m_cloudNotice = QStringLiteral("Saved to ") + saved;
-    } catch (const std::exception &error) {
-        m_cloudNotice = failureNotice(error, QStringLiteral("Download failed: "));
-    }
-    if (alive)
-        end();
+    };
+    co_await runOperation(*this, cloudStatus(),
+        cloudOperation(*file.id, QStringLiteral("Downloading ") + file.name,
+            QStringLiteral("Download failed: ")),
+        steps);
 }
 
 QCoro::Task<> FilesStore::deleteCloudFile(DemoFile file)
 {
     if (!canStart() || !file.id)
         co_return;
-    const QPointer<FilesStore> alive(this);
     const QString id = *file.id;
-    begin(id, QStringLiteral("Deleting ") + file.name);
-    try {
-        co_await m_api.deleteCloudFile(id);
+    const auto steps = [&]() -> QCoro::Task<> {
+        co_await whileAlive(this, m_api.deleteCloudFile(id));
         m_files.removeIf([&id](const DemoFile &entry) { return entry.id == id; });
         m_cloudProgress = 1.0;
         m_cloudNotice = QStringLiteral("Deleted ") + file.name;
-    } catch (const std::exception &error) {
-        m_cloudNotice = failureNotice(error, QStringLiteral("Delete failed: "));
-    }
-    if (alive)
-        end();
+    };
+    co_await runOperation(*this, cloudStatus(),
+        cloudOperation(
+            id, QStringLiteral("Deleting ") + file.name, QStringLiteral("Delete failed: ")),
+        steps);
 }
 
 std::optional<DemoFile> FilesStore::fileById(const QString &fileId) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/operation.h"
 #include "core/record_list_model.h"
 #include "core/session.h"
 #include "core/store.h"
@@ -65,9 +66,11 @@ private:
     RecordListModelBase *filesModel() { return &m_files; }
     bool canStart() const { return m_session.signedIn() && !m_cloudBusy; }
     std::optional<DemoFile> fileById(const QString &fileId) const;
-    void begin(const QString &activeFileId, const QString &notice);
+    OperationStatus cloudStatus() { return { &m_cloudBusy, &m_cloudNotice, &m_cloudProgress }; }
+    // An operation behind cloudBusy, its file shown as the active one while it runs.
+    Operation cloudOperation(
+        const QString &activeFileId, const QString &startNotice, const QString &failurePrefix);
     void setProgress(double fraction);
-    void end();
 
     VeluntSession &m_session;
     CloudFileApi m_api;

@@ -5,8 +5,6 @@
 #include "features/security/security_text.h"
 #include "services/errors.h"
 
-#include <QPointer>
-
 namespace {
 
 using IdList = QStringList VeluntPrivacySettings::*;
@@ -42,59 +40,35 @@ const VeluntUserSearchResult &chooseHit(
 
 QCoro::Task<> SecurityStore::refreshPrivacy(bool silent)
 {
-    if (!m_session.signedIn())
-        co_return;
-    if (!silent) {
-        m_privacyBusy = true;
-        m_privacyNotice.clear();
-        notifyListeners();
-    }
-    const QPointer<SecurityStore> alive(this);
-    try {
-        VeluntPrivacySettings settings = co_await m_api.profilePrivacy();
-        if (!alive)
-            co_return;
-        m_account.setPrivacySettings(std::move(settings));
-        m_privacyNotice.clear();
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        m_privacyNotice = QStringLiteral("Privacy settings unavailable: ") + errorText(error);
-    }
-    m_privacyBusy = false;
-    notifyListeners();
+    const auto steps = [&]() -> QCoro::Task<> {
+        m_account.setPrivacySettings(co_await whileAlive(this, m_api.profilePrivacy()));
+    };
+    Operation refresh = securityOperation(QStringLiteral("Privacy settings unavailable: "));
+    refresh.guard = OperationGuard::signedIn(m_session);
+    refresh.skipWhileBusy = false;
+    refresh.silent = silent;
+    refresh.successNotice = QString();
+    co_await runOperation(*this, privacyStatus(), std::move(refresh), steps);
 }
 
 QCoro::Task<bool> SecurityStore::updatePrivacy(VeluntPrivacySettings settings)
 {
-    if (!m_session.signedIn() || m_privacyBusy)
-        co_return false;
     const VeluntPrivacySettings previous = m_account.privacySettings();
-    m_account.setPrivacySettings(settings);
-    m_privacyBusy = true;
-    m_privacyNotice.clear();
-    notifyListeners();
-    const QPointer<SecurityStore> alive(this);
-    bool saved = false;
-    try {
-        VeluntPrivacySettings stored = co_await m_api.updateProfilePrivacy(settings);
-        if (!alive)
-            co_return false;
-        m_account.setPrivacySettings(std::move(stored));
-        co_await reloadUser();
-        m_privacyNotice = QStringLiteral("Privacy settings saved");
-        saved = true;
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return false;
-        m_account.setPrivacySettings(previous);
-        m_privacyNotice = QStringLiteral("Privacy update failed: ") + errorText(error);
-    }
-    if (!alive)
-        co_return saved;
-    m_privacyBusy = false;
-    notifyListeners();
-    co_return saved;
+    const auto steps = [&]() -> QCoro::Task<> {
+        try {
+            m_account.setPrivacySettings(
+                co_await whileAlive(this, m_api.updateProfilePrivacy(settings)));
+            co_await reloadUser();
+        } catch (const std::exception &) {
+            m_account.setPrivacySettings(previous);
+            throw;
+        }
+    };
+    Operation update = signedInOperation(QStringLiteral("Privacy update failed: "));
+    // Shown at once: the switch moves before the server answers.
+    update.onStart = [&] { m_account.setPrivacySettings(settings); };
+    update.successNotice = QStringLiteral("Privacy settings saved");
+    co_return co_await runOperation(*this, privacyStatus(), std::move(update), steps);
 }
 
 QCoro::Task<bool> SecurityStore::_updatePrivacyList(
@@ -121,30 +95,20 @@ QCoro::Task<> SecurityStore::removePrivacyUserFromList(QString kind, QString use
     co_await _updatePrivacyList(kind, dropUser);
 }
 
+// The handle is looked up first, behind the privacy flag; the save that
+// follows is a privacy update of its own.
 QCoro::Task<> SecurityStore::addPrivacyUserToList(QString kind, QString handle)
 {
     const QString bare = SecurityText::bareHandle(handle);
-    if (bare.isEmpty() || m_privacyBusy)
+    if (bare.isEmpty())
         co_return;
-    m_privacyBusy = true;
-    m_privacyNotice.clear();
-    notifyListeners();
-    const QPointer<SecurityStore> alive(this);
     VeluntUserSearchResult hit;
-    try {
-        const QList<VeluntUserSearchResult> hits = co_await m_api.searchUsers(bare);
-        if (!alive)
-            co_return;
-        hit = chooseHit(hits, bare);
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        m_privacyNotice = QStringLiteral("Privacy list update failed: ") + errorText(error);
-        m_privacyBusy = false;
-        notifyListeners();
+    const auto search = [&]() -> QCoro::Task<> {
+        hit = chooseHit(co_await whileAlive(this, m_api.searchUsers(bare)), bare);
+    };
+    if (!co_await runOperation(*this, privacyStatus(),
+            securityOperation(QStringLiteral("Privacy list update failed: ")), search))
         co_return;
-    }
-    m_privacyBusy = false; // quietly, so the save can start
     const std::function<QStringList(const QStringList &)> addUser
         = [id = hit.id](const QStringList &ids) {
               QStringList added = ids;
@@ -153,8 +117,7 @@ QCoro::Task<> SecurityStore::addPrivacyUserToList(QString kind, QString handle)
                   added.append(id);
               return added;
           };
-    const bool saved = co_await _updatePrivacyList(kind, addUser);
-    if (alive && saved) {
+    if (co_await _updatePrivacyList(kind, addUser)) {
         m_privacyNotice = hit.displayName() + QStringLiteral(" added");
         notifyListeners();
     }

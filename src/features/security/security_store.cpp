@@ -3,21 +3,19 @@
 #include "features/security/security_text.h"
 #include "services/errors.h"
 
-#include <QPointer>
-
 namespace {
 
 // Awaits a request that runs alongside others; its failure is kept, not thrown,
 // so the others are awaited too before anything is shown.
 template <typename Result>
 QCoro::Task<> settle(
-    QCoro::Task<Result> request, std::optional<Result> &result, std::optional<QString> &failure)
+    QCoro::Task<Result> request, std::optional<Result> &result, std::exception_ptr &failure)
 {
     try {
         result = co_await std::move(request);
-    } catch (const std::exception &error) {
+    } catch (...) {
         if (!failure)
-            failure = errorText(error);
+            failure = std::current_exception();
     }
 }
 
@@ -63,37 +61,38 @@ void SecurityStore::setSecurityNotice(const QString &notice)
     notifyListeners();
 }
 
+Operation SecurityStore::securityOperation(QString failurePrefix) const
+{
+    Operation operation;
+    operation.failurePrefix = std::move(failurePrefix);
+    return operation;
+}
+
 QCoro::Task<> SecurityStore::refreshSecurity(bool silent)
 {
-    if (!m_session.signedIn())
-        co_return;
-    if (!silent) {
-        m_securityBusy = true;
-        setSecurityNotice(QString());
-    }
-    const QPointer<SecurityStore> alive(this);
     std::optional<VeluntSecuritySummary> summary;
     std::optional<QList<VeluntDeviceSession>> devices;
     std::optional<QList<VeluntSecurityEvent>> events;
-    std::optional<QString> failure;
-    // All three are under way before the first is awaited.
-    auto summaryDone = settle(m_api.securitySummary(), summary, failure);
-    auto devicesDone = settle(m_api.profileDevices(), devices, failure);
-    auto eventsDone = settle(m_api.securityEvents(), events, failure);
-    co_await std::move(summaryDone);
-    co_await std::move(devicesDone);
-    co_await std::move(eventsDone);
-    if (!alive)
-        co_return;
-    if (failure) {
-        m_securityNotice = QStringLiteral("Security status unavailable: ") + *failure;
-    } else {
+    const auto steps = [&]() -> QCoro::Task<> {
+        std::exception_ptr failure;
+        // All three are under way before the first is awaited.
+        auto summaryDone = settle(m_api.securitySummary(), summary, failure);
+        auto devicesDone = settle(m_api.profileDevices(), devices, failure);
+        auto eventsDone = settle(m_api.securityEvents(), events, failure);
+        co_await whileAlive(this, std::move(summaryDone));
+        co_await whileAlive(this, std::move(devicesDone));
+        co_await whileAlive(this, std::move(eventsDone));
+        if (failure)
+            std::rethrow_exception(failure);
         _applySecuritySummary(*summary);
         m_deviceSessions = std::move(*devices);
         m_securityEvents = std::move(*events);
-    }
-    m_securityBusy = false;
-    notifyListeners();
+    };
+    Operation refresh = securityOperation(QStringLiteral("Security status unavailable: "));
+    refresh.guard = OperationGuard::signedIn(m_session);
+    refresh.skipWhileBusy = false;
+    refresh.silent = silent;
+    co_await runOperation(*this, securityStatus(), std::move(refresh), steps);
 }
 
 void SecurityStore::_applySecuritySummary(const VeluntSecuritySummary &summary)
@@ -104,37 +103,42 @@ void SecurityStore::_applySecuritySummary(const VeluntSecuritySummary &summary)
     m_securityHighestRisk = summary.highestRisk;
 }
 
+// The refresh after a revoke reports its own failure, which then replaces
+// the revoke's success notice.
 QCoro::Task<> SecurityStore::revokeDeviceSession(QString id)
 {
-    co_await runBusyStep(&SecurityStore::m_securityBusy, QStringLiteral("Device revoke failed: "),
-        [&]() -> QCoro::Task<> {
-            co_await m_api.revokeDeviceSession(id);
-            m_securityNotice = QStringLiteral("Device session revoked");
-            co_await refreshSecurity(true);
-        });
+    const auto steps = [&]() -> QCoro::Task<> {
+        co_await whileAlive(this, m_api.revokeDeviceSession(id));
+        m_securityNotice = QStringLiteral("Device session revoked");
+        co_await refreshSecurity(true);
+    };
+    co_await runOperation(*this, securityStatus(),
+        securityOperation(QStringLiteral("Device revoke failed: ")), steps);
 }
 
 QCoro::Task<> SecurityStore::revokeOtherDeviceSessions()
 {
-    co_await runBusyStep(
-        &SecurityStore::m_securityBusy, QStringLiteral("Revoke failed: "), [&]() -> QCoro::Task<> {
-            co_await m_api.revokeOtherDeviceSessions();
-            m_securityNotice = QStringLiteral("Other sessions revoked");
-            co_await refreshSecurity(true);
-        });
+    const auto steps = [&]() -> QCoro::Task<> {
+        co_await whileAlive(this, m_api.revokeOtherDeviceSessions());
+        m_securityNotice = QStringLiteral("Other sessions revoked");
+        co_await refreshSecurity(true);
+    };
+    co_await runOperation(
+        *this, securityStatus(), securityOperation(QStringLiteral("Revoke failed: ")), steps);
 }
 
+// No busy flag: an acknowledge runs beside a refresh or a revoke.
 QCoro::Task<> SecurityStore::acknowledgeSecurityEvent(QString id)
 {
-    const QPointer<SecurityStore> alive(this);
-    try {
-        co_await m_api.acknowledgeSecurityEvent(id);
-    } catch (const std::exception &error) {
-        if (alive)
-            setSecurityNotice(QStringLiteral("Security event update failed: ") + errorText(error));
-        co_return;
-    }
-    if (alive)
+    bool acknowledged = false;
+    const auto steps = [&]() -> QCoro::Task<> {
+        co_await whileAlive(this, m_api.acknowledgeSecurityEvent(id));
+        acknowledged = true;
+    };
+    Operation acknowledge = securityOperation(QStringLiteral("Security event update failed: "));
+    acknowledge.silent = true;
+    co_await runOperation(*this, { nullptr, &m_securityNotice }, std::move(acknowledge), steps);
+    if (acknowledged)
         co_await refreshSecurity(true);
 }
 

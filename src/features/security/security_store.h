@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/operation.h"
 #include "core/privacy_settings.h"
 #include "core/session.h"
 #include "core/store.h"
@@ -9,7 +10,6 @@
 #include "services/errors.h"
 
 #include <QCoroTask>
-#include <QPointer>
 #include <QVariant>
 #include <QVariantList>
 
@@ -152,12 +152,14 @@ public:
     Q_INVOKABLE QStringList privacyList(const QString &kind) const;
 
 private:
-    // The frame of an operation behind a busy flag: one at a time, the notice
-    // cleared first, a failure shown after failurePrefix.
-    template <typename Steps>
-    QCoro::Task<> runBusyStep(bool SecurityStore::*busy, QString failurePrefix, Steps steps);
-    // The same for the credential operations, which need a signed-in user.
-    template <typename Steps> QCoro::Task<> runCredentialStep(QString failurePrefix, Steps steps);
+    OperationStatus securityStatus() { return { &m_securityBusy, &m_securityNotice }; }
+    // The credential changes report in the security notice.
+    OperationStatus credentialsStatus() { return { &m_credentialsBusy, &m_securityNotice }; }
+    OperationStatus privacyStatus() { return { &m_privacyBusy, &m_privacyNotice }; }
+    // An operation of this store: failures read as the prefix and the error's text form.
+    Operation securityOperation(QString failurePrefix) const;
+    // The same for the operations that need a signed-in user.
+    Operation signedInOperation(QString failurePrefix) const;
     // The user reloaded and their flags copied, as after a sign-in.
     QCoro::Task<> reloadUser();
     void setSecurityNotice(const QString &notice);
@@ -178,25 +180,3 @@ private:
     bool m_privacyBusy = false;
     QString m_privacyNotice;
 };
-
-template <typename Steps>
-QCoro::Task<> SecurityStore::runBusyStep(
-    bool SecurityStore::*busy, QString failurePrefix, Steps steps)
-{
-    if (this->*busy)
-        co_return;
-    this->*busy = true;
-    setSecurityNotice(QString());
-    const QPointer<SecurityStore> alive(this);
-    try {
-        co_await steps();
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        m_securityNotice = failurePrefix + errorText(error);
-    }
-    if (!alive)
-        co_return;
-    this->*busy = false;
-    notifyListeners();
-}

@@ -1,5 +1,6 @@
 #include "app/velunt_state.h"
 
+#include "core/operation.h"
 #include "features/account/account_api.h"
 #include "features/security/security_api.h"
 #include "realtime/channel_support.h"
@@ -28,33 +29,31 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
 {
     m_session = new VeluntSession(platform, this);
     m_realtime = new RealtimeHub(*m_session, this);
-    m_account = new AccountStore(*m_session, this);
-    m_appearance = new AppearanceStore(platform, this);
-    m_chats = new ChatStore(*m_session, *m_realtime, this);
-    m_notifications = new NotificationStore(*m_session, *m_realtime, this);
-    m_calls = new CallStore(*m_session, platform->rtcEngine, {}, this);
-    m_files = new FilesStore(*m_session, this);
-    m_exchange = new ExchangeStore(*m_session, this);
-    m_books = new BooksStore(*m_session, this);
-    m_forum = new ForumStore(*m_session, this);
-    m_security = new SecurityStore(*m_session, *m_account, this);
-    m_admin = new AdminStore(this);
-    for (VeluntStore *store : findChildren<VeluntStore *>(Qt::FindDirectChildrenOnly))
-        connect(store, &VeluntStore::changed, this, &VeluntStore::changed);
+    m_account = addArea<AccountStore>(*m_session);
+    m_appearance = addArea<AppearanceStore>(platform);
+    m_files = addArea<FilesStore>(*m_session);
+    m_exchange = addArea<ExchangeStore>(*m_session);
+    m_books = addArea<BooksStore>(*m_session);
+    m_forum = addArea<ForumStore>(*m_session);
+    m_chats = addArea<ChatStore>(*m_session, *m_realtime);
+    m_calls = addArea<CallStore>(*m_session, *m_realtime, platform->rtcEngine,
+        VeluntCallMediaController::PermissionRequest());
+    m_security = addArea<SecurityStore>(*m_session, *m_account);
+    m_notifications = addArea<NotificationStore>(*m_session, *m_realtime);
+    m_admin = addArea<AdminStore>();
+    connect(m_session, &VeluntStore::changed, this, &VeluntStore::changed);
 
     // The route follows the session and the account.
     connect(m_session, &VeluntStore::viewChanged, this, &VeluntStore::viewChanged);
     connect(m_account, &VeluntStore::viewChanged, this, &VeluntStore::viewChanged);
     connect(m_chats, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
     connect(m_notifications, &VeluntStore::viewChanged, this, &VeluntState::badgesChanged);
-    connect(m_realtime, &RealtimeHub::callEvent, m_calls, &CallStore::realtimeCallEvent);
     // A call in a chat the list does not show yet could not be answered.
-    connect(m_realtime, &RealtimeHub::callEvent, m_chats,
+    m_realtime->subscribe(RealtimeHub::Source::EitherChannel, QStringLiteral("call."), m_chats,
         [this](const QJsonObject &event) { m_chats->learnOfChat(callEventChatId(event)); });
     // An opened chat shows a call that is already live there.
     connect(m_chats, &ChatStore::listeningToChat, m_calls,
         [this](const QString &chatId) { m_calls->refreshActiveCall(chatId); });
-    m_realtime->setUserResync([this] { return _resyncUserRealtime(); });
     m_sessionRetry.setSingleShot(true);
     connect(&m_sessionRetry, &QTimer::timeout, this, [this] { retrySession(); });
     // A refresh the server could not serve later in the run: the session stays
@@ -74,28 +73,35 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
     restoreStoredSession();
 }
 
+template <typename Store, typename... Arguments>
+Store *VeluntState::addArea(Arguments &&...arguments)
+{
+    auto *store = new Store(std::forward<Arguments>(arguments)..., this);
+    m_areas.append(store);
+    connect(store, &VeluntStore::changed, this, &VeluntStore::changed);
+    return store;
+}
+
 VeluntState::~VeluntState()
 {
     dispose();
 }
 
+// The restore starts in the constructor; every wait goes through whileAlive,
+// since the state may be gone when one ends.
 QCoro::Task<> VeluntState::restoreStoredSession()
 {
-    // The restore starts in the constructor; the state may be gone when a wait ends.
-    const QPointer<VeluntState> alive(this);
     std::optional<StoredVeluntSession> stored;
     bool failed = false;
     bool unavailable = false;
     try {
-        stored = co_await m_session->sessionStore().readSession();
-        if (alive && stored)
+        stored = co_await whileAlive(this, m_session->sessionStore().readSession());
+        if (stored)
             co_await resumeStoredSession(*stored);
     } catch (const std::exception &error) {
         failed = true;
         unavailable = isServiceUnavailable(error);
     }
-    if (!alive)
-        co_return;
     if (unavailable) {
         // The server could not be asked: the session stays, shown with the user
         // of the last visit, and is retried until the server answers. With no
@@ -109,8 +115,6 @@ QCoro::Task<> VeluntState::restoreStoredSession()
         m_account->setOnboardingDone(true);
     } else if (failed) {
         co_await _expireSession();
-        if (!alive)
-            co_return;
     }
     m_restoringSession = false;
     notifyListeners();
@@ -118,17 +122,12 @@ QCoro::Task<> VeluntState::restoreStoredSession()
 
 QCoro::Task<> VeluntState::resumeStoredSession(StoredVeluntSession stored)
 {
-    const QPointer<VeluntState> alive(this);
     VeluntApi &api = m_session->api();
     api.setDeviceId(stored.deviceId);
     const TokenPair pair { stored.accessToken, stored.refreshToken };
-    co_await api.setTokenPair(pair);
-    if (!alive)
-        co_return;
+    co_await whileAlive(this, api.setTokenPair(pair));
     m_session->setTokens(pair);
     co_await _completeSignIn();
-    if (!alive)
-        co_return;
     m_account->setOnboardingDone(true);
     m_account->setAuthMessage(QString());
 }
@@ -150,12 +149,10 @@ QCoro::Task<> VeluntState::forgetSession()
     // The transport forgets the pair too: a later sign-in must not go out
     // with the stale bearer and revive the old session through a refresh.
     m_session->api().clearTokens();
-    // A live call ends on this device with the session: its media stops.
-    m_calls->resetToSignedOut();
     m_session->setTokens(std::nullopt);
     m_session->setUser(std::nullopt);
     try {
-        co_await m_session->sessionStore().clearSession();
+        co_await whileAlive(this, m_session->sessionStore().clearSession());
     } catch (const std::exception &) {
         // The tokens are gone from memory; a store that fails here (as it may
         // after a failed restore) leaves nothing else to do.
@@ -164,10 +161,9 @@ QCoro::Task<> VeluntState::forgetSession()
 
 QCoro::Task<> VeluntState::_expireSession()
 {
-    const QPointer<VeluntState> alive(this);
+    // A live call ends on this device with the session: its media stops.
+    m_calls->resetToSignedOut();
     co_await forgetSession();
-    if (!alive)
-        co_return;
     m_session->notifyListeners();
     m_account->setAuthMessage(QStringLiteral("Session expired"));
 }
@@ -191,7 +187,6 @@ void VeluntState::scheduleSessionRetry()
 // back with fresh content, or it was refused and is over.
 QCoro::Task<> VeluntState::retrySession()
 {
-    const QPointer<VeluntState> alive(this);
     bool failed = false;
     bool unavailable = false;
     try {
@@ -200,7 +195,7 @@ QCoro::Task<> VeluntState::retrySession()
         failed = true;
         unavailable = isServiceUnavailable(error);
     }
-    if (!alive || m_disposed)
+    if (m_disposed)
         co_return;
     if (unavailable) {
         scheduleSessionRetry();
@@ -210,8 +205,6 @@ QCoro::Task<> VeluntState::retrySession()
     m_sessionRetryAttempts = 0;
     if (failed) {
         co_await _expireSession();
-        if (!alive)
-            co_return;
     } else {
         m_account->setOnboardingDone(true);
         m_account->setAuthMessage(QString());
@@ -221,108 +214,64 @@ QCoro::Task<> VeluntState::retrySession()
 }
 
 // The end of every restore, sign-in and registration: the user, their flags,
-// then each content area refreshed silently, one after another.
+// the primary content, then each area's own silent refreshes, one after
+// another in the order of the areas, and last the user channel.
 QCoro::Task<> VeluntState::_completeSignIn()
 {
-    const QPointer<VeluntState> alive(this);
-    const VeluntUser signedInUser = co_await AccountApi(m_session->api()).me();
-    if (!alive)
-        co_return;
-    co_await m_session->rememberUser(signedInUser);
-    if (!alive)
-        co_return;
+    const VeluntUser signedInUser = co_await whileAlive(this, AccountApi(m_session->api()).me());
+    co_await whileAlive(this, m_session->rememberUser(signedInUser));
     m_account->_syncUserFlags();
     co_await refreshPrimaryData(true);
-    co_await m_chats->refreshChats(true);
-    co_await m_security->refreshSecurity(true);
-    co_await m_security->refreshPrivacy(true);
-    co_await m_notifications->refreshNotifications(true);
-    if (alive)
-        m_realtime->connectUser();
+    for (VeluntStore *area : std::as_const(m_areas))
+        co_await whileAlive(this, area->refreshAfterSignIn());
+    m_realtime->connectUser();
 }
 
 QCoro::Task<> VeluntState::refreshPrimaryData(bool silent)
 {
-    if (!m_session->signedIn())
-        co_return;
-    if (!silent) {
-        m_primaryBusy = true;
-        m_primaryNotice = QString();
-        notifyListeners();
-    }
-    const QPointer<VeluntState> alive(this);
-    try {
-        // Fetched one after another; the lists change only when all five arrived.
-        QList<DemoFile> files = co_await m_files->fetchFiles();
-        QList<ExchangeItem> feed = co_await m_exchange->fetchFeed();
-        QList<BookItem> library = co_await m_books->fetchLibrary();
-        QList<ForumCategoryItem> categories = co_await m_forum->fetchCategories();
-        QList<ForumTopicItem> topics = co_await m_forum->fetchTopics();
-        if (!alive)
-            co_return;
-        m_files->showFiles(std::move(files));
-        m_exchange->showFeed(std::move(feed));
-        m_books->showLibrary(std::move(library));
-        m_forum->showForum(std::move(categories), std::move(topics));
-        m_primaryNotice = QString();
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        m_primaryNotice = QStringLiteral("Using local fallback: ") + errorText(error);
-    }
-    m_primaryBusy = false;
-    notifyListeners();
-}
-
-QCoro::Task<> VeluntState::_resyncUserRealtime()
-{
-    const QPointer<VeluntState> alive(this);
-    auto chatsRefresh = m_chats->refreshChats(true);
-    auto notificationsRefresh = m_notifications->refreshNotifications(true);
-    co_await std::move(chatsRefresh);
-    co_await std::move(notificationsRefresh);
-    // A silent notifications refresh tells nobody; the chats told their own.
-    if (alive)
-        m_notifications->notifyListeners();
+    const auto steps = [&]() -> QCoro::Task<> {
+        // Fetched one area after another; the lists change only when all arrived.
+        QList<ShowContent> shows;
+        for (VeluntStore *area : std::as_const(m_areas))
+            shows.append(co_await whileAlive(this, area->fetchPrimaryContent()));
+        for (const ShowContent &show : std::as_const(shows)) {
+            if (show)
+                show();
+        }
+    };
+    Operation refresh;
+    refresh.guard = OperationGuard::signedIn(*m_session);
+    refresh.skipWhileBusy = false;
+    refresh.silent = silent;
+    refresh.successNotice = QString();
+    refresh.failurePrefix = QStringLiteral("Using local fallback: ");
+    co_await runOperation(*this, { &m_primaryBusy, &m_primaryNotice }, std::move(refresh), steps);
 }
 
 QCoro::Task<> VeluntState::signOut()
 {
     if (!m_session->signedIn())
         co_return;
-    const QPointer<VeluntState> alive(this);
-    co_await m_calls->leaveJoinedCalls();
-    if (!alive)
-        co_return;
+    co_await whileAlive(this, m_calls->leaveJoinedCalls());
     try {
-        co_await SecurityApi(m_session->api()).logout();
+        co_await whileAlive(this, SecurityApi(m_session->api()).logout());
     } catch (const std::exception &) {
         // Unreachable or refused: this device forgets the session all the same.
     }
-    if (!alive)
-        co_return;
     m_realtime->dispose();
     m_sessionRetry.stop();
     m_offline = false;
     m_sessionRetryAttempts = 0;
     resetAreasToSignedOut();
     co_await forgetSession();
-    if (!alive)
-        co_return;
     m_session->notifyListeners();
     notifyListeners();
 }
 
 void VeluntState::resetAreasToSignedOut()
 {
-    m_account->resetToSignedOut();
-    m_security->resetToSignedOut();
-    m_chats->resetToSignedOut();
-    m_notifications->setUnreadNotifications(0);
-    m_files->showFiles(DemoFile::samples());
-    m_exchange->showFeed(ExchangeItem::samples());
-    m_books->showLibrary(BookItem::samples());
-    m_forum->showForum({}, {});
+    for (VeluntStore *area : std::as_const(m_areas))
+        area->resetToSignedOut();
     m_primaryBusy = false;
     m_primaryNotice.clear();
     m_selectedTab = 2;
@@ -334,8 +283,9 @@ void VeluntState::dispose()
         return;
     m_disposed = true;
     m_sessionRetry.stop();
-    for (VeluntStore *store : findChildren<VeluntStore *>(Qt::FindDirectChildrenOnly))
-        store->stopNotifying();
+    m_session->stopNotifying();
+    for (VeluntStore *area : std::as_const(m_areas))
+        area->stopNotifying();
     stopNotifying();
     m_calls->dispose();
     m_realtime->dispose();

@@ -115,8 +115,8 @@ private:
     // Asks the server again after the channels' reconnect delay.
     void scheduleSessionRetry();
     QCoro::Task<> retrySession();
-    // After a reconnect of the user channel: chats and notifications catch up.
-    QCoro::Task<> _resyncUserRealtime();
+    // Creates an area's store; the areas' hooks run in the order they were added.
+    template <typename Store, typename... Arguments> Store *addArea(Arguments &&...arguments);
     void resetAreasToSignedOut();
 
     VeluntSession *m_session = nullptr;
@@ -132,6 +132,9 @@ private:
     ForumStore *m_forum = nullptr;
     SecurityStore *m_security = nullptr;
     AdminStore *m_admin = nullptr;
+    // Every area in the order a sign-in completes: the primary content, then
+    // the chats, the security center and privacy, and the notifications.
+    QList<VeluntStore *> m_areas;
 
     bool m_restoringSession = true;
     int m_selectedTab = 2;

@@ -19,3 +19,13 @@ void VeluntStore::notifyListeners()
     if (!m_viewNotifier.isActive())
         m_viewNotifier.start();
 }
+
+QCoro::Task<VeluntStore::ShowContent> VeluntStore::fetchPrimaryContent()
+{
+    co_return ShowContent();
+}
+
+QCoro::Task<> VeluntStore::refreshAfterSignIn()
+{
+    co_return;
+}

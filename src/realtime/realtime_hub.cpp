@@ -1,5 +1,9 @@
 #include "realtime/realtime_hub.h"
 
+#include "core/while_alive.h"
+
+#include <vector>
+
 namespace {
 
 QString typeOf(const QJsonObject &event)
@@ -30,21 +34,60 @@ RealtimeHub::RealtimeHub(VeluntSession &session, QObject *parent)
     , m_userChannel(session, QStringLiteral("user:"), userTexts(), this)
     , m_chatChannel(session, QStringLiteral("chat:"), chatTexts(), this)
 {
-    connect(&m_userChannel, &EventChannel::eventReceived, this, &RealtimeHub::routeUserEvent);
-    connect(&m_chatChannel, &EventChannel::eventReceived, this, &RealtimeHub::routeChatEvent);
+    connect(&m_userChannel, &EventChannel::eventReceived, this,
+        [this](const QJsonObject &event) { route(Source::UserChannel, event); });
+    connect(&m_chatChannel, &EventChannel::eventReceived, this,
+        [this](const QJsonObject &event) { route(Source::ChatChannel, event); });
     connect(&m_userChannel, &EventChannel::noticeChanged, this, &RealtimeHub::noticeChanged);
     connect(&m_chatChannel, &EventChannel::noticeChanged, this, &RealtimeHub::noticeChanged);
     connect(&m_chatChannel, &EventChannel::opened, this, &RealtimeHub::chatChannelOpened);
+    m_userChannel.setResync([this](QString key) { return resyncAll(Source::UserChannel, key); });
+    m_chatChannel.setResync([this](QString key) { return resyncAll(Source::ChatChannel, key); });
 }
 
-void RealtimeHub::setUserResync(std::function<QCoro::Task<>()> resync)
+void RealtimeHub::subscribe(
+    Source source, const QString &prefix, QObject *receiver, Handler handler)
 {
-    m_userChannel.setResync([resync = std::move(resync)](QString) { return resync(); });
+    m_subscriptions.append({ source, prefix, receiver, std::move(handler) });
 }
 
-void RealtimeHub::setChatResync(std::function<QCoro::Task<>(QString chatId)> resync)
+void RealtimeHub::addResync(Source source, QObject *receiver, Resync resync)
 {
-    m_chatChannel.setResync(std::move(resync));
+    m_resyncs.append({ source, receiver, std::move(resync) });
+}
+
+bool RealtimeHub::serves(Source subscribed, Source channel)
+{
+    return subscribed == Source::EitherChannel || subscribed == channel;
+}
+
+void RealtimeHub::route(Source channel, const QJsonObject &event)
+{
+    const QString type = typeOf(event);
+    qsizetype longest = -1;
+    for (const Subscription &subscription : std::as_const(m_subscriptions)) {
+        if (serves(subscription.source, channel) && subscription.receiver
+            && type.startsWith(subscription.prefix))
+            longest = std::max(longest, subscription.prefix.size());
+    }
+    // A handler may subscribe anew; the copy keeps the walk stable.
+    const QList<Subscription> subscriptions = m_subscriptions;
+    for (const Subscription &subscription : subscriptions) {
+        if (serves(subscription.source, channel) && subscription.receiver
+            && subscription.prefix.size() == longest && type.startsWith(subscription.prefix))
+            subscription.handler(event);
+    }
+}
+
+QCoro::Task<> RealtimeHub::resyncAll(Source channel, QString key)
+{
+    std::vector<QCoro::Task<>> running;
+    for (const ResyncEntry &entry : std::as_const(m_resyncs)) {
+        if (serves(entry.source, channel) && entry.receiver)
+            running.push_back(entry.resync(key));
+    }
+    for (QCoro::Task<> &task : running)
+        co_await whileAlive(this, std::move(task));
 }
 
 QCoro::Task<> RealtimeHub::connectUser()
@@ -65,23 +108,4 @@ void RealtimeHub::dispose()
 {
     m_chatChannel.close();
     m_userChannel.close();
-}
-
-void RealtimeHub::routeUserEvent(const QJsonObject &event)
-{
-    const QString type = typeOf(event);
-    if (type.startsWith(QLatin1String("call.")))
-        Q_EMIT callEvent(event);
-    else if (type.startsWith(QLatin1String("chat.")))
-        Q_EMIT chatSummaryEvent(event);
-    else if (type.startsWith(QLatin1String("notifications.")))
-        Q_EMIT notificationEvent(event);
-}
-
-void RealtimeHub::routeChatEvent(const QJsonObject &event)
-{
-    if (typeOf(event).startsWith(QLatin1String("call.")))
-        Q_EMIT callEvent(event);
-    else
-        Q_EMIT chatRoomEvent(event);
 }

@@ -1,6 +1,6 @@
 #include "features/account/account_store.h"
 
-#include <QPointer>
+#include "core/while_alive.h"
 
 AccountStore::AccountStore(VeluntSession &session, QObject *parent)
     : VeluntStore(parent)
@@ -52,16 +52,12 @@ void AccountStore::_setAuthBusy(bool value)
 template <typename Step> QCoro::Task<> AccountStore::_runAuthStep(Step step)
 {
     _setAuthBusy(true);
-    const QPointer<AccountStore> alive(this);
     try {
         co_await step();
     } catch (...) {
-        if (alive)
-            _setAuthBusy(false);
+        _setAuthBusy(false);
         throw;
     }
-    if (!alive)
-        co_return;
     m_authMessage = QString();
     _setAuthBusy(false);
 }
@@ -70,8 +66,9 @@ QCoro::Task<> AccountStore::loginWithEmail(
     QString email, QString emailCode, QString password, QString totpCode)
 {
     co_await _runAuthStep([&]() -> QCoro::Task<> {
-        m_session.setTokens(co_await m_api.login(email, emailCode, password, totpCode));
-        co_await m_afterSignIn();
+        m_session.setTokens(
+            co_await whileAlive(this, m_api.login(email, emailCode, password, totpCode)));
+        co_await whileAlive(this, m_afterSignIn());
     });
 }
 
@@ -79,47 +76,37 @@ QCoro::Task<> AccountStore::registerWithEmail(
     QString code, QString confirmPassword, QString email, QString password)
 {
     co_await _runAuthStep([&]() -> QCoro::Task<> {
-        m_session.setTokens(co_await m_api.registerAccount(
-            code, confirmPassword, email, m_session.language(), password));
-        co_await m_afterSignIn();
+        m_session.setTokens(co_await whileAlive(this,
+            m_api.registerAccount(code, confirmPassword, email, m_session.language(), password)));
+        co_await whileAlive(this, m_afterSignIn());
     });
 }
 
 QCoro::Task<EmailCodeResult> AccountStore::requestEmailCode(QString email, QString purpose)
 {
-    const QPointer<AccountStore> alive(this);
-    const EmailCodeResult result = co_await m_api.requestEmailCode(email, purpose);
-    if (alive) {
-        m_authMessage = result.devCode ? QStringLiteral("Dev code: ") + *result.devCode
-                                       : QStringLiteral("Code sent");
-        notifyListeners();
-    }
+    const EmailCodeResult result
+        = co_await whileAlive(this, m_api.requestEmailCode(email, purpose));
+    m_authMessage = result.devCode ? QStringLiteral("Dev code: ") + *result.devCode
+                                   : QStringLiteral("Code sent");
+    notifyListeners();
     co_return result;
 }
 
 QCoro::Task<> AccountStore::saveProfileSetup(QString firstName, QString lastName, QString username)
 {
     co_await _runAuthStep([&]() -> QCoro::Task<> {
-        const QPointer<AccountStore> alive(this);
-        const VeluntUser updated
-            = co_await m_api.updateProfile(firstName, m_session.language(), lastName, username);
-        if (!alive)
-            co_return;
-        co_await m_session.rememberUser(updated);
-        if (!alive)
-            co_return;
+        const VeluntUser updated = co_await whileAlive(
+            this, m_api.updateProfile(firstName, m_session.language(), lastName, username));
+        co_await whileAlive(this, m_session.rememberUser(updated));
         _syncUserFlags();
-        co_await m_afterProfileSaved();
+        co_await whileAlive(this, m_afterProfileSaved());
     });
 }
 
 QCoro::Task<> AccountStore::resetPassword(
     QString code, QString confirmNewPassword, QString email, QString newPassword)
 {
-    const QPointer<AccountStore> alive(this);
-    co_await m_api.resetPassword(code, confirmNewPassword, email, newPassword);
-    if (!alive)
-        co_return;
+    co_await whileAlive(this, m_api.resetPassword(code, confirmNewPassword, email, newPassword));
     m_authMessage = QStringLiteral("Password changed");
     notifyListeners();
 }

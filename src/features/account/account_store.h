@@ -68,7 +68,7 @@ public:
     void setPrivacySettings(VeluntPrivacySettings settings);
     // After a sign-out: the account's flags as before any sign-in. Onboarding
     // and the legal acceptances belong to the device and stay.
-    void resetToSignedOut();
+    void resetToSignedOut() override;
 
     // The plan and the badges shown next to the handle; local until the next
     // load of the user record puts back what the service holds.

@@ -1,6 +1,7 @@
 #include "features/account/auth_flow_form.h"
 
 #include "core/refusal_text.h"
+#include "core/while_alive.h"
 #include "features/account/account_store.h"
 #include "services/errors.h"
 
@@ -77,17 +78,17 @@ QCoro::Task<> AuthFlowForm::submitTask(
         setMessage(QStringLiteral("Passwords do not match."));
         co_return;
     }
-    const QPointer<AuthFlowForm> alive(this);
     std::optional<QString> failure;
     bool needsSecondFactor = false;
     try {
         if (registering) {
-            co_await m_account->registerWithEmail(
-                emailCode.trimmed(), confirm, trimmedEmail, password);
+            co_await whileAlive(this,
+                m_account->registerWithEmail(emailCode.trimmed(), confirm, trimmedEmail, password));
         } else {
             // One field serves both second factors: it is sent as either.
             const QString factor = secondFactor.trimmed();
-            co_await m_account->loginWithEmail(trimmedEmail, factor, password, factor);
+            co_await whileAlive(
+                this, m_account->loginWithEmail(trimmedEmail, factor, password, factor));
         }
     } catch (const VeluntApiException &error) {
         needsSecondFactor = error.detail == QJsonValue(QStringLiteral("two_factor_required"));
@@ -97,7 +98,7 @@ QCoro::Task<> AuthFlowForm::submitTask(
     } catch (const std::exception &error) {
         failure = QStringLiteral("Connection failed: ") + errorText(error);
     }
-    if (!alive || !failure)
+    if (!failure)
         co_return;
     if (needsSecondFactor)
         m_twoFactorRequired = true;
@@ -113,12 +114,11 @@ QCoro::Task<> AuthFlowForm::sendCodeTask(QString email)
     }
     const QString purpose
         = m_mode == QLatin1String("login") ? QStringLiteral("login") : QStringLiteral("register");
-    const QPointer<AuthFlowForm> alive(this);
     std::optional<EmailCodeResult> result;
     std::optional<qint64> refusedWait;
     QString failure;
     try {
-        result = co_await m_account->requestEmailCode(trimmedEmail, purpose);
+        result = co_await whileAlive(this, m_account->requestEmailCode(trimmedEmail, purpose));
     } catch (const VeluntApiException &error) {
         failure = authErrorMessage(error);
         // The header, not the body, sets how long the button stays inert.
@@ -126,8 +126,6 @@ QCoro::Task<> AuthFlowForm::sendCodeTask(QString email)
     } catch (const std::exception &error) {
         failure = QStringLiteral("Connection failed: ") + errorText(error);
     }
-    if (!alive)
-        co_return;
     if (result) {
         m_cooldown.start(result->retryAfter.count());
         m_codeSent = true;

@@ -1,6 +1,7 @@
 #include "features/account/password_reset_form.h"
 
 #include "core/refusal_text.h"
+#include "core/while_alive.h"
 #include "features/account/account_store.h"
 #include "features/appearance/appearance_store.h"
 #include "services/errors.h"
@@ -48,13 +49,12 @@ QCoro::Task<> PasswordResetForm::sendCodeTask(QString email)
         Q_EMIT notice(QStringLiteral("Enter email first."));
         co_return;
     }
-    const QPointer<PasswordResetForm> alive(this);
     std::optional<EmailCodeResult> result;
     qint64 refusedWait = 30;
     QString failure;
     try {
-        result
-            = co_await m_account->requestEmailCode(trimmedEmail, QStringLiteral("password_reset"));
+        result = co_await whileAlive(
+            this, m_account->requestEmailCode(trimmedEmail, QStringLiteral("password_reset")));
     } catch (const VeluntApiException &error) {
         failure = authErrorMessage(error);
         if (error.retryAfter)
@@ -64,8 +64,6 @@ QCoro::Task<> PasswordResetForm::sendCodeTask(QString email)
         failure = QStringLiteral("Connection failed: ") + errorText(error);
         refusedWait = 0;
     }
-    if (!alive)
-        co_return;
     if (result) {
         m_codeSent = true;
         m_cooldown.start(result->retryAfter.count());
@@ -91,19 +89,17 @@ QCoro::Task<> PasswordResetForm::resetTask(
         Q_EMIT notice(QStringLiteral("Passwords do not match."));
         co_return;
     }
-    const QPointer<PasswordResetForm> alive(this);
     m_busy = true;
     Q_EMIT changed();
     std::optional<QString> failure;
     try {
-        co_await m_account->resetPassword(code.trimmed(), confirm, email.trimmed(), newPassword);
+        co_await whileAlive(
+            this, m_account->resetPassword(code.trimmed(), confirm, email.trimmed(), newPassword));
     } catch (const VeluntApiException &error) {
         failure = authErrorMessage(error);
     } catch (const std::exception &error) {
         failure = QStringLiteral("Connection failed: ") + errorText(error);
     }
-    if (!alive)
-        co_return;
     m_busy = false;
     Q_EMIT changed();
     if (failure) {

@@ -1,6 +1,7 @@
 #include "features/account/profile_setup_form.h"
 
 #include "core/refusal_text.h"
+#include "core/while_alive.h"
 #include "features/account/account_store.h"
 #include "services/errors.h"
 
@@ -27,18 +28,17 @@ QCoro::Task<> ProfileSetupForm::saveTask(QString username, QString firstName, QS
         Q_EMIT changed();
         co_return;
     }
-    const QPointer<ProfileSetupForm> alive(this);
     std::optional<QString> failure;
     try {
         // A leading "@" is left for the server, which ignores it.
-        co_await m_account->saveProfileSetup(
-            firstName.trimmed(), lastName.trimmed(), trimmedUsername);
+        co_await whileAlive(this,
+            m_account->saveProfileSetup(firstName.trimmed(), lastName.trimmed(), trimmedUsername));
     } catch (const VeluntApiException &error) {
         failure = authErrorMessage(error);
     } catch (const std::exception &error) {
         failure = QStringLiteral("Connection failed: ") + errorText(error);
     }
-    if (!alive || !failure)
+    if (!failure)
         co_return;
     m_message = *failure;
     Q_EMIT changed();

@@ -1,5 +1,7 @@
 #include "features/appearance/appearance_store.h"
 
+#include "core/while_alive.h"
+
 #include <QFileInfo>
 
 #include <cmath>
@@ -73,10 +75,9 @@ QCoro::Task<> AppearanceStore::pickCustomWallpaper()
 {
     if (!m_platform->dialogs)
         co_return;
-    const QPointer<AppearanceStore> alive(this);
-    const std::optional<QString> path
-        = co_await m_platform->dialogs->openImage(QStringLiteral("Velunt wallpaper"));
-    if (!alive || !path || path->isEmpty())
+    const std::optional<QString> path = co_await whileAlive(
+        this, m_platform->dialogs->openImage(QStringLiteral("Velunt wallpaper")));
+    if (!path || path->isEmpty())
         co_return;
     m_customWallpaperPath = *path;
     notifyListeners();
@@ -99,10 +100,9 @@ QCoro::Task<> AppearanceStore::pickCustomChatWallpaper()
 {
     if (!m_platform->dialogs)
         co_return;
-    const QPointer<AppearanceStore> alive(this);
-    const std::optional<QString> path
-        = co_await m_platform->dialogs->openImage(QStringLiteral("Velunt chat wallpaper"));
-    if (!alive || !path || path->isEmpty())
+    const std::optional<QString> path = co_await whileAlive(
+        this, m_platform->dialogs->openImage(QStringLiteral("Velunt chat wallpaper")));
+    if (!path || path->isEmpty())
         co_return;
     m_customChatWallpaperPath = *path;
     notifyListeners();

@@ -7,9 +7,17 @@ BooksStore::BooksStore(VeluntSession &session, QObject *parent)
     m_books.replaceAll(BookItem::samples());
 }
 
-QCoro::Task<QList<BookItem>> BooksStore::fetchLibrary()
+QCoro::Task<VeluntStore::ShowContent> BooksStore::fetchPrimaryContent()
 {
-    co_return itemsFromApi<BookItem>(co_await m_api.bookLibrary());
+    const QList<BookItem> library
+        = itemsFromApi<BookItem>(co_await whileAlive(this, m_api.bookLibrary()));
+    co_return [this, library] { showLibrary(library); };
+}
+
+void BooksStore::resetToSignedOut()
+{
+    m_books.replaceAll(BookItem::samples());
+    notifyListeners();
 }
 
 void BooksStore::showLibrary(QList<BookItem> books)

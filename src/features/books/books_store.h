@@ -3,6 +3,7 @@
 #include "core/record_list_model.h"
 #include "core/session.h"
 #include "core/store.h"
+#include "core/while_alive.h"
 #include "features/books/book_api.h"
 #include "features/books/book_records.h"
 
@@ -31,8 +32,9 @@ public:
     QString readerFontFamily() const { return m_readerFontFamily; }
     double readerFontSize() const { return m_readerFontSize; }
 
-    // See FilesStore::fetchFiles.
-    QCoro::Task<QList<BookItem>> fetchLibrary();
+    QCoro::Task<ShowContent> fetchPrimaryContent() override;
+    // The sample library again.
+    void resetToSignedOut() override;
     void showLibrary(QList<BookItem> books);
 
 private:

@@ -150,12 +150,8 @@ QCoro::Task<> CallStore::leaveJoinedCalls()
         if (iHaveJoined(call))
             joined.append(call.id);
     }
-    const QPointer<CallStore> alive(this);
-    for (const QString &callId : std::as_const(joined)) {
+    for (const QString &callId : std::as_const(joined))
         co_await leaveQuietly(callId); // the sign-out goes on all the same
-        if (!alive)
-            co_return;
-    }
 }
 
 // Leaves without a word when the server is unreachable or refuses.

@@ -3,16 +3,17 @@
 #include "services/errors.h"
 #include "services/rtc_engine_loader.h"
 
-CallStore::CallStore(VeluntSession &session, std::shared_ptr<RtcEngine> engine,
-    VeluntCallMediaController::PermissionRequest permissions, QObject *parent)
+CallStore::CallStore(VeluntSession &session, RealtimeHub &realtime,
+    std::shared_ptr<RtcEngine> engine, VeluntCallMediaController::PermissionRequest permissions,
+    QObject *parent)
     : VeluntStore(parent)
     , m_session(session)
     , m_api(session.api())
-    , m_media(new VeluntCallMediaController(engine
-              ? std::move(engine)
-              : loadedOnFirstUseGstEngine(),
-          std::move(permissions), this))
+    , m_media(new VeluntCallMediaController(
+          engine ? std::move(engine) : loadedOnFirstUseGstEngine(), std::move(permissions), this))
 {
+    realtime.subscribe(RealtimeHub::Source::EitherChannel, QStringLiteral("call."), this,
+        [this](const QJsonObject &event) { Q_EMIT realtimeCallEvent(event); });
     connect(this, &CallStore::realtimeCallEvent, this, &CallStore::_applyRealtimeCallEvent);
     // The controller's own changes reach the views that read the calls.
     connect(m_media, &VeluntStore::changed, this, &VeluntStore::notifyListeners);

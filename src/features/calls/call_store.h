@@ -4,6 +4,7 @@
 #include "core/store.h"
 #include "features/calls/call_api.h"
 #include "features/calls/call_media_controller.h"
+#include "realtime/realtime_hub.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -32,7 +33,7 @@ public:
     // At most this many signals are kept per call.
     static constexpr qsizetype keptSignals = 200;
 
-    CallStore(VeluntSession &session, std::shared_ptr<RtcEngine> engine,
+    CallStore(VeluntSession &session, RealtimeHub &realtime, std::shared_ptr<RtcEngine> engine,
         VeluntCallMediaController::PermissionRequest permissions = {}, QObject *parent = nullptr);
 
     bool callBusy() const { return m_callBusy; }
@@ -56,7 +57,7 @@ public:
     // so the others do not wait for me. Failures are ignored.
     QCoro::Task<> leaveJoinedCalls();
     // After a sign-out: no calls, no signals, no notice, and no media.
-    void resetToSignedOut();
+    void resetToSignedOut() override;
     void dispose();
 
     // For the call strip: the chat's call as a plain map (empty without one),

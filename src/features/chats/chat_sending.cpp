@@ -101,12 +101,10 @@ QCoro::Task<bool> ChatStore::deliver(UnsentMessage message)
         co_return true; // already on its way
     m_delivering.insert(message.localId);
     setDelivery(message.chatId, message.localId, DemoMessage::Delivery::Sending);
-    const QPointer<ChatStore> alive(this);
     try {
-        const VeluntMessage answer = co_await m_api.sendMessage(message.chatId, message.text,
-            serverReplyTarget(message.replyToId), rangesJson(message.ranges));
-        if (!alive)
-            co_return false;
+        const VeluntMessage answer = co_await whileAlive(this,
+            m_api.sendMessage(message.chatId, message.text, serverReplyTarget(message.replyToId),
+                rangesJson(message.ranges)));
         m_delivering.remove(message.localId);
         userOutbox().remove(message.localId);
         m_sentAs.insert(message.localId, answer.id);
@@ -116,8 +114,6 @@ QCoro::Task<bool> ChatStore::deliver(UnsentMessage message)
         notifyListeners();
         co_return true;
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return false;
         m_delivering.remove(message.localId);
         if (const std::optional<QString> refusal = refusalOf(error)) {
             userOutbox().setRefusal(message.localId, *refusal);
@@ -138,19 +134,15 @@ QCoro::Task<> ChatStore::sendOutbox()
     if (m_sendingOutbox || !m_session.signedIn())
         co_return;
     m_sendingOutbox = true;
-    const QPointer<ChatStore> alive(this);
     // Oldest first, each once; one the server refused waits for the user.
     const QList<UnsentMessage> waiting = userOutbox().messages();
     for (const UnsentMessage &message : waiting) {
-        if (!alive)
-            co_return;
         if (!message.refusal.isEmpty() || !userOutbox().find(message.localId))
             continue;
         if (!co_await deliver(message))
             break;
     }
-    if (alive)
-        m_sendingOutbox = false;
+    m_sendingOutbox = false;
 }
 
 void ChatStore::retryUnsent(const QString &localId)
@@ -250,13 +242,10 @@ QCoro::Task<> ChatStore::forwardChatMessage(DemoMessage message, QList<DemoChat>
         if (!isLocalId(target.id))
             serverTargets.append(target.id);
     }
-    const QPointer<ChatStore> alive(this);
     if (m_session.signedIn() && !serverTargets.isEmpty() && !isLocalId(message.id)) {
         try {
             const QList<VeluntMessage> copies
-                = co_await m_api.forwardMessage(message.id, serverTargets);
-            if (!alive)
-                co_return;
+                = co_await whileAlive(this, m_api.forwardMessage(message.id, serverTargets));
             for (const VeluntMessage &copy : copies)
                 appendFromServer(copy);
             for (const DemoChat &target : targets) {
@@ -267,8 +256,6 @@ QCoro::Task<> ChatStore::forwardChatMessage(DemoMessage message, QList<DemoChat>
             notifyListeners();
             co_return;
         } catch (const std::exception &error) {
-            if (!alive)
-                co_return;
             m_chatsNotice
                 = QStringLiteral("Forwarded locally, backend unavailable: ") + errorText(error);
         }
@@ -281,20 +268,15 @@ QCoro::Task<> ChatStore::forwardChatMessage(DemoMessage message, QList<DemoChat>
 QCoro::Task<DemoChat> ChatStore::createChat()
 {
     const QString title = QStringLiteral("Velunt Notes");
-    const QPointer<ChatStore> alive(this);
     if (m_session.signedIn()) {
         try {
-            const VeluntChat answer = co_await m_api.createChat(title);
+            const VeluntChat answer = co_await whileAlive(this, m_api.createChat(title));
             const DemoChat created = DemoChat::fromApi(answer, {}, m_session.currentUserId());
-            if (alive) {
-                m_chats.append(created);
-                m_chatsNotice = QString();
-                notifyListeners();
-            }
+            m_chats.append(created);
+            m_chatsNotice = QString();
+            notifyListeners();
             co_return created;
         } catch (const std::exception &error) {
-            if (!alive)
-                co_return DemoChat {};
             m_chatsNotice
                 = QStringLiteral("Created locally, backend unavailable: ") + errorText(error);
         }

@@ -13,9 +13,16 @@ ChatStore::ChatStore(VeluntSession &session, RealtimeHub &realtime, QObject *par
     , m_outbox(session.platform().dataFolder)
 {
     m_chats.replaceAll(DemoChat::samples());
-    realtime.setChatResync([this](QString chatId) { return refreshChatMessages(chatId); });
-    connect(&realtime, &RealtimeHub::chatSummaryEvent, this, &ChatStore::_handleSummaryEvent);
-    connect(&realtime, &RealtimeHub::chatRoomEvent, this, &ChatStore::_handleRoomEvent);
+    using Source = RealtimeHub::Source;
+    realtime.subscribe(Source::UserChannel, QStringLiteral("chat."), this,
+        [this](const QJsonObject &event) { _handleSummaryEvent(event); });
+    realtime.subscribe(Source::ChatChannel, QString(), this,
+        [this](const QJsonObject &event) { _handleRoomEvent(event); });
+    // After a reconnect the list catches up on the user channel and the
+    // open chat's messages on its own channel.
+    realtime.addResync(Source::UserChannel, this, [this](QString) { return refreshChats(true); });
+    realtime.addResync(
+        Source::ChatChannel, this, [this](QString chatId) { return refreshChatMessages(chatId); });
     connect(&realtime, &RealtimeHub::noticeChanged, this, &ChatStore::setChatsNotice);
     connect(&realtime, &RealtimeHub::chatChannelOpened, this, [this] {
         setChatsNotice({});
@@ -127,10 +134,8 @@ QCoro::Task<> ChatStore::learnOfChat(QString chatId)
     if (chatId.isEmpty() || rowOfChat(chatId) >= 0 || m_chatsBeingLearnt.contains(chatId))
         co_return;
     m_chatsBeingLearnt.insert(chatId);
-    const QPointer<ChatStore> alive(this);
     co_await refreshChats(true);
-    if (alive)
-        m_chatsBeingLearnt.remove(chatId);
+    m_chatsBeingLearnt.remove(chatId);
 }
 
 void ChatStore::appendFromServer(const VeluntMessage &message)
@@ -167,7 +172,6 @@ QCoro::Task<> ChatStore::showServerMessages(QString chatId, QList<VeluntMessage>
     QList<DemoMessage> unsent = unsentOf(chatId);
     const QList<DemoMessage> unsentBefore = unsent;
     const std::optional<QString> me = m_session.currentUserId();
-    const QPointer<ChatStore> alive(this);
     // A named work, not a temporary inside the co_await: GCC 12 mishandles
     // the lifetime of capturing lambdas there.
     auto build = [received = std::move(received), unsent = std::move(unsent), me,
@@ -185,9 +189,7 @@ QCoro::Task<> ChatStore::showServerMessages(QString chatId, QList<VeluntMessage>
         result.roomEdits = diffByKey(before, result.messages, messageKey);
         return result;
     };
-    ChatMessagesUpdate update = co_await offThread(std::move(build));
-    if (!alive)
-        co_return;
+    ChatMessagesUpdate update = co_await whileAlive(this, offThread(std::move(build)));
     // Messages written, sent or dropped while the records were built: the
     // chat ends with its unsent messages as they are now.
     const QList<DemoMessage> unsentNow = unsentOf(chatId);
@@ -285,30 +287,16 @@ void ChatStore::setRoomInView(bool inView)
 
 QCoro::Task<> ChatStore::refreshChats(bool silent)
 {
-    if (!m_session.signedIn())
-        co_return;
-    if (!silent) {
-        m_chatsBusy = true;
-        m_chatsNotice = QString();
-        notifyListeners();
-    }
-    const QPointer<ChatStore> alive(this);
-    bool refreshed = false;
-    try {
+    const auto steps = [&]() -> QCoro::Task<> {
         const std::optional<QString> userId = m_session.currentUserId();
         QList<DemoChat> fresh;
         // One chat after the other; the list changes only when all arrived.
-        const QList<VeluntChat> listed = co_await m_api.listChats();
+        const QList<VeluntChat> listed = co_await whileAlive(this, m_api.listChats());
         for (const VeluntChat &chat : listed) {
-            // Each answer is decoded off the UI thread and may land after the
-            // store (and its transport) went away: ask no more then.
-            if (!alive)
-                co_return;
-            const QList<VeluntMessage> messages = co_await m_api.listMessages(chat.id);
+            const QList<VeluntMessage> messages
+                = co_await whileAlive(this, m_api.listMessages(chat.id));
             fresh.append(DemoChat::fromApi(chat, messages, userId));
         }
-        if (!alive)
-            co_return;
         for (DemoChat &chat : fresh) {
             chat.messages.append(unsentOf(chat.id));
             if (readingChat(chat.id))
@@ -317,16 +305,14 @@ QCoro::Task<> ChatStore::refreshChats(bool silent)
         // Rows move with their chats; the room keeps its place.
         m_chats.assign(std::move(fresh), [](const DemoChat &chat) { return chat.id; });
         syncOpenChatMessages();
-        m_chatsNotice = QString();
-        refreshed = true;
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        m_chatsNotice = QStringLiteral("Using local chat fallback: ") + errorText(error);
-    }
-    m_chatsBusy = false;
-    notifyListeners();
-    if (refreshed)
+    };
+    Operation refresh;
+    refresh.guard = OperationGuard::signedIn(m_session);
+    refresh.skipWhileBusy = false;
+    refresh.silent = silent;
+    refresh.successNotice = QString();
+    refresh.failurePrefix = QStringLiteral("Using local chat fallback: ");
+    if (co_await runOperation(*this, { &m_chatsBusy, &m_chatsNotice }, std::move(refresh), steps))
         co_await sendOutbox();
 }
 
@@ -334,22 +320,15 @@ QCoro::Task<> ChatStore::refreshChatMessages(QString chatId)
 {
     if (!m_session.signedIn() || isLocalId(chatId))
         co_return;
-    const QPointer<ChatStore> alive(this);
     try {
-        QList<VeluntMessage> received = co_await m_api.listMessages(chatId);
-        if (!alive)
-            co_return;
+        QList<VeluntMessage> received = co_await whileAlive(this, m_api.listMessages(chatId));
         co_await showServerMessages(chatId, std::move(received));
-        if (!alive)
-            co_return;
         if (readingChat(chatId)) {
             m_chats.update(_chatById(chatId), [](DemoChat &chat) { chat.unreadCount = 0; });
             markChatRead(chatId);
         }
         m_chatsNotice = QString();
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
         m_chatsNotice = QStringLiteral("Chat refresh failed: ") + errorText(error);
     }
     notifyListeners();
@@ -359,14 +338,11 @@ QCoro::Task<> ChatStore::markChatRead(QString chatId)
 {
     if (!m_session.signedIn() || isLocalId(chatId))
         co_return;
-    const QPointer<ChatStore> alive(this);
     try {
-        co_await m_api.markChatRead(chatId);
+        co_await whileAlive(this, m_api.markChatRead(chatId));
     } catch (const std::exception &) {
         co_return; // a missed read mark is retried by the next open or event
     }
-    if (!alive)
-        co_return;
     m_chats.update(_chatById(chatId), [](DemoChat &chat) { chat.unreadCount = 0; });
     notifyListeners();
 }

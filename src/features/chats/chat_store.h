@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/operation.h"
 #include "core/record_list_model.h"
 #include "core/session.h"
 #include "core/store.h"
@@ -57,7 +58,8 @@ public:
     void setChatsNotice(const QString &notice);
     // After a sign-out: the sample chats and no open room; the outbox file of
     // the user who left stays on disk for their next sign-in.
-    void resetToSignedOut();
+    void resetToSignedOut() override;
+    QCoro::Task<> refreshAfterSignIn() override { return refreshChats(true); }
 
     QCoro::Task<> refreshChats(bool silent = false);
     // Something happened in a chat this list does not know yet (someone

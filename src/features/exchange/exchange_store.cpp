@@ -7,9 +7,17 @@ ExchangeStore::ExchangeStore(VeluntSession &session, QObject *parent)
     m_exchangeItems.replaceAll(ExchangeItem::samples());
 }
 
-QCoro::Task<QList<ExchangeItem>> ExchangeStore::fetchFeed()
+QCoro::Task<VeluntStore::ShowContent> ExchangeStore::fetchPrimaryContent()
 {
-    co_return itemsFromApi<ExchangeItem>(co_await m_api.exchangeFeed());
+    const QList<ExchangeItem> feed
+        = itemsFromApi<ExchangeItem>(co_await whileAlive(this, m_api.exchangeFeed()));
+    co_return [this, feed] { showFeed(feed); };
+}
+
+void ExchangeStore::resetToSignedOut()
+{
+    m_exchangeItems.replaceAll(ExchangeItem::samples());
+    notifyListeners();
 }
 
 void ExchangeStore::showFeed(QList<ExchangeItem> items)

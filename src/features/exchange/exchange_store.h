@@ -3,6 +3,7 @@
 #include "core/record_list_model.h"
 #include "core/session.h"
 #include "core/store.h"
+#include "core/while_alive.h"
 #include "features/exchange/exchange_api.h"
 #include "features/exchange/exchange_records.h"
 
@@ -25,8 +26,9 @@ public:
     double exchangeProgress() const { return m_exchangeProgress; }
     QString exchangeNotice() const { return m_exchangeNotice; }
 
-    // See FilesStore::fetchFiles.
-    QCoro::Task<QList<ExchangeItem>> fetchFeed();
+    QCoro::Task<ShowContent> fetchPrimaryContent() override;
+    // The sample feed again.
+    void resetToSignedOut() override;
     void showFeed(QList<ExchangeItem> items);
 
 private:

@@ -42,9 +42,17 @@ qint64 FilesStore::totalBytes() const
     return total;
 }
 
-QCoro::Task<QList<DemoFile>> FilesStore::fetchFiles()
+QCoro::Task<VeluntStore::ShowContent> FilesStore::fetchPrimaryContent()
 {
-    co_return itemsFromApi<DemoFile>(co_await m_api.listCloudFiles());
+    const QList<DemoFile> files
+        = itemsFromApi<DemoFile>(co_await whileAlive(this, m_api.listCloudFiles()));
+    co_return [this, files] { showFiles(files); };
+}
+
+void FilesStore::resetToSignedOut()
+{
+    m_files.replaceAll(DemoFile::samples());
+    notifyListeners();
 }
 
 void FilesStore::showFiles(QList<DemoFile> files)

@@ -42,9 +42,10 @@ public:
     qint64 totalBytes() const;
     QString totalSizeLabel() const { return formatBytes(totalBytes()); }
 
-    // The primary refresh fetches every area's list first and shows them only
-    // when all arrived.
-    QCoro::Task<QList<DemoFile>> fetchFiles();
+    QCoro::Task<ShowContent> fetchPrimaryContent() override;
+    // The sample files again.
+    void resetToSignedOut() override;
+    // The files as the service lists them; rows that stay keep their place.
     void showFiles(QList<DemoFile> files);
 
     // Asks for files with the native dialog and uploads them one by one.

@@ -5,14 +5,20 @@ ForumStore::ForumStore(VeluntSession &session, QObject *parent)
     , m_api(session.api())
 { }
 
-QCoro::Task<QList<ForumCategoryItem>> ForumStore::fetchCategories()
+QCoro::Task<VeluntStore::ShowContent> ForumStore::fetchPrimaryContent()
 {
-    co_return itemsFromApi<ForumCategoryItem>(co_await m_api.forumCategories());
+    const QList<ForumCategoryItem> categories
+        = itemsFromApi<ForumCategoryItem>(co_await whileAlive(this, m_api.forumCategories()));
+    const QList<ForumTopicItem> topics
+        = itemsFromApi<ForumTopicItem>(co_await whileAlive(this, m_api.forumTopics()));
+    co_return [this, categories, topics] { showForum(categories, topics); };
 }
 
-QCoro::Task<QList<ForumTopicItem>> ForumStore::fetchTopics()
+void ForumStore::resetToSignedOut()
 {
-    co_return itemsFromApi<ForumTopicItem>(co_await m_api.forumTopics());
+    m_forumCategories.replaceAll({});
+    m_forumTopics.replaceAll({});
+    notifyListeners();
 }
 
 void ForumStore::showForum(QList<ForumCategoryItem> categories, QList<ForumTopicItem> topics)

@@ -3,6 +3,7 @@
 #include "core/record_list_model.h"
 #include "core/session.h"
 #include "core/store.h"
+#include "core/while_alive.h"
 #include "features/forum/forum_api.h"
 #include "features/forum/forum_records.h"
 
@@ -28,9 +29,10 @@ public:
     QString forumNotice() const { return m_forumNotice; }
     QString forumCategory() const { return m_forumCategory; }
 
-    // See FilesStore::fetchFiles.
-    QCoro::Task<QList<ForumCategoryItem>> fetchCategories();
-    QCoro::Task<QList<ForumTopicItem>> fetchTopics();
+    // The categories, then the topics.
+    QCoro::Task<ShowContent> fetchPrimaryContent() override;
+    // No forum until the next sign-in.
+    void resetToSignedOut() override;
     void showForum(QList<ForumCategoryItem> categories, QList<ForumTopicItem> topics);
 
 private:

@@ -1,15 +1,17 @@
 #include "features/notifications/notification_store.h"
 
+#include "core/while_alive.h"
 #include "services/json_decode.h"
-
-#include <QPointer>
 
 NotificationStore::NotificationStore(VeluntSession &session, RealtimeHub &realtime, QObject *parent)
     : VeluntStore(parent)
     , m_session(session)
     , m_api(session.api())
 {
-    connect(&realtime, &RealtimeHub::notificationEvent, this, &NotificationStore::_handleEvent);
+    realtime.subscribe(RealtimeHub::Source::UserChannel, QStringLiteral("notifications."), this,
+        [this](const QJsonObject &event) { _handleEvent(event); });
+    realtime.addResync(
+        RealtimeHub::Source::UserChannel, this, [this](QString) { return catchUp(); });
 }
 
 void NotificationStore::setUnreadNotifications(qint64 count)
@@ -22,22 +24,25 @@ QCoro::Task<> NotificationStore::refreshNotifications(bool silent)
 {
     if (!m_session.signedIn())
         co_return;
-    const QPointer<NotificationStore> alive(this);
     auto summaryRequest = m_api.notificationSummary();
     auto listRequest = m_api.listNotifications();
     std::optional<VeluntNotificationSummary> summary;
     try {
-        summary = co_await std::move(summaryRequest);
-        co_await std::move(listRequest);
+        summary = co_await whileAlive(this, std::move(summaryRequest));
+        co_await whileAlive(this, std::move(listRequest));
     } catch (const std::exception &) {
         summary.reset(); // either failing leaves the count as it was
     }
-    if (!alive)
-        co_return;
     if (summary)
         m_unreadNotifications = summary->unreadCount;
     if (!silent)
         notifyListeners();
+}
+
+QCoro::Task<> NotificationStore::catchUp()
+{
+    co_await refreshNotifications(true);
+    notifyListeners(); // the refresh is silent
 }
 
 void NotificationStore::_handleEvent(const QJsonObject &event)

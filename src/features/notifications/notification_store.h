@@ -22,9 +22,15 @@ public:
 
     // The summary and the unread list together; either failing leaves the count.
     QCoro::Task<> refreshNotifications(bool silent = false);
+    QCoro::Task<> refreshAfterSignIn() override { return refreshNotifications(true); }
+    // No unread count without a user.
+    void resetToSignedOut() override { setUnreadNotifications(0); }
     void _handleEvent(const QJsonObject &event);
 
 private:
+    // After the user channel reconnects: the count as the server has it now.
+    QCoro::Task<> catchUp();
+
     VeluntSession &m_session;
     NotificationApi m_api;
     qint64 m_unreadNotifications = 0;

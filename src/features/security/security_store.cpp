@@ -95,6 +95,12 @@ QCoro::Task<> SecurityStore::refreshSecurity(bool silent)
     co_await runOperation(*this, securityStatus(), std::move(refresh), steps);
 }
 
+QCoro::Task<> SecurityStore::refreshAfterSignIn()
+{
+    co_await refreshSecurity(true);
+    co_await refreshPrivacy(true);
+}
+
 void SecurityStore::_applySecuritySummary(const VeluntSecuritySummary &summary)
 {
     m_securityActiveSessions = summary.activeSessions;

@@ -94,7 +94,9 @@ public:
         QList<VeluntSecurityEvent> events);
 
     // Everything of the signed-out user goes; nothing of it stays on screen.
-    void resetToSignedOut();
+    void resetToSignedOut() override;
+    // The security summary, then the privacy settings.
+    QCoro::Task<> refreshAfterSignIn() override;
 
     // Starters for QML; the operations never let an error escape.
     Q_INVOKABLE void startRefreshSecurity() { refreshSecurity(); }

@@ -1,5 +1,6 @@
 #include "realtime/event_channel.h"
 
+#include "core/while_alive.h"
 #include "realtime/channel_support.h"
 
 #include <utility>
@@ -20,19 +21,17 @@ QCoro::Task<> EventChannel::connectTo(QString key)
 {
     const bool afterRefresh = std::exchange(m_connectingAfterRefresh, false);
     m_key = key;
-    const QPointer<EventChannel> alive(this);
-    co_await close(true);
-    if (!alive || !m_session.signedIn())
+    co_await whileAlive(this, close(true));
+    if (!m_session.signedIn())
         co_return;
     const quint64 attempt = m_attempt;
     VeluntApi &api = m_session.api();
     const QString tokenSent = api.accessToken().value_or(QString());
     QString error;
     m_opening = true;
-    QWebSocket *socket = co_await RealtimeChannel::open(api.eventsWebSocketUri(m_uriPrefix + key),
-        api.webSocketHeaders(), m_session.platform().realtime.openTimeout, this, &error);
-    if (!alive)
-        co_return;
+    QWebSocket *socket = co_await whileAlive(this,
+        RealtimeChannel::open(api.eventsWebSocketUri(m_uriPrefix + key), api.webSocketHeaders(),
+            m_session.platform().realtime.openTimeout, this, &error));
     // Closed, rebound or reconnected while opening: at most one socket per channel.
     if (attempt != m_attempt) {
         RealtimeChannel::discard(socket);
@@ -60,17 +59,16 @@ QCoro::Task<> EventChannel::connectTo(QString key)
 // could not serve leaves the usual reconnect delay.
 QCoro::Task<> EventChannel::reconnectWithNewToken(QString key, QString tokenSent)
 {
-    const QPointer<EventChannel> alive(this);
     const quint64 attempt = m_attempt;
     m_opening = true;
     bool renewed = false;
     bool failed = false;
     try {
-        renewed = co_await m_session.api().refreshAfterUnauthorized(tokenSent);
+        renewed = co_await whileAlive(this, m_session.api().refreshAfterUnauthorized(tokenSent));
     } catch (const std::exception &) {
         failed = true;
     }
-    if (!alive || attempt != m_attempt)
+    if (attempt != m_attempt)
         co_return;
     m_opening = false;
     if (failed) {
@@ -164,9 +162,8 @@ QCoro::Task<> EventChannel::resync(QString key)
     if (m_resyncingKey == key || !m_resync)
         co_return;
     m_resyncingKey = key;
-    const QPointer<EventChannel> alive(this);
-    co_await m_resync(key);
-    if (alive && m_resyncingKey == key)
+    co_await whileAlive(this, m_resync(key));
+    if (m_resyncingKey == key)
         m_resyncingKey.reset();
 }
 

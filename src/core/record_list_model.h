@@ -9,7 +9,8 @@
 
 // A list that screens show, changed in place so views update only the rows that
 // changed. Roles are the record's gadget properties, plus "modelData" for the
-// whole record.
+// whole record. A store owns its lists as members with itself as their parent,
+// so they are found among its children.
 class RecordListModelBase : public QAbstractListModel
 {
     Q_OBJECT

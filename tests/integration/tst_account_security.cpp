@@ -283,6 +283,7 @@ void AccountSecurityTest::signingOutForgetsTheUserBeforeTheNextOne()
     auto store = std::make_shared<MemorySecureStore>();
     platform->secureStore = store;
     VeluntState state(platform);
+    watchListModels(state);
     QVERIFY(waitUntil([&] { return !state.restoringSession(); }));
     state.account()->setOnboardingDone(true);
     const QString firstEmail = newEmail(QStringLiteral("leaver"));

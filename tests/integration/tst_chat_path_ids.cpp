@@ -38,7 +38,7 @@ void ChatPathIdsTest::initTestCase()
 {
     QVERIFY2(m_server.start(), qPrintable(m_server.output()));
     m_proxy = std::make_unique<CountingProxy>(m_server.port());
-    m_state = std::make_unique<VeluntState>(TestPlatform().make(m_proxy->baseUrl()));
+    m_state = testState(TestPlatform().make(m_proxy->baseUrl()));
     QVERIFY(waitUntil([&] { return !m_state->restoringSession(); }));
     const QString email = QStringLiteral("dots@example.com");
     const EmailCodeResult code = runTask(

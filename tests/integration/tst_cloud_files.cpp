@@ -89,7 +89,7 @@ void CloudFilesFlowTest::initTestCase()
 std::unique_ptr<VeluntState> CloudFilesFlowTest::signedInState(const QString &name)
 {
     m_platform.store = std::make_shared<MemorySecureStore>(); // no session of an earlier test
-    auto state = std::make_unique<VeluntState>(m_platform.make(m_server.baseUrl()));
+    auto state = testState(m_platform.make(m_server.baseUrl()));
     waitUntil([&] { return !state->restoringSession(); });
     const QString email = QStringLiteral("%1%2@cloud.test").arg(name).arg(++m_accounts);
     if (!registerThroughClient(*state, email, name + QString::number(m_accounts)))

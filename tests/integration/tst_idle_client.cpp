@@ -25,7 +25,7 @@ bool channelOpen(const EventChannel &channel)
 // (the first heartbeat is 25 s away), and opens the chat every account joins.
 std::unique_ptr<VeluntState> clientInCommunityChat(const QString &baseUrl, const QString &name)
 {
-    auto state = std::make_unique<VeluntState>(TestPlatform().make(baseUrl));
+    auto state = testState(TestPlatform().make(baseUrl));
     if (!waitUntil([&] { return !state->restoringSession(); }))
         qFatal("restore did not end");
     const QString email = name + QStringLiteral("@example.com");

@@ -26,7 +26,7 @@ std::unique_ptr<VeluntState> startedState(const QString &baseUrl, std::shared_pt
     platform->realtime.heartbeat = 250ms;
     platform->realtime.reconnectUnit = 100ms;
     platform->rtcEngine = std::move(engine);
-    auto state = std::make_unique<VeluntState>(platform);
+    auto state = testState(platform);
     if (!waitUntil([&] { return !state->restoringSession(); }))
         qFatal("restore did not end");
     return state;

@@ -43,7 +43,7 @@ std::unique_ptr<VeluntState> signedInState(
     platform->serverBaseUrl = baseUrl;
     platform->secureStore = std::make_shared<MemorySecureStore>();
     platform->realtime = quickTimings();
-    auto state = std::make_unique<VeluntState>(platform);
+    auto state = testState(platform);
     if (!waitUntil([&] { return !state->restoringSession(); }))
         qFatal("restore did not end");
     if (!registerThroughClient(*state, email, username))

@@ -9,6 +9,7 @@
 #include "support/canned_server.h"
 #include "support/devserver_process.h"
 #include "support/memory_secure_store.h"
+#include "support/state_fixture.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
@@ -41,7 +42,7 @@ std::unique_ptr<VeluntState> newState(const QString &baseUrl)
     platform->serverBaseUrl = baseUrl;
     platform->secureStore = std::make_shared<MemorySecureStore>();
     platform->realtime = shrunkTimings();
-    auto state = std::make_unique<VeluntState>(platform);
+    auto state = testState(platform);
     if (!waitUntil([&] { return !state->restoringSession(); }))
         qFatal("restore did not end");
     state->account()->setOnboardingDone(true);

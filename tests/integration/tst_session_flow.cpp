@@ -4,6 +4,7 @@
 #include "app/velunt_state.h"
 #include "services/errors.h"
 #include "support/devserver_process.h"
+#include "support/state_fixture.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -18,7 +19,7 @@ std::unique_ptr<VeluntState> startState(const QString &baseUrl, std::shared_ptr<
     auto platform = std::make_shared<VeluntPlatform>();
     platform->serverBaseUrl = baseUrl;
     platform->secureStore = std::move(store);
-    auto state = std::make_unique<VeluntState>(platform);
+    auto state = testState(platform);
     if (!waitUntil([&] { return !state->restoringSession(); }, std::chrono::seconds(20)))
         qFatal("restore did not end");
     return state;

@@ -4,6 +4,7 @@
 // expired while the server was away costs the user channel one refresh.
 #include "app/velunt_state.h"
 #include "support/devserver_process.h"
+#include "support/state_fixture.h"
 #include "support/test_support.h"
 
 #include <QSignalSpy>
@@ -22,7 +23,7 @@ std::unique_ptr<VeluntState> startState(const QString &baseUrl, std::shared_ptr<
     platform->secureStore = std::move(store);
     platform->realtime.reconnectUnit = 100ms;
     platform->realtime.openTimeout = 2s;
-    auto state = std::make_unique<VeluntState>(platform);
+    auto state = testState(platform);
     if (!waitUntil([&] { return !state->restoringSession(); }, 20s))
         qFatal("restore did not end");
     return state;

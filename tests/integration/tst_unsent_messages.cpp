@@ -32,7 +32,7 @@ std::shared_ptr<VeluntPlatform> quickPlatform(const QString &baseUrl, const QStr
 
 std::unique_ptr<VeluntState> startState(std::shared_ptr<VeluntPlatform> platform)
 {
-    auto state = std::make_unique<VeluntState>(std::move(platform));
+    auto state = testState(std::move(platform));
     if (!waitUntil([&] { return !state->restoringSession(); }, 20s))
         qFatal("restore did not end");
     return state;

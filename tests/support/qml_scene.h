@@ -41,7 +41,7 @@ struct QmlScene
     // qml's root item receives the state as appState, plus extra properties.
     explicit QmlScene(const QByteArray &qml, QVariantMap extra = {}, QSize size = { 400, 800 })
     {
-        state = std::make_unique<VeluntState>(platform.make(server.baseUrl()));
+        state = testState(platform.make(server.baseUrl()));
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(view.engine());
         component.setData(qml, QUrl());

@@ -3,6 +3,7 @@
 #include "features/account/account_api.h"
 #include "support/test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 
 std::shared_ptr<VeluntPlatform> TestPlatform::make(const QString &serverBaseUrl) const
@@ -61,8 +62,24 @@ std::unique_ptr<VeluntState> freshState(const QString &serverBaseUrl)
     auto platform = std::make_shared<VeluntPlatform>();
     platform->serverBaseUrl = serverBaseUrl;
     platform->secureStore = std::make_shared<MemorySecureStore>();
-    auto state = std::make_unique<VeluntState>(platform);
+    auto state = testState(platform);
     waitUntil([&] { return !state->restoringSession(); });
     state->account()->setOnboardingDone(true);
+    return state;
+}
+
+void watchListModels(QObject &root)
+{
+    for (QAbstractItemModel *model : root.findChildren<QAbstractItemModel *>()) {
+        if (!model->findChild<QAbstractItemModelTester *>(QString(), Qt::FindDirectChildrenOnly))
+            new QAbstractItemModelTester(
+                model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
+    }
+}
+
+std::unique_ptr<VeluntState> testState(std::shared_ptr<VeluntPlatform> platform)
+{
+    auto state = std::make_unique<VeluntState>(std::move(platform));
+    watchListModels(*state);
     return state;
 }

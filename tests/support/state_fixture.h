@@ -20,6 +20,13 @@ struct TestPlatform
     std::shared_ptr<VeluntPlatform> make(const QString &serverBaseUrl) const;
 };
 
+// A state as the app makes it, with every list model it holds watched by
+// QAbstractItemModelTester: an edit sequence that breaks a model's contract
+// (rows announced wrongly, data out of range) fails the running test.
+std::unique_ptr<VeluntState> testState(std::shared_ptr<VeluntPlatform> platform);
+// The same watch over the list models among root's children (a view's filter, say).
+void watchListModels(QObject &root);
+
 // A state on that server, its secure store empty and in memory, its restore
 // ended and onboarding done: where a new user starts the entry road.
 std::unique_ptr<VeluntState> freshState(const QString &serverBaseUrl);

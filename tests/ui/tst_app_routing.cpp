@@ -54,7 +54,7 @@ struct App
         platform.store = store;
         auto made = platform.make(server.baseUrl());
         made->realtime.reconnectUnit = std::chrono::milliseconds(100);
-        state = std::make_unique<VeluntState>(made);
+        state = testState(made);
         showScreen(view, state.get(), QStringLiteral("VeluntApp.qml"), QSize(420, 820));
     }
 

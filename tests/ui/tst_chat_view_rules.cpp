@@ -42,7 +42,7 @@ QList<DemoChat> chats(const QStringList &ids)
 // A signed-out state: its sends stay on the device.
 std::unique_ptr<VeluntState> localState()
 {
-    auto state = std::make_unique<VeluntState>(
+    auto state = testState(
         TestPlatform().make(QStringLiteral("http://127.0.0.1:9/api")));
     waitUntil([&] { return !state->restoringSession(); });
     state->chats()->mutableChats().replaceAll({ chat(QStringLiteral("c1")) });

@@ -81,7 +81,7 @@ struct ChatsView
 
     explicit ChatsView(QList<DemoChat> chats, bool signedIn = false)
     {
-        state = std::make_unique<VeluntState>(platform.make(server.baseUrl()));
+        state = testState(platform.make(server.baseUrl()));
         waitUntil([&] { return !state->restoringSession(); });
         if (signedIn)
             signInLocally(*state);

@@ -79,7 +79,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<VeluntState> stateWithFiles()
     {
-        auto state = std::make_unique<VeluntState>(m_platform.make(m_server.baseUrl()));
+        auto state = testState(m_platform.make(m_server.baseUrl()));
         waitUntil([&] { return !state->restoringSession(); });
         signInLocally(*state);
         QList<DemoFile> files { serviceFile(QStringLiteral("f1"), QStringLiteral("novel.epub"),
@@ -271,6 +271,7 @@ void CloudUiTest::aChoiceMadeWhileBusyIsDropped()
     auto dialogs = std::make_shared<HeldDialogs>();
     platform.dialogs = dialogs;
     VeluntState state(platform.make(slowDeletes.baseUrl()));
+    watchListModels(state);
     waitUntil([&] { return !state.restoringSession(); });
     signInLocally(state);
     const DemoFile file = serviceFile(

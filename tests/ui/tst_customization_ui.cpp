@@ -72,7 +72,7 @@ struct Hub
     Hub()
     {
         // The server is never contacted.
-        state = std::make_unique<VeluntState>(
+        state = testState(
             platform.make(QStringLiteral("http://127.0.0.1:9/api")));
         showScreen(view, state.get(), QStringLiteral("CustomizationHub.qml"), QSize(620, 800));
     }

@@ -51,7 +51,7 @@ struct EntryApp
 
     explicit EntryApp(const QString &baseUrl, bool onboardingDone = false)
     {
-        state = std::make_unique<VeluntState>(TestPlatform().make(baseUrl));
+        state = testState(TestPlatform().make(baseUrl));
         state->account()->setOnboardingDone(onboardingDone);
         showScreen(view, state.get(), QStringLiteral("VeluntApp.qml"), QSize(400, 820));
     }
@@ -320,6 +320,7 @@ void EntryRoadUiTest::newcomerWalksFromOnboardingToTheShell()
 void EntryRoadUiTest::registerAccount(const QString &email, const QString &password)
 {
     VeluntState state(TestPlatform().make(m_server.baseUrl()));
+    watchListModels(state);
     const EmailCodeResult sent
         = runTask(state.account()->requestEmailCode(email, QStringLiteral("register")));
     QVERIFY(sent.devCode);

@@ -28,7 +28,7 @@ std::unique_ptr<VeluntState> liveState(const TestPlatform &platform, const QStri
     auto made = platform.make(baseUrl);
     made->realtime.heartbeat = 250ms;
     made->realtime.reconnectUnit = 100ms;
-    auto state = std::make_unique<VeluntState>(made);
+    auto state = testState(made);
     waitUntil([&] { return !state->restoringSession(); });
     return state;
 }

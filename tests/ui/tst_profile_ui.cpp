@@ -47,7 +47,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<VeluntState> signedInState(const VeluntUser &user)
     {
-        auto state = std::make_unique<VeluntState>(m_platform.make(m_server.baseUrl()));
+        auto state = testState(m_platform.make(m_server.baseUrl()));
         waitUntil([&] { return !state->restoringSession(); });
         signInLocally(*state, user);
         state->account()->_syncUserFlags();

@@ -45,7 +45,7 @@ struct SignedInState
 
     explicit SignedInState(const QString &placement = QStringLiteral("bottom"))
     {
-        state = std::make_unique<VeluntState>(platform.make(server.baseUrl()));
+        state = testState(platform.make(server.baseUrl()));
         state->account()->setOnboardingDone(true);
         signInLocally(*state);
         state->appearance()->setNavPlacement(placement);

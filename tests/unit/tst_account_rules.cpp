@@ -129,6 +129,7 @@ void AccountRulesTest::planAndBadgeSwitches()
 {
     TestPlatform platform;
     VeluntState state(platform.make(QStringLiteral("http://127.0.0.1:9/api")));
+    watchListModels(state);
     QVERIFY(QTest::qWaitFor([&] { return !state.restoringSession(); }));
     AccountStore &account = *state.account();
 
@@ -151,6 +152,7 @@ void AccountRulesTest::reloadedUserFlagsReachTheAccountsListeners()
 {
     TestPlatform platform;
     VeluntState state(platform.make(QStringLiteral("http://127.0.0.1:9/api")));
+    watchListModels(state);
     QVERIFY(QTest::qWaitFor([&] { return !state.restoringSession(); }));
     VeluntUser user = annUser();
     user.adminLevel = 0;

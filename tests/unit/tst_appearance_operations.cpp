@@ -3,6 +3,7 @@
 #include "app/velunt_state.h"
 #include "support/fake_platform.h"
 #include "support/memory_secure_store.h"
+#include "support/state_fixture.h"
 #include "support/test_support.h"
 
 #include <QSignalSpy>
@@ -25,7 +26,7 @@ struct Fixture
         platform->secureStore = std::make_shared<MemorySecureStore>();
         platform->haptics = haptics;
         platform->dialogs = dialogs;
-        state = std::make_unique<VeluntState>(platform);
+        state = testState(platform);
         waitUntil([this] { return !state->restoringSession(); });
     }
 

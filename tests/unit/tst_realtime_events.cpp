@@ -4,6 +4,7 @@
 #include "app/velunt_state.h"
 #include "support/canned_server.h"
 #include "support/memory_secure_store.h"
+#include "support/state_fixture.h"
 #include "support/test_support.h"
 
 #include <QJsonDocument>
@@ -47,7 +48,7 @@ struct Fixture
         auto platform = std::make_shared<VeluntPlatform>();
         platform->serverBaseUrl = server.baseUrl();
         platform->secureStore = std::make_shared<MemorySecureStore>();
-        state = std::make_unique<VeluntState>(platform);
+        state = testState(platform);
         waitUntil([this] { return !state->restoringSession(); });
         const TokenPair pair { QStringLiteral("a"), QStringLiteral("r") };
         runTask(state->session()->api().setTokenPair(pair));

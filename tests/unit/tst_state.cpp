@@ -4,6 +4,7 @@
 #include "app/velunt_state.h"
 #include "support/canned_server.h"
 #include "support/memory_secure_store.h"
+#include "support/state_fixture.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
@@ -76,7 +77,7 @@ struct Fixture
         platform->serverBaseUrl = server.baseUrl();
         platform->secureStore = store;
         platform->realtime.reconnectUnit = retryUnit;
-        auto state = std::make_unique<VeluntState>(platform);
+        auto state = testState(platform);
         const bool done = waitUntil(
             [&] { return !state->restoringSession() || !state->offlineNotice().isEmpty(); });
         if (!done)

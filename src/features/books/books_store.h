@@ -41,7 +41,7 @@ private:
     RecordListModelBase *booksModel() { return &m_books; }
 
     BookApi m_api;
-    BookListModel m_books;
+    BookListModel m_books { this };
     bool m_booksBusy = false;
     QString m_booksNotice;
     QString m_readerMode = QStringLiteral("pages");

@@ -137,8 +137,8 @@ private:
     VeluntSession &m_session;
     RealtimeHub &m_realtime;
     ChatApi m_api;
-    ChatListModel m_chats;
-    MessageListModel m_openChatMessages;
+    ChatListModel m_chats { this };
+    MessageListModel m_openChatMessages { this };
     QString m_openChatId;
     bool m_chatsBusy = false;
     // Chats a silent list refresh is already fetching for, so a burst of

@@ -35,7 +35,7 @@ private:
     RecordListModelBase *exchangeModel() { return &m_exchangeItems; }
 
     ExchangeApi m_api;
-    ExchangeListModel m_exchangeItems;
+    ExchangeListModel m_exchangeItems { this };
     bool m_exchangeBusy = false;
     double m_exchangeProgress = 0.0;
     QString m_exchangeNotice;

@@ -76,7 +76,7 @@ private:
     VeluntSession &m_session;
     CloudFileApi m_api;
     Refresh m_contentRefresh;
-    FileListModel m_files;
+    FileListModel m_files { this };
     bool m_cloudBusy = false;
     double m_cloudProgress = 0.0;
     QString m_cloudNotice;

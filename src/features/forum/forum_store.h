@@ -40,8 +40,8 @@ private:
     RecordListModelBase *forumTopicsModel() { return &m_forumTopics; }
 
     ForumApi m_api;
-    ForumCategoryListModel m_forumCategories;
-    ForumTopicListModel m_forumTopics;
+    ForumCategoryListModel m_forumCategories { this };
+    ForumTopicListModel m_forumTopics { this };
     bool m_forumBusy = false;
     QString m_forumNotice;
     QString m_forumCategory = QStringLiteral("all");

@@ -16,3 +16,24 @@ function(velunt_strict_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
     -Wno-error=deprecated-declarations)
 endfunction()
+
+# Qt 6.4's generated QML type registrations include each registered header by
+# its bare name: the folders of a module's headers that register a type go on
+# its include path.
+function(velunt_qml_registrations_find_headers target sources)
+  set(folders "")
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+    endif()
+    if(source MATCHES "\\.h$")
+      file(STRINGS "${source}" registrations REGEX "^ *QML_")
+      if(registrations)
+        get_filename_component(folder "${source}" DIRECTORY)
+        list(APPEND folders "${folder}")
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  target_include_directories(${target} PRIVATE ${folders})
+endfunction()

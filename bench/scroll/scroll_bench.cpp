@@ -9,6 +9,7 @@
 #include "features/chats/chat_records.h"
 #include "median.h"
 #include "services/json_decode.h"
+#include "velunt_qml_plugins.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,13 +24,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-
-Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "app/first_frame_probe.h"
 #include "app/views/fonts.h"
+#include "velunt_qml_plugins.h"
 
 #include <QApplication>
 #include <QtGlobal>
@@ -7,14 +8,11 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-
-Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
 

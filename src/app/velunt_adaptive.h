@@ -4,12 +4,14 @@
 #include <QObject>
 #include <QSizeF>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // Layout decisions for one window or area size: the breakpoints and sizes every
 // screen adapts to. QML binds width and height; C++ uses VeluntAdaptive(size).
 class VeluntAdaptive : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY sizeChanged)
     Q_PROPERTY(double height READ height WRITE setHeight NOTIFY sizeChanged)
     Q_PROPERTY(bool phone READ phone NOTIFY sizeChanged)

@@ -18,6 +18,7 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <QtQml/qqmlregistration.h>
 
 // The one observable state of the application: the signed-in session and one
 // store per area, the route the root view shows, start-up and session restore,
@@ -29,6 +30,7 @@
 class VeluntState : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(VeluntSession *session READ session CONSTANT)
     Q_PROPERTY(AccountStore *account READ account CONSTANT)
     Q_PROPERTY(AppearanceStore *appearance READ appearance CONSTANT)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // Who sees the user's activity, who may message them, and whether service
 // messages reach them. Modes: "everyone", "mutual_chats", "allowlist",
@@ -13,6 +14,7 @@
 struct VeluntPrivacySettings
 {
     Q_GADGET
+    QML_VALUE_TYPE(veluntPrivacySettings)
     Q_PROPERTY(QString lastSeenMode MEMBER lastSeenMode)
     Q_PROPERTY(QStringList lastSeenAllowUserIds MEMBER lastSeenAllowUserIds)
     Q_PROPERTY(QStringList lastSeenDenyUserIds MEMBER lastSeenDenyUserIds)

@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QMetaProperty>
+#include <QtQml/qqmlregistration.h>
 
 // A list that screens show, changed in place so views update only the rows that
 // changed. Roles are the record's gadget properties, plus "modelData" for the
@@ -14,6 +15,8 @@
 class RecordListModelBase : public QAbstractListModel
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(RecordListModel)
+    QML_UNCREATABLE("Lists belong to the stores")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // What every area shares: the platform services, the transport, the token pair
 // and user of the signed-in session, the device's secure session store, and the
@@ -18,6 +19,8 @@
 class VeluntSession : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY viewChanged)
     Q_PROPERTY(QVariant user READ userValue NOTIFY viewChanged)
     Q_PROPERTY(QString language READ language NOTIFY viewChanged)

@@ -7,11 +7,13 @@
 #include <QString>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // The signed-in user as GET /auth/me describes them.
 struct VeluntUser
 {
     Q_GADGET
+    QML_VALUE_TYPE(veluntUser)
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString email MEMBER email)
     Q_PROPERTY(QString username READ usernameText)

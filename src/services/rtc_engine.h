@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // The WebRTC engine behind calls, shaped after the W3C interfaces (peer
 // connection, streams, tracks, senders, user and display media) so the call
@@ -158,6 +159,8 @@ public:
 class RtcVideoRenderer : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Renderers belong to the call media")
     Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY hasVideoChanged)
 
 public:

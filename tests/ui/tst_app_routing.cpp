@@ -6,17 +6,15 @@
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
+#include "velunt_qml_plugins.h"
 
 #include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QQuickView>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
 
@@ -101,9 +99,8 @@ void AppRoutingTest::theWindowShowsTheSplashThenTheApp()
     QCOMPARE(engine.rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     QVERIFY(window);
-    const auto named = [&](const QString &name) {
-        return window->findChildren<QQuickItem *>(name);
-    };
+    const auto named
+        = [&](const QString &name) { return window->findChildren<QQuickItem *>(name); };
     QCOMPARE(named(QStringLiteral("bootSplash")).size(), 1);
     QTRY_COMPARE(named(QStringLiteral("onboardingFlow")).size(), 1);
     QTRY_COMPARE(named(QStringLiteral("bootSplash")).size(), 0);

@@ -9,6 +9,7 @@
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
+#include "velunt_qml_plugins.h"
 
 #include <QAccessible>
 #include <QJsonArray>
@@ -16,10 +17,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QStyleHints>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
 

@@ -10,12 +10,10 @@
 #include "features/appearance/views/wallpaper_painter.h"
 #include "support/qml_scene.h"
 #include "support/test_support.h"
+#include "velunt_qml_plugins.h"
 
 #include <QPainter>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "support/qml_warning_guard.h"
 #include "support/state_fixture.h"
 #include "support/test_support.h"
+#include "velunt_qml_plugins.h"
 
 #include <QCoroSignal>
 #include <QMimeData>
@@ -14,10 +15,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
 

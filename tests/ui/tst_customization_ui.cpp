@@ -6,6 +6,7 @@
 #include "app/views/fonts.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
+#include "velunt_qml_plugins.h"
 
 #include <QImage>
 #include <QPointer>
@@ -14,10 +15,7 @@
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
 
@@ -72,8 +70,7 @@ struct Hub
     Hub()
     {
         // The server is never contacted.
-        state = testState(
-            platform.make(QStringLiteral("http://127.0.0.1:9/api")));
+        state = testState(platform.make(QStringLiteral("http://127.0.0.1:9/api")));
         showScreen(view, state.get(), QStringLiteral("CustomizationHub.qml"), QSize(620, 800));
     }
 

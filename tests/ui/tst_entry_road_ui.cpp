@@ -9,6 +9,7 @@
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
+#include "velunt_qml_plugins.h"
 
 #include "totp.h"
 
@@ -20,10 +21,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
 

@@ -3,13 +3,11 @@
 #include "app/velunt_state.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
+#include "velunt_qml_plugins.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 // Counts how often each named binding was evaluated.
 class BindingCounter : public QObject

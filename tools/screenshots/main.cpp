@@ -10,6 +10,7 @@
 #include "features/chats/views/chat_composer.h"
 #include "features/chats/views/spoiler_reveals.h"
 #include "services/gst_rtc_engine.h"
+#include "velunt_qml_plugins.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,12 +25,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 #include <functional>
-
-Q_IMPORT_QML_PLUGIN(VeluntPlugin)
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <QtQml/qqmlregistration.h>
 
 // The way into an account (onboarding, sign-in, registration, profile setup,
 // recovery) and the account's own flags: plan, staff level, privacy. Entry
@@ -17,6 +18,8 @@
 class AccountStore : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
     Q_PROPERTY(QString authMessage READ authMessage NOTIFY viewChanged)
     Q_PROPERTY(bool authBusy READ authBusy NOTIFY viewChanged)
     Q_PROPERTY(bool onboardingDone READ onboardingDone NOTIFY viewChanged)

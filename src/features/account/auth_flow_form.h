@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 class AccountStore;
 
@@ -14,6 +15,7 @@ class AccountStore;
 class AuthFlowForm : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(AccountStore *account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)

@@ -2,12 +2,15 @@
 
 #include <QObject>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 // The countdown after an e-mail code request: N, N-1, ..., 1 seconds, then 0.
 // While it runs the code button is inert.
 class CodeCooldown : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each form owns its countdown")
     Q_PROPERTY(int seconds READ seconds NOTIFY secondsChanged)
     Q_PROPERTY(bool running READ running NOTIFY secondsChanged)
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 class AccountStore;
 class AppearanceStore;
@@ -15,6 +16,7 @@ class AppearanceStore;
 class PasswordResetForm : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(AccountStore *account READ account WRITE setAccount NOTIFY accountChanged)
     // Where the send-code button's haptic goes.
     Q_PROPERTY(AppearanceStore *appearance MEMBER m_appearance NOTIFY accountChanged)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 class AccountStore;
 
@@ -11,6 +12,7 @@ class AccountStore;
 class ProfileSetupForm : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(AccountStore *account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(QString message READ message NOTIFY changed)
 

@@ -7,12 +7,15 @@
 #include <QVariantList>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // The operations consoles for staff: backups, incidents, audit, storage
 // policy, background workers and the event outbox.
 class AdminStore : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
     Q_PROPERTY(bool backupBusy READ backupBusy NOTIFY viewChanged)
     Q_PROPERTY(QString backupStatus READ backupStatus NOTIFY viewChanged)
     Q_PROPERTY(qint64 backupCount READ backupCount NOTIFY viewChanged)

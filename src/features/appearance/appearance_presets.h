@@ -6,11 +6,13 @@
 #include <QString>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // A colour palette. Two palettes are the same choice when their names match.
 struct Palette
 {
     Q_GADGET
+    QML_VALUE_TYPE(palette)
     Q_PROPERTY(QString name MEMBER name)
     Q_PROPERTY(QColor primary MEMBER primary)
     Q_PROPERTY(QColor secondary MEMBER secondary)
@@ -50,6 +52,7 @@ public:
 struct WallpaperPreset
 {
     Q_GADGET
+    QML_VALUE_TYPE(wallpaperPreset)
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString label MEMBER label)
     Q_PROPERTY(QString icon MEMBER icon)
@@ -74,6 +77,7 @@ public:
 struct MessageBubbleTheme
 {
     Q_GADGET
+    QML_VALUE_TYPE(messageBubbleTheme)
     Q_PROPERTY(QString name MEMBER name)
     Q_PROPERTY(QColor outgoingStart MEMBER outgoingStart)
     Q_PROPERTY(QColor outgoingEnd MEMBER outgoingEnd)

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <QtQml/qqmlregistration.h>
 
 // How the app looks and feels: palette, wallpapers, bubbles, corners, motion,
 // haptics, input and the navigation bar's placement and order. None of it is
@@ -15,6 +16,8 @@
 class AppearanceStore : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
     Q_PROPERTY(Palette palette READ palette NOTIFY viewChanged)
     Q_PROPERTY(WallpaperPreset wallpaperPreset READ wallpaperPreset NOTIFY viewChanged)
     Q_PROPERTY(QString customWallpaperPath READ customWallpaperPath NOTIFY viewChanged)

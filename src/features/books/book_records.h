@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // One book of the user's library with its reading progress.
 struct VeluntBook
@@ -45,6 +46,7 @@ public:
 struct BookItem : VeluntBook
 {
     Q_GADGET
+    QML_VALUE_TYPE(bookItem)
     Q_PROPERTY(bool hasId READ hasId)
 
 public:

@@ -7,12 +7,16 @@
 #include "features/books/book_api.h"
 #include "features/books/book_records.h"
 
+#include <QtQml/qqmlregistration.h>
+
 using BookListModel = RecordListModel<BookItem>;
 
 // The book library and how the reader shows a book.
 class BooksStore : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
     Q_PROPERTY(RecordListModelBase *books READ booksModel CONSTANT)
     Q_PROPERTY(bool booksBusy READ booksBusy NOTIFY viewChanged)
     Q_PROPERTY(QString booksNotice READ booksNotice NOTIFY viewChanged)

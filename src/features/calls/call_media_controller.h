@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <QtQml/qqmlregistration.h>
 
 // What the platform answered to the capture permission requests.
 struct VeluntCapturePermissionState
@@ -57,6 +58,8 @@ using PeerPtr = std::shared_ptr<VeluntPeerSlot>;
 class VeluntCallMediaController : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The call media belongs to the call store")
     Q_PROPERTY(RtcVideoRenderer *localRenderer READ localRenderer CONSTANT)
     Q_PROPERTY(QVariantList remoteViews READ remoteViewObjects NOTIFY viewChanged)
     Q_PROPERTY(bool audioMuted READ audioMuted NOTIFY viewChanged)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // Audio and video calls: the live call of each chat, the signals received per
 // call, and the operations of the call strip. Media is the controller's job;
@@ -21,6 +22,8 @@
 class CallStore : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
     Q_PROPERTY(bool callBusy READ callBusy NOTIFY viewChanged)
     Q_PROPERTY(QString callNotice READ callNotice NOTIFY viewChanged)
     // The chat the notice is about; empty when it concerns no one chat.

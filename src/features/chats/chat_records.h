@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // Ids the client makes up for chats and messages the server does not have.
 inline bool isLocalId(const QString &id)
@@ -78,6 +79,7 @@ public:
 struct DemoRichRange
 {
     Q_GADGET
+    QML_VALUE_TYPE(demoRichRange)
     Q_PROPERTY(QString type MEMBER type)
     Q_PROPERTY(qint64 start MEMBER start)
     Q_PROPERTY(qint64 end MEMBER end)
@@ -108,6 +110,7 @@ public:
 struct DemoMessage
 {
     Q_GADGET
+    QML_VALUE_TYPE(demoMessage)
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString author MEMBER author)
     Q_PROPERTY(QString text MEMBER text)
@@ -161,6 +164,7 @@ public:
 struct DemoChat
 {
     Q_GADGET
+    QML_VALUE_TYPE(demoChat)
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(bool isGroup MEMBER isGroup)

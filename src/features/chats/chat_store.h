@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 using ChatListModel = RecordListModel<DemoChat>;
 using MessageListModel = RecordListModel<DemoMessage>;
@@ -27,6 +28,8 @@ using MessageListModel = RecordListModel<DemoMessage>;
 class ChatStore : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
     Q_PROPERTY(RecordListModelBase *chats READ chatsModel CONSTANT)
     Q_PROPERTY(RecordListModelBase *openChatMessages READ openChatMessagesModel CONSTANT)
     Q_PROPERTY(QString openChatId READ openChatId NOTIFY viewChanged)

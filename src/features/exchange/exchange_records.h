@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // One published card of the public exchange feed.
 struct VeluntExchangePost
@@ -46,6 +47,7 @@ public:
 struct ExchangeItem : VeluntExchangePost
 {
     Q_GADGET
+    QML_VALUE_TYPE(exchangeItem)
     Q_PROPERTY(bool hasId READ hasId)
 
 public:

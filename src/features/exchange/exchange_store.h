@@ -7,12 +7,16 @@
 #include "features/exchange/exchange_api.h"
 #include "features/exchange/exchange_records.h"
 
+#include <QtQml/qqmlregistration.h>
+
 using ExchangeListModel = RecordListModel<ExchangeItem>;
 
 // The public file exchange: its feed and the progress of a publication.
 class ExchangeStore : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
     Q_PROPERTY(RecordListModelBase *exchangeItems READ exchangeModel CONSTANT)
     Q_PROPERTY(bool exchangeBusy READ exchangeBusy NOTIFY viewChanged)
     Q_PROPERTY(double exchangeProgress READ exchangeProgress NOTIFY viewChanged)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // One file of the user's cloud storage, as the service lists it.
 struct VeluntFileAsset
@@ -35,6 +36,7 @@ public:
 struct DemoFile
 {
     Q_GADGET
+    QML_VALUE_TYPE(demoFile)
     Q_PROPERTY(QString id READ idText)
     Q_PROPERTY(bool hasId READ hasId)
     Q_PROPERTY(QString name MEMBER name)

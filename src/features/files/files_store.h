@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <QtQml/qqmlregistration.h>
 
 using FileListModel = RecordListModel<DemoFile>;
 
@@ -19,6 +20,8 @@ using FileListModel = RecordListModel<DemoFile>;
 class FilesStore : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
     Q_PROPERTY(RecordListModelBase *files READ filesModel CONSTANT)
     Q_PROPERTY(bool cloudBusy READ cloudBusy NOTIFY viewChanged)
     Q_PROPERTY(double cloudProgress READ cloudProgress NOTIFY viewChanged)

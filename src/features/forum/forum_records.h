@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // Reaction kind → count, as the service keeps them for topics and posts.
 using ForumReactionCounts = QMap<QString, qint64>;
@@ -69,6 +70,7 @@ public:
 struct ForumTopicItem : VeluntForumTopic
 {
     Q_GADGET
+    QML_VALUE_TYPE(forumTopicItem)
     Q_PROPERTY(qint64 likes READ likes)
 
 public:
@@ -106,6 +108,7 @@ public:
 struct ForumCategoryItem
 {
     Q_GADGET
+    QML_VALUE_TYPE(forumCategoryItem)
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QVariantMap title READ titleMap)
     Q_PROPERTY(qint64 topicCount MEMBER topicCount)

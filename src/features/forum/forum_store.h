@@ -7,6 +7,8 @@
 #include "features/forum/forum_api.h"
 #include "features/forum/forum_records.h"
 
+#include <QtQml/qqmlregistration.h>
+
 using ForumCategoryListModel = RecordListModel<ForumCategoryItem>;
 using ForumTopicListModel = RecordListModel<ForumTopicItem>;
 
@@ -14,6 +16,8 @@ using ForumTopicListModel = RecordListModel<ForumTopicItem>;
 class ForumStore : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
     Q_PROPERTY(RecordListModelBase *forumCategories READ forumCategoriesModel CONSTANT)
     Q_PROPERTY(RecordListModelBase *forumTopics READ forumTopicsModel CONSTANT)
     Q_PROPERTY(bool forumBusy READ forumBusy NOTIFY viewChanged)

@@ -6,11 +6,14 @@
 #include "realtime/realtime_hub.h"
 
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 // The count of unread notifications, kept in step by the user channel.
 class NotificationStore : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
     Q_PROPERTY(qint64 unreadNotifications READ unreadNotifications NOTIFY viewChanged)
 
 public:

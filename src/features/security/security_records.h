@@ -6,11 +6,13 @@
 #include <QStringList>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // One session of one device on the account.
 struct VeluntDeviceSession
 {
     Q_GADGET
+    QML_VALUE_TYPE(veluntDeviceSession)
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString userAgent MEMBER userAgent)
     Q_PROPERTY(QString ipAddress MEMBER ipAddress)
@@ -44,6 +46,7 @@ public:
 struct VeluntSecurityEvent
 {
     Q_GADGET
+    QML_VALUE_TYPE(veluntSecurityEvent)
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString eventType MEMBER eventType)
     Q_PROPERTY(QString severity MEMBER severity)
@@ -83,6 +86,7 @@ struct VeluntSecuritySummary
 struct VeluntTotpSetup
 {
     Q_GADGET
+    QML_VALUE_TYPE(veluntTotpSetup)
     Q_PROPERTY(QString secret MEMBER secret)
     Q_PROPERTY(QString uri MEMBER uri)
 

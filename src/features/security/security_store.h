@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 // The security center (device sessions, risk, security events), the credential
 // changes with two-factor set-up, and the privacy settings. Results and errors
@@ -24,6 +25,8 @@
 class SecurityStore : public VeluntStore
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each area's store belongs to VeluntState")
     Q_PROPERTY(bool securityBusy READ securityBusy NOTIFY viewChanged)
     Q_PROPERTY(QString securityNotice READ securityNotice NOTIFY viewChanged)
     Q_PROPERTY(qint64 securityActiveSessions READ securityActiveSessions NOTIFY viewChanged)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "features/appearance/appearance_store.h"
+#include "features/chats/chat_store.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
-
-class AppearanceStore;
-class ChatStore;
 
 // What the composer holds besides its text: the message a send answers, the
 // idle glyph (microphone or camera) and a voice message ready to go.

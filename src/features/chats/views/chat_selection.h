@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/record_list_model.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
-
-class RecordListModelBase;
 
 // Which chat the chats screen has open. The open chat keeps its id as the list
 // changes (a refresh reorders, a new chat, rows removed under the selection);

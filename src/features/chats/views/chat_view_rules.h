@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/record_list_model.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
-
-class RecordListModelBase;
 
 // The layout and input decisions of the chat screens, kept out of QML so they
 // can be tested without a window.

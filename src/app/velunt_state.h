@@ -16,9 +16,9 @@
 #include "realtime/realtime_hub.h"
 
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
-#include <QtQml/qqmlregistration.h>
 
 // The one observable state of the application: the signed-in session and one
 // store per area, the route the root view shows, start-up and session restore,

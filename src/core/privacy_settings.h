@@ -4,9 +4,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // Who sees the user's activity, who may message them, and whether service
 // messages reach them. Modes: "everyone", "mutual_chats", "allowlist",

@@ -8,10 +8,10 @@
 #include "services/velunt_api.h"
 
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // What every area shares: the platform services, the transport, the token pair
 // and user of the signed-in session, the device's secure session store, and the

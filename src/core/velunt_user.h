@@ -5,9 +5,9 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // The signed-in user as GET /auth/me describes them.
 struct VeluntUser

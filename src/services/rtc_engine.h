@@ -9,10 +9,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // The WebRTC engine behind calls, shaped after the W3C interfaces (peer
 // connection, streams, tracks, senders, user and display media) so the call

@@ -7,9 +7,9 @@
 #include "features/account/auth_records.h"
 
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
-#include <QtQml/qqmlregistration.h>
 
 // The way into an account (onboarding, sign-in, registration, profile setup,
 // recovery) and the account's own flags: plan, staff level, privacy. Entry

@@ -5,9 +5,9 @@
 #include <QMap>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // The operations consoles for staff: backups, incidents, audit, storage
 // policy, background workers and the event outbox.

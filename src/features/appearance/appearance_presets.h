@@ -4,9 +4,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // A colour palette. Two palettes are the same choice when their names match.
 struct Palette

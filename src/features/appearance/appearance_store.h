@@ -6,9 +6,9 @@
 #include "features/appearance/nav_destination.h"
 
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
-#include <QtQml/qqmlregistration.h>
 
 // How the app looks and feels: palette, wallpapers, bubbles, corners, motion,
 // haptics, input and the navigation bar's placement and order. None of it is

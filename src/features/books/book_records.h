@@ -5,9 +5,9 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // One book of the user's library with its reading progress.
 struct VeluntBook

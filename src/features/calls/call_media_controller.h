@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <coroutine>
 #include <exception>
@@ -17,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
-#include <QtQml/qqmlregistration.h>
 
 // What the platform answered to the capture permission requests.
 struct VeluntCapturePermissionState

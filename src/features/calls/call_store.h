@@ -11,10 +11,10 @@
 #include <QMap>
 #include <QPointer>
 #include <QSet>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // Audio and video calls: the live call of each chat, the signals received per
 // call, and the operations of the call strip. Media is the controller's job;

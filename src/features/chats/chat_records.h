@@ -4,9 +4,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // Ids the client makes up for chats and messages the server does not have.
 inline bool isLocalId(const QString &id)

@@ -12,10 +12,10 @@
 #include <QCoroTask>
 
 #include <QSet>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 using ChatListModel = RecordListModel<DemoChat>;
 using MessageListModel = RecordListModel<DemoMessage>;

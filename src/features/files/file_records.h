@@ -4,9 +4,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // One file of the user's cloud storage, as the service lists it.
 struct VeluntFileAsset

@@ -8,9 +8,9 @@
 #include "features/files/file_records.h"
 
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
-#include <QtQml/qqmlregistration.h>
 
 using FileListModel = RecordListModel<DemoFile>;
 

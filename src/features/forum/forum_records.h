@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // Reaction kind → count, as the service keeps them for topics and posts.
 using ForumReactionCounts = QMap<QString, qint64>;

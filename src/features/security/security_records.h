@@ -4,9 +4,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // One session of one device on the account.
 struct VeluntDeviceSession

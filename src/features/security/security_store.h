@@ -12,10 +12,10 @@
 #include <QCoroTask>
 #include <QVariant>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
-#include <QtQml/qqmlregistration.h>
 
 // The security center (device sessions, risk, security events), the credential
 // changes with two-factor set-up, and the privacy settings. Results and errors

@@ -9,9 +9,8 @@ BooksStore::BooksStore(VeluntSession &session, QObject *parent)
 
 QCoro::Task<VeluntStore::ShowContent> BooksStore::fetchPrimaryContent()
 {
-    const QList<BookItem> library
-        = itemsFromApi<BookItem>(co_await whileAlive(this, m_api.bookLibrary()));
-    co_return [this, library] { showLibrary(library); };
+    return fetchItems<BookItem>(this, m_api.bookLibrary(),
+        [this](QList<BookItem> library) { showLibrary(std::move(library)); });
 }
 
 void BooksStore::resetToSignedOut()

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/primary_content.h"
 #include "core/record_list_model.h"
 #include "core/session.h"
 #include "core/store.h"
-#include "core/while_alive.h"
 #include "features/books/book_api.h"
 #include "features/books/book_records.h"
 

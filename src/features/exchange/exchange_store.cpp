@@ -9,9 +9,8 @@ ExchangeStore::ExchangeStore(VeluntSession &session, QObject *parent)
 
 QCoro::Task<VeluntStore::ShowContent> ExchangeStore::fetchPrimaryContent()
 {
-    const QList<ExchangeItem> feed
-        = itemsFromApi<ExchangeItem>(co_await whileAlive(this, m_api.exchangeFeed()));
-    co_return [this, feed] { showFeed(feed); };
+    return fetchItems<ExchangeItem>(this, m_api.exchangeFeed(),
+        [this](QList<ExchangeItem> feed) { showFeed(std::move(feed)); });
 }
 
 void ExchangeStore::resetToSignedOut()

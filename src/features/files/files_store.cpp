@@ -44,9 +44,8 @@ qint64 FilesStore::totalBytes() const
 
 QCoro::Task<VeluntStore::ShowContent> FilesStore::fetchPrimaryContent()
 {
-    const QList<DemoFile> files
-        = itemsFromApi<DemoFile>(co_await whileAlive(this, m_api.listCloudFiles()));
-    co_return [this, files] { showFiles(files); };
+    return fetchItems<DemoFile>(this, m_api.listCloudFiles(),
+        [this](QList<DemoFile> files) { showFiles(std::move(files)); });
 }
 
 void FilesStore::resetToSignedOut()

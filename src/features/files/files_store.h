@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/operation.h"
+#include "core/primary_content.h"
 #include "core/record_list_model.h"
 #include "core/session.h"
 #include "core/store.h"

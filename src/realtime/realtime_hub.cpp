@@ -48,11 +48,13 @@ RealtimeHub::RealtimeHub(VeluntSession &session, QObject *parent)
 void RealtimeHub::subscribe(
     Source source, const QString &prefix, QObject *receiver, Handler handler)
 {
+    m_subscriptions.removeIf([](const Subscription &old) { return !old.receiver; });
     m_subscriptions.append({ source, prefix, receiver, std::move(handler) });
 }
 
 void RealtimeHub::addResync(Source source, QObject *receiver, Resync resync)
 {
+    m_resyncs.removeIf([](const ResyncEntry &old) { return !old.receiver; });
     m_resyncs.append({ source, receiver, std::move(resync) });
 }
 

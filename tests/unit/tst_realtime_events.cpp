@@ -90,6 +90,7 @@ private Q_SLOTS:
     void notificationSummaryRefreshesEvenWithoutCount();
     void framesThatAreNotObjectsOnlyCountAsLife();
     void callEventsGoToTheCallsFeatureFromBothChannels();
+    void anEventReachesTheLongestPrefixOfLivingSubscribers();
     void chatChannelReloadsTheChatItNames();
     void channelAddressAndHeaders();
 };
@@ -252,6 +253,40 @@ void RealtimeEventsTest::callEventsGoToTheCallsFeatureFromBothChannels()
     QCOMPARE(calls.at(1).first().value<QJsonObject>(), updated);
     // A call event naming a chat is not a message change.
     QVERIFY(!fixture.requested(QStringLiteral("/api/chats/c2/messages")));
+}
+
+// What a new area relies on when it subscribes: its own channel only, the most
+// specific prefix wins, and an area that is gone hears nothing.
+void RealtimeEventsTest::anEventReachesTheLongestPrefixOfLivingSubscribers()
+{
+    Fixture fixture;
+    RealtimeHub &hub = *fixture.state->realtime();
+    using Source = RealtimeHub::Source;
+    QStringList heard;
+    QObject area;
+    auto gone = std::make_unique<QObject>();
+    const auto note = [&](const char *who) {
+        return [&heard, who](const QJsonObject &event) {
+            heard.append(QLatin1String(who) + QLatin1Char(' ')
+                + event.value(QStringLiteral("type")).toString());
+        };
+    };
+    hub.subscribe(Source::UserChannel, QStringLiteral("forum."), &area, note("forum"));
+    hub.subscribe(Source::UserChannel, QStringLiteral("forum.topic."), &area, note("topics"));
+    hub.subscribe(Source::ChatChannel, QStringLiteral("forum."), &area, note("chat-side"));
+    hub.subscribe(Source::UserChannel, QStringLiteral("forum.topic."), gone.get(), note("gone"));
+    gone.reset();
+
+    const auto event = [](const char *type) {
+        return frame({ { QStringLiteral("type"), QLatin1String(type) } });
+    };
+    hub.userChannel()._receive(event("forum.topic.created"));
+    hub.userChannel()._receive(event("forum.category.created"));
+    hub.userChannel()._receive(event("books.updated"));
+
+    QCOMPARE(heard,
+        QStringList({ QStringLiteral("topics forum.topic.created"),
+            QStringLiteral("forum forum.category.created") }));
 }
 
 void RealtimeEventsTest::chatChannelReloadsTheChatItNames()

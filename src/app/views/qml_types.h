@@ -27,6 +27,14 @@ struct VeluntSessionForeign
     QML_UNCREATABLE("Each area's store belongs to VeluntState")
 };
 
+struct VeluntTextsForeign
+{
+    Q_GADGET
+    QML_FOREIGN(VeluntTexts)
+    QML_NAMED_ELEMENT(VeluntTexts)
+    QML_UNCREATABLE("The texts belong to the session")
+};
+
 struct AccountStoreForeign
 {
     Q_GADGET

@@ -12,16 +12,11 @@ Item {
     objectName: "onboardingFlow"
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
 
     readonly property int page: pages.currentIndex
     readonly property bool lastPage: page === pages.count - 1
     readonly property real margin: adaptive.gutter
-
-    // A call into C++ is re-run only when an argument changes: the language is
-    // passed so every text follows it.
-    function tr(key, language) {
-        return appState.session.t(key)
-    }
 
     // Glides to a page over 360 ms (ease-out cubic), then makes it current.
     function goTo(index) {
@@ -38,7 +33,7 @@ Item {
             return
         }
         goTo(pages.count - 1)
-        snackBar.show(tr("legalRequired", appState.session.language))
+        snackBar.show(texts.legalRequired)
     }
 
     function next() {
@@ -47,7 +42,7 @@ Item {
         else if (appState.account.legalAccepted())
             appState.account.finishOnboarding()
         else
-            snackBar.show(tr("legalRequired", appState.session.language))
+            snackBar.show(texts.legalRequired)
     }
 
     VeluntAdaptive {
@@ -94,7 +89,7 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             appState: root.appState
-            label: root.tr("skip", root.appState.session.language)
+            label: root.texts.skip
             icon: "skip_next"
             onPressed: root.skip()
         }
@@ -132,7 +127,7 @@ Item {
             objectName: "onboardingPage0"
             appState: root.appState
             icon: "cloud"
-            title: root.tr("welcome", root.appState.session.language)
+            title: root.texts.welcome
 
             SegmentedChoice {
                 objectName: "language"
@@ -157,7 +152,7 @@ Item {
             objectName: "onboardingPage1"
             appState: root.appState
             icon: "palette"
-            title: root.tr("colors", root.appState.session.language)
+            title: root.texts.colors
 
             PalettePicker {
                 width: parent.width
@@ -174,7 +169,7 @@ Item {
             objectName: "onboardingPage2"
             appState: root.appState
             icon: "keyboard"
-            title: root.tr("input", root.appState.session.language)
+            title: root.texts.input
 
             InputModePicker {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -192,7 +187,7 @@ Item {
             objectName: "onboardingPage3"
             appState: root.appState
             icon: "auto_fix_high"
-            title: root.tr("customize", root.appState.session.language)
+            title: root.texts.customize
 
             Flow {
                 width: parent.width
@@ -246,8 +241,8 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             appState: root.appState
-            label: root.lastPage ? root.tr("start", root.appState.session.language)
-                                 : root.tr("continue", root.appState.session.language)
+            label: root.lastPage ? root.texts.start
+                                 : root.texts["continue"]
             icon: root.lastPage ? "favorite" : "arrow_forward"
             onPressed: root.next()
         }

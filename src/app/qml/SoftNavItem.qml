@@ -10,6 +10,7 @@ AbstractButton {
 
     required property VeluntState appState
     required property int tabIndex
+    readonly property var texts: appState.session.texts
     property bool vertical: false
     // Duration of the selection change.
     property int motionMs: 260
@@ -17,7 +18,7 @@ AbstractButton {
     readonly property real extent: 56
     readonly property var destination: appState.appearance.tabOrder[tabIndex]
     readonly property bool selected: tabIndex === appState.selectedTab
-    readonly property string label: translate(destination.id, appState.session.language)
+    readonly property string label: texts[destination.id]
     // Unread counts change inside the chat list, so the badge is recounted
     // whenever the chats or the notifications change.
     property int stateRevision: 0
@@ -25,11 +26,8 @@ AbstractButton {
     readonly property color primary: appState.appearance.palette.primary
     readonly property color textColor: appState.appearance.palette.text
 
-    // Calls into C++ are re-run only when an argument changes: these functions
-    // take what their answer depends on, so the bindings follow it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
+    // A call into C++ is re-run only when an argument changes: the revision is
+    // passed so the count follows the chats.
     function countBadge(destinationId, revision) {
         return appState.badgeCount(destinationId)
     }

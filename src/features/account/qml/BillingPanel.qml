@@ -10,6 +10,7 @@ SoftPanel {
 
     objectName: "billingPanel"
 
+    readonly property var texts: appState.session.texts
     readonly property var plans: [
         { "tier": "free", "description": "10 GB" },
         { "tier": "plus", "description": "100 GB • 149 ₽" },
@@ -17,16 +18,12 @@ SoftPanel {
         { "tier": "ultra", "description": "2 TB • 699 ₽" }
     ]
 
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
-
     Accessible.role: Accessible.Grouping
-    Accessible.name: translate("billing", appState.session.language)
+    Accessible.name: texts.billing
 
     Text {
         width: parent.width
-        text: panel.translate("billing", panel.appState.session.language)
+        text: panel.texts.billing
         color: panel.appState.appearance.palette.text
         font.pixelSize: 18
         font.weight: Font.Black
@@ -57,7 +54,7 @@ SoftPanel {
         width: parent.width
         visible: panel.appState.account.subscriptionTier !== "free"
         appState: panel.appState
-        title: panel.translate("prefix", panel.appState.session.language)
+        title: panel.texts.prefix
         checked: panel.appState.account.subscriptionPrefixVisible
         onToggled: (value) => panel.appState.account.toggleSubscriptionPrefix(value)
     }

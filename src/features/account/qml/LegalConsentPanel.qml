@@ -8,10 +8,7 @@ import Velunt
 SoftPanel {
     id: panel
 
-    // Calls into C++ are re-run only when an argument changes.
-    function tr(key, language) {
-        return appState.session.t(key)
-    }
+    readonly property var texts: appState.session.texts
 
     function openDocument(title, body) {
         const dialog = dialogComponent.createObject(panel, { "appState": panel.appState, "title": title,
@@ -21,7 +18,7 @@ SoftPanel {
     }
 
     Accessible.role: Accessible.Grouping
-    Accessible.name: tr("publicLaunch", appState.session.language)
+    Accessible.name: texts.publicLaunch
 
     Row {
         width: parent.width
@@ -35,7 +32,7 @@ SoftPanel {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 46 - 12
-            text: panel.tr("publicLaunch", panel.appState.session.language)
+            text: panel.texts.publicLaunch
             wrapMode: Text.Wrap
             color: panel.appState.appearance.palette.text
             font.pixelSize: 18
@@ -57,8 +54,8 @@ SoftPanel {
             required property var modelData
             readonly property bool terms: modelData.key === "Terms"
             readonly property bool accepted: terms ? panel.appState.account.acceptedTerms : panel.appState.account.acceptedPrivacy
-            readonly property string agreeText: panel.tr(modelData.agree, panel.appState.session.language)
-            readonly property string documentTitle: panel.tr(modelData.document, panel.appState.session.language)
+            readonly property string agreeText: panel.texts[modelData.agree]
+            readonly property string documentTitle: panel.texts[modelData.document]
 
             function setAccepted(value) {
                 if (terms)
@@ -68,7 +65,7 @@ SoftPanel {
             }
 
             width: parent.width
-            height: Math.max(texts.height, box.height) + 20
+            height: Math.max(lines.height, box.height) + 20
             radius: Math.min(panel.appState.appearance.cornerRadius, height / 2)
             color: Qt.alpha(panel.appState.appearance.palette.background, 0.58)
             border.width: 1
@@ -87,7 +84,7 @@ SoftPanel {
             }
 
             Column {
-                id: texts
+                id: lines
 
                 anchors.left: box.right
                 anchors.leftMargin: 4

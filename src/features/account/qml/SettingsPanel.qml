@@ -11,11 +11,7 @@ SoftPanel {
 
     objectName: "settingsPanel"
 
-    // A C++ call is re-run only when an argument changes; the language is
-    // passed so the texts follow it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
+    readonly property var texts: appState.session.texts
 
     Accessible.role: Accessible.Grouping
     Accessible.name: "Settings"
@@ -25,8 +21,8 @@ SoftPanel {
         width: parent.width
         appState: panel.appState
         icon: "visibility"
-        title: panel.translate("privacy", panel.appState.session.language)
-        subtitle: panel.translate("privacySubtitle", panel.appState.session.language)
+        title: panel.texts.privacy
+        subtitle: panel.texts.privacySubtitle
         onActivated: panel.appState.security.startRefreshPrivacy()
     }
     SettingsTile {
@@ -34,7 +30,7 @@ SoftPanel {
         width: parent.width
         appState: panel.appState
         icon: "lock"
-        title: panel.translate("security", panel.appState.session.language)
+        title: panel.texts.security
         subtitle: "Email • password • 2FA • devices"
         onActivated: panel.appState.security.startRefreshSecurity()
     }
@@ -47,7 +43,7 @@ SoftPanel {
         width: parent.width
         appState: panel.appState
         icon: "verified_user"
-        title: panel.translate("permissions", panel.appState.session.language)
+        title: panel.texts.permissions
         subtitle: "Camera • files • notifications • mic"
     }
 

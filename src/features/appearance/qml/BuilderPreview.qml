@@ -13,6 +13,8 @@ import Velunt
 SoftPanel {
     id: builder
 
+    readonly property var texts: appState.session.texts
+
     // Changes only when the order itself changes, not at every notification.
     readonly property string orderKey: idsOf(appState.appearance.tabOrder)
     readonly property var ids: orderKey === "" ? [] : orderKey.split(",")
@@ -41,11 +43,6 @@ SoftPanel {
                 return order[i].icon
         }
         return ""
-    }
-
-    // A call into C++ is re-run only when an argument changes.
-    function tr(key, language) {
-        return appState.session.t(key)
     }
 
     // The gap before the first row whose resting centre lies below y.
@@ -188,7 +185,7 @@ SoftPanel {
                     anchors.right: handle.left
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    text: builder.tr(row.destinationId, builder.appState.session.language)
+                    text: builder.texts[row.destinationId]
                     elide: Text.ElideRight
                     color: builder.appState.appearance.palette.text
                     font.pixelSize: 15

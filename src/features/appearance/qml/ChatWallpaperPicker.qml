@@ -9,10 +9,7 @@ import Velunt
 SoftPanel {
     id: picker
 
-    // Calls into C++ are re-run only when an argument changes.
-    function tr(key, language) {
-        return appState.session.t(key)
-    }
+    readonly property var texts: appState.session.texts
 
     Accessible.role: Accessible.Grouping
     Accessible.name: "Chat wallpapers"
@@ -53,7 +50,7 @@ SoftPanel {
             visible: picker.appState.appearance.customChatWallpaperPath !== ""
             appState: picker.appState
             glyph: "close"
-            text: picker.tr("removeWallpaper", picker.appState.session.language)
+            text: picker.texts.removeWallpaper
             onClicked: picker.appState.appearance.clearCustomChatWallpaper()
         }
     }
@@ -106,7 +103,7 @@ SoftPanel {
                 padding: 12
                 hoverEnabled: true
                 focusPolicy: Qt.StrongFocus
-                text: picker.tr("fromGallery", picker.appState.session.language)
+                text: picker.texts.fromGallery
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 Keys.onReturnPressed: clicked()

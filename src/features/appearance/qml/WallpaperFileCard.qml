@@ -10,6 +10,7 @@ AbstractButton {
     id: card
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
 
     // Looked for again at every state notification (see VeluntWallpaper).
     property int stateRevision: 0
@@ -22,16 +23,13 @@ AbstractButton {
     function imagePresent(path, revision) {
         return path !== "" && appState.appearance.fileExists(path)
     }
-    function tr(key, language) {
-        return appState.session.t(key)
-    }
 
     implicitWidth: 136
     implicitHeight: 132
     padding: 12
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    text: tr("fromGallery", appState.session.language)
+    text: texts.fromGallery
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.checkable: true

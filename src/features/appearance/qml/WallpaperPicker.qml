@@ -10,13 +10,10 @@ import Velunt
 SoftPanel {
     id: picker
 
-    // Calls into C++ are re-run only when an argument changes.
-    function tr(key, language) {
-        return appState.session.t(key)
-    }
+    readonly property var texts: appState.session.texts
 
     Accessible.role: Accessible.Grouping
-    Accessible.name: tr("wallpapers", appState.session.language)
+    Accessible.name: texts.wallpapers
 
     Item {
         width: parent.width
@@ -35,7 +32,7 @@ SoftPanel {
             anchors.right: removeButton.visible ? removeButton.left : parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: picker.tr("wallpapers", picker.appState.session.language)
+            text: picker.texts.wallpapers
             elide: Text.ElideRight
             color: picker.appState.appearance.palette.text
             font.pixelSize: 18
@@ -54,7 +51,7 @@ SoftPanel {
             visible: picker.appState.appearance.customWallpaperPath !== ""
             appState: picker.appState
             glyph: "close"
-            text: picker.tr("removeWallpaper", picker.appState.session.language)
+            text: picker.texts.removeWallpaper
             onClicked: picker.appState.appearance.clearCustomWallpaper()
         }
     }

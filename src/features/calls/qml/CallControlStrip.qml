@@ -12,6 +12,7 @@ Item {
     objectName: "callControlStrip"
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
     property string chatId
 
     readonly property CallStore calls: appState.calls
@@ -24,10 +25,6 @@ Item {
     readonly property bool compact: !active && !calls.callBusy && !noticeHere
     readonly property real padding: compact ? 4 : 12
     readonly property real buttonSize: compact ? 34 : 44
-
-    function t(key) {
-        return appState.session.t(key)
-    }
 
     implicitHeight: box.implicitHeight
     implicitWidth: compact ? stateChip.implicitWidth + 2 * buttonSize + 2 * flow.spacing + 2 * padding : box.implicitWidth
@@ -64,7 +61,7 @@ Item {
                 objectName: "callStateChip"
                 appState: strip.appState
                 icon: strip.active ? (strip.call.kind === "video" ? "videocam" : "call") : "add_call"
-                label: strip.active ? strip.t("call") + ": " + strip.t(strip.call.status === "ringing" ? "callRinging" : "callActive") : strip.t("call")
+                label: strip.active ? strip.texts.call + ": " + (strip.call.status === "ringing" ? strip.texts.callRinging : strip.texts.callActive) : strip.texts.call
             }
 
             CallStatusChip {
@@ -96,7 +93,7 @@ Item {
                 visible: !strip.calls.callBusy && strip.active && !strip.joined
                 appState: strip.appState
                 icon: "login"
-                label: strip.t("join")
+                label: strip.texts.join
                 onPressed: strip.calls.joinCall(strip.chatId)
             }
 
@@ -105,7 +102,7 @@ Item {
                 visible: !strip.calls.callBusy && strip.joined
                 appState: strip.appState
                 icon: strip.call.audioMuted ? "mic_off" : "mic"
-                tooltip: strip.t(strip.call.audioMuted ? "unmute" : "mute")
+                tooltip: strip.call.audioMuted ? strip.texts.unmute : strip.texts.mute
                 onPressed: { strip.appState.appearance.playHaptic("select"); strip.calls.toggleAudio(strip.chatId) }
             }
 
@@ -114,7 +111,7 @@ Item {
                 visible: !strip.calls.callBusy && strip.joined
                 appState: strip.appState
                 icon: strip.call.videoEnabled ? "videocam" : "videocam_off"
-                tooltip: strip.t(strip.call.videoEnabled ? "disableVideo" : "enableVideo")
+                tooltip: strip.call.videoEnabled ? strip.texts.disableVideo : strip.texts.enableVideo
                 onPressed: { strip.appState.appearance.playHaptic("select"); strip.calls.toggleVideo(strip.chatId) }
             }
 
@@ -123,7 +120,7 @@ Item {
                 visible: !strip.calls.callBusy && strip.joined
                 appState: strip.appState
                 icon: strip.call.screenSharing ? "stop_screen_share" : "screen_share"
-                tooltip: strip.t(strip.call.screenSharing ? "stopScreen" : "shareScreen")
+                tooltip: strip.call.screenSharing ? strip.texts.stopScreen : strip.texts.shareScreen
                 onPressed: { strip.appState.appearance.playHaptic("select"); strip.calls.toggleScreenShare(strip.chatId) }
             }
 
@@ -132,7 +129,7 @@ Item {
                 visible: !strip.calls.callBusy && strip.active
                 appState: strip.appState
                 icon: "call_end"
-                tooltip: strip.t("leave")
+                tooltip: strip.texts.leave
                 fill: Qt.alpha("#e53935", 0.9)
                 glyphColor: "#ffffff"
                 onPressed: { strip.appState.appearance.playHaptic("strong"); strip.calls.leaveCall(strip.chatId, strip.call.isOwner === true) }
@@ -145,7 +142,7 @@ Item {
                 visible: !strip.calls.callBusy && !strip.active
                 appState: strip.appState
                 icon: "call"
-                tooltip: strip.t("audioCall")
+                tooltip: strip.texts.audioCall
                 onPressed: { strip.appState.appearance.playHaptic("tap"); strip.calls.startCall(strip.chatId, false) }
             }
 
@@ -156,7 +153,7 @@ Item {
                 visible: !strip.calls.callBusy && !strip.active
                 appState: strip.appState
                 icon: "videocam"
-                tooltip: strip.t("videoCall")
+                tooltip: strip.texts.videoCall
                 onPressed: { strip.appState.appearance.playHaptic("tap"); strip.calls.startCall(strip.chatId, true) }
             }
 

@@ -11,6 +11,7 @@ Item {
     objectName: "callMediaPreview"
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
     // The most the preview may take, so the room keeps space for the messages.
     property real maxHeight: Infinity
 
@@ -27,10 +28,6 @@ Item {
     readonly property real fitHeight: (maxHeight - chromeHeight - (rows - 1) * 8) / Math.max(1, rows)
     readonly property real soloHeight: Math.max(90, Math.min(280, fitHeight))
     readonly property real tileWidth: Math.max(160, Math.min((area.width - (columns - 1) * 8) / columns, fitHeight * 16 / 9))
-
-    function t(key) {
-        return appState.session.t(key)
-    }
 
     implicitHeight: shown ? box.height : 0
     visible: shown
@@ -65,7 +62,7 @@ Item {
                     color: preview.appState.appearance.palette.primary
                 }
                 Text {
-                    text: preview.t("callMediaLive")
+                    text: preview.texts.callMediaLive
                     color: preview.appState.appearance.palette.text
                     font.pixelSize: 13
                     font.weight: Font.Black
@@ -116,7 +113,7 @@ Item {
                             height: width * 9 / 16
                             appState: preview.appState
                             renderer: modelData
-                            label: preview.t("remoteVideo")
+                            label: preview.texts.remoteVideo
                         }
                     }
                 }
@@ -131,7 +128,7 @@ Item {
                     y: corner ? area.height - height - 10 : 0
                     appState: preview.appState
                     renderer: preview.media.localRenderer
-                    label: preview.t("localPreview")
+                    label: preview.texts.localPreview
                     mirror: !preview.media.screenSharing
                 }
             }

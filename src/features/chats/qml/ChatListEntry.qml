@@ -17,6 +17,7 @@ Item {
     required property bool isGroup
     required property int unreadCount
     required property string lastMessagePreview
+    readonly property var texts: appState.session.texts
     property bool vertical: true
     property bool phone: false
     property bool open: false
@@ -28,16 +29,10 @@ Item {
     readonly property real inset: phone ? 12 : 14
     readonly property color textColor: appState.appearance.palette.text
     readonly property string preview: ChatViewRules.entryPreview(
-        lastMessagePreview, appState.chats.chats, index, translate("emptyChatPreview", appState.session.language))
-
-    // A C++ call is re-run only when an argument changes; the language is
-    // passed so the text follows it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
+        lastMessagePreview, appState.chats.chats, index, texts.emptyChatPreview)
 
     implicitWidth: vertical ? 260 : ChatViewRules.stripCardWidth(phone)
-    implicitHeight: Math.max(icon.height, texts.implicitHeight) + 2 * inset
+    implicitHeight: Math.max(icon.height, lines.implicitHeight) + 2 * inset
     Accessible.role: Accessible.Button
     Accessible.name: unreadCount > 0 ? title + ", " + appState.navBadgeText(unreadCount) : title
     Accessible.description: preview
@@ -80,7 +75,7 @@ Item {
     }
 
     Column {
-        id: texts
+        id: lines
 
         anchors.left: icon.right
         anchors.leftMargin: 12

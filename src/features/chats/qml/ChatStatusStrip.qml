@@ -11,13 +11,10 @@ Item {
     objectName: "chatStatusStrip"
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
 
     readonly property bool busy: appState.chats.chatsBusy
     readonly property bool shown: busy || appState.chats.chatsNotice !== ""
-
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
 
     visible: shown
     implicitHeight: shown ? panel.implicitHeight : 0
@@ -50,7 +47,7 @@ Item {
                 anchors.right: refresh.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                text: strip.busy ? strip.translate("syncingChats", strip.appState.session.language) : strip.appState.chats.chatsNotice
+                text: strip.busy ? strip.texts.syncingChats : strip.appState.chats.chatsNotice
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

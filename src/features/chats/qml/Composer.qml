@@ -15,17 +15,12 @@ Item {
 
     required property VeluntState appState
     required property ChatComposer composer
+    readonly property var texts: appState.session.texts
     property string chatId
 
     readonly property color primary: appState.appearance.palette.primary
     readonly property bool sendable: composer.canSend(field.text, composer.voiceReady)
     readonly property int maxLines: ChatViewRules.composerMaxLines(appState.appearance.inputMode)
-
-    // A C++ call is re-run only when an argument changes; the language is
-    // passed so the text follows it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
 
     function send() {
         if (composer.send(appState.chats, chatId, field.text))
@@ -72,7 +67,7 @@ Item {
             id: field
 
             objectName: "composerField"
-            placeholderText: bar.translate(ChatViewRules.composerHintKey(bar.appState.appearance.inputMode), bar.appState.session.language)
+            placeholderText: bar.texts[ChatViewRules.composerHintKey(bar.appState.appearance.inputMode)]
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
             background: null

@@ -10,12 +10,9 @@ Flickable {
 
     required property VeluntState appState
     required property VeluntAdaptive adaptive
+    readonly property var texts: appState.session.texts
 
     signal create()
-
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
 
     contentWidth: width
     // The list spacing of the pages, less the room for a bottom bar: the chats
@@ -49,7 +46,7 @@ Flickable {
             Text {
                 objectName: "noChatsTitle"
                 width: parent.width
-                text: panel.translate("noChatsYet", panel.appState.session.language)
+                text: panel.texts.noChatsYet
                 wrapMode: Text.Wrap
                 color: panel.appState.appearance.palette.text
                 font.pixelSize: 22
@@ -60,7 +57,7 @@ Flickable {
 
             Text {
                 width: parent.width
-                text: panel.translate("noChatsHint", panel.appState.session.language)
+                text: panel.texts.noChatsHint
                 wrapMode: Text.Wrap
                 color: Qt.alpha(panel.appState.appearance.palette.text, 0.68)
                 font.pixelSize: 15
@@ -70,7 +67,7 @@ Flickable {
             SoftButton {
                 objectName: "createChatButton"
                 appState: panel.appState
-                label: panel.translate("createChat", panel.appState.session.language)
+                label: panel.texts.createChat
                 icon: "add_comment"
                 onPressed: panel.create()
             }

@@ -25,6 +25,7 @@ Item {
     required property bool notSent
     required property bool sending
     required property string sendError
+    readonly property var texts: appState.session.texts
     property SpoilerReveals reveals: null
     property real gutter: 16
     property real maxWidth: 320
@@ -43,12 +44,8 @@ Item {
     signal replyRequested()
     signal actionsRequested()
 
-    // A C++ call is re-run only when an argument changes; the language and the
-    // motion scale are passed so the results follow them.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
-
+    // A C++ call is re-run only when an argument changes; the motion scale is
+    // passed so the duration follows it.
     function scaled(baseMs, motionScale) {
         return appState.appearance.scaledDuration(baseMs)
     }
@@ -152,7 +149,7 @@ Item {
                 Text {
                     id: forwardedLabel
 
-                    text: bubble.translate("forwarded", bubble.appState.session.language)
+                    text: bubble.texts.forwarded
                     color: bubble.textColor
                     font.pixelSize: 12
                     font.weight: Font.ExtraBold

@@ -11,6 +11,7 @@ Item {
 
     required property VeluntState appState
     required property ChatComposer composer
+    readonly property var texts: appState.session.texts
 
     readonly property bool shown: composer.replyToId !== ""
     readonly property int fadeMs: scaled(220, appState.appearance.motionScale)
@@ -23,16 +24,12 @@ Item {
         return appState.appearance.scaledDuration(baseMs)
     }
 
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
-
     implicitHeight: shown ? box.height + 8 : 0
     visible: opacity > 0
     opacity: shown ? 1 : 0
     clip: true
     Accessible.role: Accessible.Pane
-    Accessible.name: translate("reply", appState.session.language) + ": " + shownText
+    Accessible.name: texts.reply + ": " + shownText
 
     Component.onCompleted: shownText = composer.replyToText
 

@@ -12,6 +12,7 @@ Dialog {
     objectName: "emailChangeDialog"
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
     // Taken once: turning two-factor on meanwhile does not add the field.
     property bool withTotp: false
 
@@ -78,7 +79,7 @@ Dialog {
         }
         Button {
             objectName: "skipButton"
-            text: dialog.appState.session.t("skip")
+            text: dialog.texts.skip
             flat: true
             onClicked: dialog.reject()
         }

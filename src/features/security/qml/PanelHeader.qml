@@ -8,6 +8,7 @@ Item {
     id: header
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
     property string icon
     property string title
     property string subtitle
@@ -15,7 +16,7 @@ Item {
 
     signal refresh()
 
-    implicitHeight: Math.max(glyph.height, texts.implicitHeight, refreshButton.height)
+    implicitHeight: Math.max(glyph.height, lines.implicitHeight, refreshButton.height)
 
     SoftIcon {
         id: glyph
@@ -26,7 +27,7 @@ Item {
     }
 
     Column {
-        id: texts
+        id: lines
 
         anchors.left: glyph.right
         anchors.leftMargin: 12
@@ -63,8 +64,8 @@ Item {
         flat: true
         enabled: !header.busy
         ToolTip.visible: hovered
-        ToolTip.text: header.appState.session.t("refresh")
-        Accessible.name: header.appState.session.t("refresh")
+        ToolTip.text: header.texts.refresh
+        Accessible.name: header.texts.refresh
         onClicked: header.refresh()
 
         contentItem: Item {

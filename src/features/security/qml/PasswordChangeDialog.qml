@@ -11,6 +11,7 @@ Dialog {
     objectName: "passwordChangeDialog"
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -59,7 +60,7 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             objectName: "skipButton"
-            text: dialog.appState.session.t("skip")
+            text: dialog.texts.skip
             flat: true
             onClicked: dialog.reject()
         }

@@ -10,23 +10,21 @@ SoftPanel {
 
     objectName: "privacyPanel"
 
+    readonly property var texts: appState.session.texts
+
     readonly property var security: appState.security
     readonly property var settings: appState.account.privacySettings
 
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
-
     Accessible.role: Accessible.Grouping
-    Accessible.name: translate("privacy", appState.session.language)
+    Accessible.name: texts.privacy
 
     PanelHeader {
         objectName: "privacyHeader"
         width: parent.width
         appState: panel.appState
         icon: "visibility"
-        title: panel.translate("privacy", panel.appState.session.language)
-        subtitle: panel.translate("privacySubtitle", panel.appState.session.language)
+        title: panel.texts.privacy
+        subtitle: panel.texts.privacySubtitle
         busy: panel.security.privacyBusy
         onRefresh: panel.security.startRefreshPrivacy()
     }
@@ -49,7 +47,7 @@ SoftPanel {
             objectName: "lastSeenMode"
             width: Math.max(220, Math.min(360, (panel.width - 32 - 12) / 2))
             appState: panel.appState
-            label: panel.translate("lastSeenVisibility", panel.appState.session.language)
+            label: panel.texts.lastSeenVisibility
             mode: panel.settings.lastSeenMode
             onChosen: (mode) => panel.security.startSetPrivacyMode("lastSeen", mode)
         }
@@ -57,7 +55,7 @@ SoftPanel {
             objectName: "messageMode"
             width: Math.max(220, Math.min(360, (panel.width - 32 - 12) / 2))
             appState: panel.appState
-            label: panel.translate("whoCanMessage", panel.appState.session.language)
+            label: panel.texts.whoCanMessage
             mode: panel.settings.messageMode
             onChosen: (mode) => panel.security.startSetPrivacyMode("message", mode)
         }
@@ -68,8 +66,8 @@ SoftPanel {
         width: parent.width
         appState: panel.appState
         enabled: !panel.security.privacyBusy
-        title: panel.translate("allowServiceMessages", panel.appState.session.language)
-        subtitle: panel.translate("allowServiceMessagesHint", panel.appState.session.language)
+        title: panel.texts.allowServiceMessages
+        subtitle: panel.texts.allowServiceMessagesHint
         checked: panel.settings.allowServiceMessages
         onToggled: (value) => panel.security.startSetAllowServiceMessages(value)
     }
@@ -88,7 +86,7 @@ SoftPanel {
             width: panel.width - 32
             appState: panel.appState
             kind: modelData.kind
-            title: panel.translate(modelData.title, panel.appState.session.language)
+            title: panel.texts[modelData.title]
             ids: panel.settings ? panel.security.privacyList(modelData.kind) : []
         }
     }

@@ -12,6 +12,7 @@ Column {
     objectName: "privacyList_" + kind
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
     property string kind
     property string title
     property var ids: []
@@ -44,7 +45,7 @@ Column {
 
             objectName: "addUserField"
             width: parent.width - addButton.width - parent.spacing
-            placeholderText: editor.appState.session.t("addUser")
+            placeholderText: editor.texts.addUser
             enabled: !editor.appState.security.privacyBusy
             Accessible.name: placeholderText
             onAccepted: editor.add()
@@ -56,8 +57,8 @@ Column {
             highlighted: true
             enabled: !editor.appState.security.privacyBusy
             ToolTip.visible: hovered
-            ToolTip.text: editor.appState.session.t("addUser")
-            Accessible.name: editor.appState.session.t("addUser")
+            ToolTip.text: editor.texts.addUser
+            Accessible.name: editor.texts.addUser
             onClicked: editor.add()
 
             contentItem: VeluntGlyph {

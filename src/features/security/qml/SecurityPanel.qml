@@ -10,6 +10,8 @@ SoftPanel {
 
     objectName: "securityPanel"
 
+    readonly property var texts: appState.session.texts
+
     readonly property var security: appState.security
     readonly property var palette: appState.appearance.palette
     readonly property var sessions: security.deviceSessions
@@ -19,14 +21,14 @@ SoftPanel {
     readonly property color redAccent: security.riskColor("critical", palette.primary)
 
     Accessible.role: Accessible.Grouping
-    Accessible.name: appState.session.t("security")
+    Accessible.name: texts.security
 
     PanelHeader {
         objectName: "securityHeader"
         width: parent.width
         appState: panel.appState
         icon: "security"
-        title: panel.appState.session.t("security")
+        title: panel.texts.security
         subtitle: "Sessions, risk events and stolen-token protection"
         busy: panel.security.securityBusy
         onRefresh: panel.security.startRefreshSecurity()
@@ -151,7 +153,7 @@ SoftPanel {
             objectName: "securityRefresh"
             appState: panel.appState
             icon: "refresh"
-            label: panel.appState.session.t("refresh")
+            label: panel.texts.refresh
             onPressed: panel.security.startRefreshSecurity()
         }
         PillButton {

@@ -34,13 +34,14 @@ ScreenFrame {
 
                 required property int index
 
-                appState: page.appState
+                colors: page.appState.appearance.palette
+                cornerRadius: page.appState.appearance.cornerRadius
 
                 Row {
                     spacing: 14
 
                     SoftIcon {
-                        appState: page.appState
+                        tint: page.appState.appearance.palette.primary
                         icon: page.icon
                         opacity: 0.7
                     }

@@ -62,7 +62,7 @@ Item {
 
     VeluntWallpaper {
         anchors.fill: parent
-        appState: root.appState
+        appearance: root.appState.appearance
     }
 
     Item {
@@ -88,7 +88,8 @@ Item {
             objectName: "onboardingSkip"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            appState: root.appState
+            colors: root.appState.appearance.palette
+            feedback: root.appState.appearance
             label: root.texts.skip
             icon: "skip_next"
             onPressed: root.skip()
@@ -125,7 +126,7 @@ Item {
 
         OnboardingPanel {
             objectName: "onboardingPage0"
-            appState: root.appState
+            colors: root.appState.appearance.palette
             icon: "cloud"
             title: root.texts.welcome
 
@@ -133,7 +134,8 @@ Item {
                 objectName: "language"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, 260)
-                appState: root.appState
+                colors: root.appState.appearance.palette
+                feedback: root.appState.appearance
                 current: root.appState.session.language
                 options: [
                     { "value": "ru", "label": "RU" },
@@ -144,37 +146,39 @@ Item {
 
             PreviewPhone {
                 anchors.horizontalCenter: parent.horizontalCenter
-                appState: root.appState
+                appearance: root.appState.appearance
             }
         }
 
         OnboardingPanel {
             objectName: "onboardingPage1"
-            appState: root.appState
+            colors: root.appState.appearance.palette
             icon: "palette"
             title: root.texts.colors
 
             PalettePicker {
                 width: parent.width
-                appState: root.appState
+                appearance: root.appState.appearance
             }
 
             WallpaperPicker {
                 width: parent.width
-                appState: root.appState
+                appearance: root.appState.appearance
+                texts: root.texts
             }
         }
 
         OnboardingPanel {
             objectName: "onboardingPage2"
-            appState: root.appState
+            colors: root.appState.appearance.palette
             icon: "keyboard"
             title: root.texts.input
 
             InputModePicker {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, 460)
-                appState: root.appState
+                appearance: root.appState.appearance
+                texts: root.texts
             }
         }
 
@@ -185,7 +189,7 @@ Item {
             readonly property real tileWidth: contentWidth >= 2 * 380 + 16 ? (contentWidth - 16) / 2 : contentWidth
 
             objectName: "onboardingPage3"
-            appState: root.appState
+            colors: root.appState.appearance.palette
             icon: "auto_fix_high"
             title: root.texts.customize
 
@@ -196,12 +200,16 @@ Item {
                 BuilderPreview {
                     objectName: "onboardingBuilder"
                     width: lastPanel.tileWidth
-                    appState: root.appState
+                    appearance: root.appState.appearance
+                    texts: root.texts
                 }
 
                 LegalConsentPanel {
                     width: lastPanel.tileWidth
-                    appState: root.appState
+                    colors: root.appState.appearance.palette
+                    cornerRadius: root.appState.appearance.cornerRadius
+                    account: root.appState.account
+                    texts: root.texts
                 }
             }
         }
@@ -231,7 +239,7 @@ Item {
         PageDots {
             objectName: "pageDots"
             anchors.verticalCenter: parent.verticalCenter
-            appState: root.appState
+            tint: root.appState.appearance.palette.primary
             count: pages.count
             current: root.page
         }
@@ -240,7 +248,8 @@ Item {
             objectName: "onboardingNext"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            appState: root.appState
+            colors: root.appState.appearance.palette
+            feedback: root.appState.appearance
             label: root.lastPage ? root.texts.start
                                  : root.texts["continue"]
             icon: root.lastPage ? "favorite" : "arrow_forward"
@@ -251,7 +260,8 @@ Item {
     VeluntSnackBar {
         id: snackBar
 
-        appState: root.appState
+        colors: root.appState.appearance.palette
+        cornerRadius: root.appState.appearance.cornerRadius
         spaceBelow: bottomRow.height + 2 * root.margin
     }
 }

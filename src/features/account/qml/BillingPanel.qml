@@ -10,6 +10,7 @@ SoftPanel {
 
     objectName: "billingPanel"
 
+    required property VeluntState appState
     readonly property var texts: appState.session.texts
     readonly property var plans: [
         { "tier": "free", "description": "10 GB" },
@@ -18,6 +19,8 @@ SoftPanel {
         { "tier": "ultra", "description": "2 TB • 699 ₽" }
     ]
 
+    colors: appState.appearance.palette
+    cornerRadius: appState.appearance.cornerRadius
     Accessible.role: Accessible.Grouping
     Accessible.name: texts.billing
 
@@ -40,7 +43,7 @@ SoftPanel {
                 required property var modelData
 
                 objectName: "plan_" + modelData.tier
-                appState: panel.appState
+                colors: panel.appState.appearance.palette
                 selected: panel.appState.account.subscriptionTier === modelData.tier
                 text: modelData.tier.toUpperCase() + " " + modelData.description
                 // Runs for the chip already chosen too.
@@ -53,7 +56,7 @@ SoftPanel {
         objectName: "planPrefix"
         width: parent.width
         visible: panel.appState.account.subscriptionTier !== "free"
-        appState: panel.appState
+        colors: panel.colors
         title: panel.texts.prefix
         checked: panel.appState.account.subscriptionPrefixVisible
         onToggled: (value) => panel.appState.account.toggleSubscriptionPrefix(value)

@@ -42,7 +42,8 @@ Popup {
         id: body
 
         anchors.fill: parent
-        appState: sheet.appState
+        colors: sheet.appState.appearance.palette
+        cornerRadius: sheet.appState.appearance.cornerRadius
         Accessible.role: Accessible.Dialog
         Accessible.name: sheet.texts.customize
 
@@ -95,7 +96,7 @@ Popup {
                     spacing: 12
 
                     SoftIcon {
-                        appState: sheet.appState
+                        tint: sheet.appState.appearance.palette.primary
                         icon: "auto_fix_high"
                     }
                     Text {

@@ -8,11 +8,11 @@ import Velunt
 SoftPanel {
     id: panel
 
-    readonly property var texts: appState.session.texts
+    required property AccountStore account
+    required property var texts
 
     function openDocument(title, body) {
-        const dialog = dialogComponent.createObject(panel, { "appState": panel.appState, "title": title,
-                                                             "body": body }) as LegalDialog
+        const dialog = dialogComponent.createObject(panel, { "title": title, "body": body }) as LegalDialog
         dialog.closed.connect(dialog.destroy)
         dialog.open()
     }
@@ -25,7 +25,7 @@ SoftPanel {
         spacing: 12
 
         SoftIcon {
-            appState: panel.appState
+            tint: panel.colors.primary
             icon: "verified_user"
         }
 
@@ -34,7 +34,7 @@ SoftPanel {
             width: parent.width - 46 - 12
             text: panel.texts.publicLaunch
             wrapMode: Text.Wrap
-            color: panel.appState.appearance.palette.text
+            color: panel.colors.text
             font.pixelSize: 18
             font.weight: Font.Bold
             Accessible.role: Accessible.Heading
@@ -53,24 +53,24 @@ SoftPanel {
 
             required property var modelData
             readonly property bool terms: modelData.key === "Terms"
-            readonly property bool accepted: terms ? panel.appState.account.acceptedTerms : panel.appState.account.acceptedPrivacy
+            readonly property bool accepted: terms ? panel.account.acceptedTerms : panel.account.acceptedPrivacy
             readonly property string agreeText: panel.texts[modelData.agree]
             readonly property string documentTitle: panel.texts[modelData.document]
 
             function setAccepted(value) {
                 if (terms)
-                    panel.appState.account.setAcceptedTerms(value)
+                    panel.account.setAcceptedTerms(value)
                 else
-                    panel.appState.account.setAcceptedPrivacy(value)
+                    panel.account.setAcceptedPrivacy(value)
             }
 
             width: parent.width
             height: Math.max(lines.height, box.height) + 20
-            radius: Math.min(panel.appState.appearance.cornerRadius, height / 2)
-            color: Qt.alpha(panel.appState.appearance.palette.background, 0.58)
+            radius: Math.min(panel.cornerRadius, height / 2)
+            color: Qt.alpha(panel.colors.background, 0.58)
             border.width: 1
-            border.color: accepted ? Qt.alpha(panel.appState.appearance.palette.primary, 0.4)
-                                   : Qt.alpha(panel.appState.appearance.palette.text, 0.08)
+            border.color: accepted ? Qt.alpha(panel.colors.primary, 0.4)
+                                   : Qt.alpha(panel.colors.text, 0.08)
 
             CheckBox {
                 id: box
@@ -97,7 +97,7 @@ SoftPanel {
                     width: parent.width
                     text: row.agreeText
                     wrapMode: Text.Wrap
-                    color: panel.appState.appearance.palette.text
+                    color: panel.colors.text
                     font.pixelSize: 14
                     font.weight: Font.Bold
 
@@ -110,11 +110,11 @@ SoftPanel {
                     objectName: "open" + row.modelData.key
                     x: -12
                     width: Math.min(implicitWidth, parent.width + 12)
-                    appState: panel.appState
+                    tint: panel.colors.primary
                     text: row.documentTitle
                     glyph: "description"
                     onClicked: panel.openDocument(row.documentTitle,
-                                                  row.terms ? panel.appState.account.termsText() : panel.appState.account.privacyText())
+                                                  row.terms ? panel.account.termsText() : panel.account.privacyText())
                 }
             }
         }
@@ -123,6 +123,9 @@ SoftPanel {
     Component {
         id: dialogComponent
 
-        LegalDialog {}
+        LegalDialog {
+            colors: panel.colors
+            cornerRadius: panel.cornerRadius
+        }
     }
 }

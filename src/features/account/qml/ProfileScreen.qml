@@ -23,7 +23,8 @@ ScreenFrame {
     icon: "person"
     action: SoftButton {
         objectName: "customizeButton"
-        appState: screen.appState
+        colors: screen.appState.appearance.palette
+        feedback: screen.appState.appearance
         icon: "auto_fix_high"
         label: screen.texts.customize
         onPressed: screen.showCustomizationSheet()

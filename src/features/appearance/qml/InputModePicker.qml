@@ -6,13 +6,16 @@ import Velunt
 SegmentedChoice {
     id: picker
 
-    readonly property var texts: appState.session.texts
+    required property AppearanceStore appearance
+    required property var texts
 
     objectName: "inputMode"
-    current: appState.appearance.inputMode
+    colors: appearance.palette
+    feedback: appearance
+    current: appearance.inputMode
     options: [
         { "value": "word", "label": texts.wordMode, "icon": "article" },
         { "value": "classic", "label": texts.classicMode, "icon": "chat_bubble" }
     ]
-    onChosen: (value) => appState.appearance.setInputMode(value)
+    onChosen: (value) => appearance.setInputMode(value)
 }

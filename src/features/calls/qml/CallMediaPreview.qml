@@ -10,12 +10,14 @@ Item {
 
     objectName: "callMediaPreview"
 
-    required property VeluntState appState
-    readonly property var texts: appState.session.texts
+    required property VeluntCallMediaController media
+    required property palette colors
+    required property real cornerRadius
+    required property real motionScale
+    required property var texts
     // The most the preview may take, so the room keeps space for the messages.
     property real maxHeight: Infinity
 
-    readonly property VeluntCallMediaController media: appState.calls.callMedia
     readonly property bool showLocal: media.videoEnabled || media.screenSharing
     readonly property var remotes: media.remoteViews
     readonly property bool shown: showLocal || remotes.length > 0 || media.lastError !== ""
@@ -32,15 +34,15 @@ Item {
     implicitHeight: shown ? box.height : 0
     visible: shown
 
-    Behavior on implicitHeight { NumberAnimation { duration: Math.round(preview.appState.appearance.motionScale * 260); easing.type: Easing.OutCubic } }
+    Behavior on implicitHeight { NumberAnimation { duration: Math.round(preview.motionScale * 260); easing.type: Easing.OutCubic } }
 
     Rectangle {
         id: box
 
         width: parent.width
         height: column.implicitHeight + 20
-        radius: Math.max(14, preview.appState.appearance.cornerRadius - 8)
-        color: Qt.alpha(preview.appState.appearance.palette.surface, 0.9)
+        radius: Math.max(14, preview.cornerRadius - 8)
+        color: Qt.alpha(preview.colors.surface, 0.9)
 
         Column {
             id: column
@@ -59,11 +61,11 @@ Item {
                 VeluntGlyph {
                     icon: preview.media.screenSharing ? "screen_share" : "video_call"
                     size: 18
-                    color: preview.appState.appearance.palette.primary
+                    color: preview.colors.primary
                 }
                 Text {
                     text: preview.texts.callMediaLive
-                    color: preview.appState.appearance.palette.text
+                    color: preview.colors.text
                     font.pixelSize: 13
                     font.weight: Font.Black
                 }
@@ -111,7 +113,7 @@ Item {
                             objectName: "remoteTile"
                             width: preview.tileWidth
                             height: width * 9 / 16
-                            appState: preview.appState
+                            cornerRadius: preview.cornerRadius
                             renderer: modelData
                             label: preview.texts.remoteVideo
                         }
@@ -126,7 +128,7 @@ Item {
                     height: corner ? width * 9 / 16 : Math.min(preview.soloHeight, area.width * 9 / 16)
                     x: corner ? grid.x + grid.width - width - 10 : (area.width - width) / 2
                     y: corner ? area.height - height - 10 : 0
-                    appState: preview.appState
+                    cornerRadius: preview.cornerRadius
                     renderer: preview.media.localRenderer
                     label: preview.texts.localPreview
                     mirror: !preview.media.screenSharing

@@ -54,7 +54,11 @@ ListView {
     }
 
     delegate: ChatListEntry {
-        appState: list.appState
+        colors: list.appState.appearance.palette
+        cornerRadius: list.appState.appearance.cornerRadius
+        preview: ChatViewRules.entryPreview(lastMessagePreview, list.appState.chats.chats, index,
+                                              list.texts.emptyChatPreview)
+        unreadText: list.appState.navBadgeText(unreadCount)
         vertical: list.vertical
         phone: list.phone
         open: index === list.selectedIndex

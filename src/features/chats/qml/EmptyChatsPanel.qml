@@ -31,15 +31,19 @@ Flickable {
 
         ChatStatusStrip {
             width: parent.width
-            appState: panel.appState
+            chats: panel.appState.chats
+            colors: panel.appState.appearance.palette
+            cornerRadius: panel.appState.appearance.cornerRadius
+            texts: panel.texts
         }
 
         SoftPanel {
             width: parent.width
-            appState: panel.appState
+            colors: panel.appState.appearance.palette
+            cornerRadius: panel.appState.appearance.cornerRadius
 
             SoftIcon {
-                appState: panel.appState
+                tint: panel.appState.appearance.palette.primary
                 icon: "forum"
             }
 
@@ -66,7 +70,8 @@ Flickable {
 
             SoftButton {
                 objectName: "createChatButton"
-                appState: panel.appState
+                colors: panel.appState.appearance.palette
+                feedback: panel.appState.appearance
                 label: panel.texts.createChat
                 icon: "add_comment"
                 onPressed: panel.create()

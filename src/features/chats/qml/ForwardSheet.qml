@@ -80,7 +80,8 @@ Popup {
 
         objectName: "forwardSheet"
         width: sheet.availableWidth
-        appState: sheet.appState
+        colors: sheet.appState.appearance.palette
+        cornerRadius: sheet.appState.appearance.cornerRadius
         Accessible.role: Accessible.Dialog
         Accessible.name: sheet.texts.forward
 
@@ -202,7 +203,8 @@ Popup {
         SoftButton {
             objectName: "forwardConfirm"
             width: parent.width
-            appState: sheet.appState
+            colors: sheet.appState.appearance.palette
+            feedback: sheet.appState.appearance
             label: sheet.texts.forward
             icon: "send"
             enabled: sheet.chosen.length > 0

@@ -77,7 +77,8 @@ Popup {
 
         objectName: "messageActionsSheet"
         width: sheet.availableWidth
-        appState: sheet.appState
+        colors: sheet.appState.appearance.palette
+        cornerRadius: sheet.appState.appearance.cornerRadius
         Accessible.role: Accessible.Dialog
         Accessible.name: RichText.preview(sheet.messageText, sheet.messageRanges)
 
@@ -94,7 +95,8 @@ Popup {
 
                 objectName: "messageReply"
                 width: buttons.buttonWidth
-                appState: sheet.appState
+                colors: sheet.appState.appearance.palette
+                feedback: sheet.appState.appearance
                 label: sheet.texts.reply
                 icon: "reply"
                 KeyNavigation.right: forwardButton
@@ -107,7 +109,8 @@ Popup {
 
                 objectName: "messageForward"
                 width: buttons.buttonWidth
-                appState: sheet.appState
+                colors: sheet.appState.appearance.palette
+                feedback: sheet.appState.appearance
                 label: sheet.texts.forward
                 icon: "send"
                 KeyNavigation.left: replyButton

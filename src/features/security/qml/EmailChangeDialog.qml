@@ -11,8 +11,8 @@ Dialog {
 
     objectName: "emailChangeDialog"
 
-    required property VeluntState appState
-    readonly property var texts: appState.session.texts
+    required property SecurityStore security
+    required property var texts
     // Taken once: turning two-factor on meanwhile does not add the field.
     property bool withTotp: false
 
@@ -21,10 +21,10 @@ Dialog {
     width: Math.min(parent ? parent.width - 32 : 440, 440)
     modal: true
     title: "Change email"
-    onAccepted: appState.security.startChangeAccountEmail(code.text, password.text, address.text,
+    onAccepted: security.startChangeAccountEmail(code.text, password.text, address.text,
                                                           withTotp, totp.text)
     onOpened: address.forceActiveFocus()
-    Component.onCompleted: withTotp = appState.security.twoFactorEnabled
+    Component.onCompleted: withTotp = security.twoFactorEnabled
 
     ColumnLayout {
         anchors.fill: parent
@@ -75,7 +75,7 @@ Dialog {
             objectName: "sendCodeButton"
             text: "Send code"
             flat: true
-            onClicked: dialog.appState.security.startRequestEmailChangeCode(address.text)
+            onClicked: dialog.security.startRequestEmailChangeCode(address.text)
         }
         Button {
             objectName: "skipButton"

@@ -7,12 +7,13 @@ import Velunt
 Item {
     id: header
 
-    required property VeluntState appState
-    readonly property var texts: appState.session.texts
+    required property palette colors
     property string icon
     property string title
     property string subtitle
     property bool busy: false
+    // The name of the refresh button.
+    property string refreshText
 
     signal refresh()
 
@@ -22,7 +23,7 @@ Item {
         id: glyph
 
         anchors.verticalCenter: parent.verticalCenter
-        appState: header.appState
+        tint: header.colors.primary
         icon: header.icon
     }
 
@@ -40,7 +41,7 @@ Item {
             width: parent.width
             text: header.title
             elide: Text.ElideRight
-            color: header.appState.appearance.palette.text
+            color: header.colors.text
             font.pixelSize: 18
             font.weight: Font.Black
         }
@@ -50,7 +51,7 @@ Item {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: Qt.alpha(header.appState.appearance.palette.text, 0.62)
+            color: Qt.alpha(header.colors.text, 0.62)
             font.pixelSize: 13
         }
     }
@@ -64,8 +65,8 @@ Item {
         flat: true
         enabled: !header.busy
         ToolTip.visible: hovered
-        ToolTip.text: header.texts.refresh
-        Accessible.name: header.texts.refresh
+        ToolTip.text: header.refreshText
+        Accessible.name: header.refreshText
         onClicked: header.refresh()
 
         contentItem: Item {
@@ -77,7 +78,7 @@ Item {
                 icon: "refresh"
                 size: 22
                 visible: !header.busy
-                color: header.appState.appearance.palette.primary
+                color: header.colors.primary
             }
             BusyIndicator {
                 anchors.centerIn: parent

@@ -10,15 +10,15 @@ Dialog {
 
     objectName: "passwordChangeDialog"
 
-    required property VeluntState appState
-    readonly property var texts: appState.session.texts
+    required property SecurityStore security
+    required property var texts
 
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 420, 420)
     modal: true
     title: "Change password"
-    onAccepted: appState.security.startChangeAccountPassword(current.text, fresh.text, confirmation.text)
+    onAccepted: security.startChangeAccountPassword(current.text, fresh.text, confirmation.text)
     onOpened: current.forceActiveFocus()
 
     ColumnLayout {

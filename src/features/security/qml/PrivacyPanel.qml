@@ -10,18 +10,22 @@ SoftPanel {
 
     objectName: "privacyPanel"
 
+    required property VeluntState appState
     readonly property var texts: appState.session.texts
 
     readonly property var security: appState.security
     readonly property var settings: appState.account.privacySettings
 
+    colors: appState.appearance.palette
+    cornerRadius: appState.appearance.cornerRadius
     Accessible.role: Accessible.Grouping
     Accessible.name: texts.privacy
 
     PanelHeader {
         objectName: "privacyHeader"
         width: parent.width
-        appState: panel.appState
+        colors: panel.colors
+        refreshText: panel.texts.refresh
         icon: "visibility"
         title: panel.texts.privacy
         subtitle: panel.texts.privacySubtitle
@@ -46,7 +50,9 @@ SoftPanel {
         PrivacyModePicker {
             objectName: "lastSeenMode"
             width: Math.max(220, Math.min(360, (panel.width - 32 - 12) / 2))
-            appState: panel.appState
+            colors: panel.colors
+            security: panel.security
+            language: panel.appState.session.language
             label: panel.texts.lastSeenVisibility
             mode: panel.settings.lastSeenMode
             onChosen: (mode) => panel.security.startSetPrivacyMode("lastSeen", mode)
@@ -54,7 +60,9 @@ SoftPanel {
         PrivacyModePicker {
             objectName: "messageMode"
             width: Math.max(220, Math.min(360, (panel.width - 32 - 12) / 2))
-            appState: panel.appState
+            colors: panel.colors
+            security: panel.security
+            language: panel.appState.session.language
             label: panel.texts.whoCanMessage
             mode: panel.settings.messageMode
             onChosen: (mode) => panel.security.startSetPrivacyMode("message", mode)
@@ -64,7 +72,7 @@ SoftPanel {
     SwitchRow {
         objectName: "allowServiceMessages"
         width: parent.width
-        appState: panel.appState
+        colors: panel.colors
         enabled: !panel.security.privacyBusy
         title: panel.texts.allowServiceMessages
         subtitle: panel.texts.allowServiceMessagesHint
@@ -84,7 +92,9 @@ SoftPanel {
             required property var modelData
 
             width: panel.width - 32
-            appState: panel.appState
+            colors: panel.colors
+            security: panel.security
+            texts: panel.texts
             kind: modelData.kind
             title: panel.texts[modelData.title]
             ids: panel.settings ? panel.security.privacyList(modelData.kind) : []

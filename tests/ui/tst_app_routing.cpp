@@ -10,9 +10,9 @@
 #include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -101,9 +101,8 @@ void AppRoutingTest::theWindowShowsTheSplashThenTheApp()
     QCOMPARE(engine.rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     QVERIFY(window);
-    const auto named = [&](const QString &name) {
-        return window->findChildren<QQuickItem *>(name);
-    };
+    const auto named
+        = [&](const QString &name) { return window->findChildren<QQuickItem *>(name); };
     QCOMPARE(named(QStringLiteral("bootSplash")).size(), 1);
     QTRY_COMPARE(named(QStringLiteral("onboardingFlow")).size(), 1);
     QTRY_COMPARE(named(QStringLiteral("bootSplash")).size(), 0);
@@ -181,6 +180,9 @@ void AppRoutingTest::offlineLineWhileTheServerCannotBeAsked()
     auto *text = app.offlineBanner()->findChild<QQuickItem *>(QStringLiteral("offlineBannerText"));
     QCOMPARE(text->property("text").toString(), app.state->offlineNotice());
     QVERIFY(text->height() > 0);
+    // The banner's panel, built once shown, keeps following the palette.
+    app.state->appearance()->setPalette(Palette::moon());
+    QTRY_COMPARE(text->property("color").value<QColor>().rgb(), Palette::moon().text.rgb());
 
     serverDown = false;
     QTRY_COMPARE_WITH_TIMEOUT(app.homeScreen(), QStringLiteral("veluntShell"), 10000);

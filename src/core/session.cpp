@@ -13,6 +13,7 @@ VeluntSession::VeluntSession(std::shared_ptr<VeluntPlatform> platform, QObject *
             return m_sessionStore.saveSession(std::move(deviceId), std::move(pair));
         },
         [this] { return m_sessionStore.clearSession(); }, this);
+    m_texts = new VeluntTexts(m_language, this);
 }
 
 std::optional<QString> VeluntSession::currentUserId() const
@@ -46,8 +47,14 @@ QString VeluntSession::t(const QString &key) const
     return veluntTranslate(m_language, key);
 }
 
-void VeluntSession::setLanguage(const QString &code)
+void VeluntSession::adoptLanguage(const QString &code)
 {
     m_language = code;
+    m_texts->setLanguage(code);
+}
+
+void VeluntSession::setLanguage(const QString &code)
+{
+    adoptLanguage(code);
     notifyListeners();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store.h"
+#include "core/texts.h"
 #include "core/velunt_platform.h"
 #include "core/velunt_user.h"
 #include "services/session_store.h"
@@ -26,6 +27,8 @@ class VeluntSession : public VeluntStore
     Q_PROPERTY(QString language READ language NOTIFY viewChanged)
     Q_PROPERTY(QString profileName READ profileName NOTIFY viewChanged)
     Q_PROPERTY(QString profileHandle READ profileHandle NOTIFY viewChanged)
+    // The texts of the current language, for views to bind to.
+    Q_PROPERTY(VeluntTexts *texts READ texts CONSTANT)
 
 public:
     explicit VeluntSession(std::shared_ptr<VeluntPlatform> platform, QObject *parent = nullptr);
@@ -41,11 +44,14 @@ public:
     QString language() const { return m_language; }
     QString profileName() const;
     QString profileHandle() const;
+    VeluntTexts *texts() const { return m_texts; }
 
     // These change the session without telling listeners; the caller does.
     void setTokens(std::optional<TokenPair> tokens) { m_tokens = std::move(tokens); }
     void setUser(std::optional<VeluntUser> user) { m_user = std::move(user); }
-    void adoptLanguage(const QString &code) { m_language = code; }
+    // The texts follow the language at once; the language property waits for
+    // the caller's notification.
+    void adoptLanguage(const QString &code);
     // Sets the user and keeps their record beside the tokens, so that a start
     // without network can still show who is signed in.
     QCoro::Task<> rememberUser(VeluntUser user);
@@ -59,6 +65,7 @@ private:
     std::shared_ptr<VeluntPlatform> m_platform;
     VeluntSessionStore m_sessionStore;
     VeluntApi *m_api = nullptr;
+    VeluntTexts *m_texts = nullptr;
     std::optional<TokenPair> m_tokens;
     std::optional<VeluntUser> m_user;
     QString m_language = QStringLiteral("ru");

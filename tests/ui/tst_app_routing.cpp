@@ -178,6 +178,9 @@ void AppRoutingTest::offlineLineWhileTheServerCannotBeAsked()
     auto *text = app.offlineBanner()->findChild<QQuickItem *>(QStringLiteral("offlineBannerText"));
     QCOMPARE(text->property("text").toString(), app.state->offlineNotice());
     QVERIFY(text->height() > 0);
+    // The banner's panel, built once shown, keeps following the palette.
+    app.state->appearance()->setPalette(Palette::moon());
+    QTRY_COMPARE(text->property("color").value<QColor>().rgb(), Palette::moon().text.rgb());
 
     serverDown = false;
     QTRY_COMPARE_WITH_TIMEOUT(app.homeScreen(), QStringLiteral("veluntShell"), 10000);

@@ -12,11 +12,28 @@ const QByteArray callArea = R"(
 import QtQuick
 import Velunt
 Column {
+    id: area
     required property VeluntState appState
     property string chatId: "chat-1"
     spacing: 8
-    CallControlStrip { width: parent.width; appState: parent.appState; chatId: parent.chatId }
-    CallMediaPreview { width: parent.width; appState: parent.appState }
+    CallControlStrip {
+        width: parent.width
+        calls: area.appState.calls
+        colors: area.appState.appearance.palette
+        cornerRadius: area.appState.appearance.cornerRadius
+        motionScale: area.appState.appearance.motionScale
+        feedback: area.appState.appearance
+        texts: area.appState.session.texts
+        chatId: area.chatId
+    }
+    CallMediaPreview {
+        width: parent.width
+        media: area.appState.calls.callMedia
+        colors: area.appState.appearance.palette
+        cornerRadius: area.appState.appearance.cornerRadius
+        motionScale: area.appState.appearance.motionScale
+        texts: area.appState.session.texts
+    }
 }
 )";
 
@@ -80,6 +97,8 @@ const QByteArray lonelyTile = R"(
 import QtQuick
 import Velunt
 RtcTile {
+    required property VeluntState appState
+    cornerRadius: appState.appearance.cornerRadius
     width: 320
     height: 180
 }
@@ -136,6 +155,12 @@ private slots:
         QVERIFY(!shown(scene, "callMicButton") && !shown(scene, "audioCallButton"));
         QCOMPARE(textOf(scene.find("callNotice")), t("incomingCall"));
         saveScreenshot(scene, QStringLiteral("call-strip-ringing"));
+        // The strip follows a language chosen while the call rings.
+        scene.state->session()->setLanguage(QStringLiteral("en"));
+        QCOMPARE(textOf(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel"))),
+            QStringLiteral("Call: ringing"));
+        QCOMPARE(
+            scene.find("leaveCallButton")->property("tooltip").toString(), QStringLiteral("Leave"));
         // Another chat's strip does not claim the invitation.
         scene.root->setProperty("chatId", QStringLiteral("chat-2"));
         QVERIFY(waitUntil([&] { return shown(scene, "audioCallButton"); }));

@@ -64,12 +64,17 @@ DemoRichRange spoiler(qint64 start, qint64 end)
 
 // The chats screen alone in a window, on a state whose server answers every
 // request with an empty list (an empty object for the user), so nothing leaves
-// the loopback. Signed out, sends and forwards stay local.
+// the loopback. Signed out, sends and forwards stay local; signed in, a sent
+// message may be refused.
 struct ChatsView
 {
-    CannedServer server { [](const RecordedRequest &request) {
+    bool refuseMessages = false;
+    CannedServer server { [this](const RecordedRequest &request) {
         if (request.path.startsWith(QLatin1String("/api/auth/me")))
             return CannedAnswer { 200, "{}", {}, 0 };
+        if (refuseMessages && request.method == "POST"
+            && request.path.endsWith(QLatin1String("/messages")))
+            return CannedAnswer { 400, R"({"detail":"message_too_long"})", {}, 0 };
         return CannedAnswer { 200, "[]", {}, 0 };
     } };
     TestPlatform platform;
@@ -181,6 +186,7 @@ private Q_SLOTS:
     void swipeRepliesInItsDirectionOnly_data();
     void swipeRepliesInItsDirectionOnly();
     void spoilersStayRevealedPerMessage();
+    void aRefusedMessageIsSentAgainOrDropped();
     void forwardNeedsAChosenChat();
     void previewsHideSpoilers();
     void selectionBindsTheOpenChatOncePerChange();
@@ -396,6 +402,32 @@ void ChatsUiTest::spoilersStayRevealedPerMessage()
     // A second tap hides it again.
     chats.click(chats.find(QStringLiteral("spoiler_s1_1")));
     QTRY_VERIFY(!revealed(1));
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// The bubble's Retry and Delete reach the chat's outbox.
+void ChatsUiTest::aRefusedMessageIsSentAgainOrDropped()
+{
+    QmlWarningGuard guard;
+    ChatsView chats(twoChats(), true);
+    chats.refuseMessages = true;
+    QVERIFY(chats.show());
+    const QString posts = QStringLiteral("/api/chats/c1/messages");
+    chats.state->chats()->startSendChatMessage(
+        QStringLiteral("c1"), QString(), QStringLiteral("The whole chapter"));
+    QTRY_COMPARE(chats.server.count(posts), 1);
+    const QString id = chats.messagesOf(0).last().id;
+    QTRY_VERIFY(
+        chats.bubble(id) && findItem(chats.bubble(id), QStringLiteral("retryUnsent"))->isVisible());
+
+    chats.click(findItem(chats.bubble(id), QStringLiteral("retryUnsent")));
+    QTRY_COMPARE(chats.server.count(posts), 2);
+    QTRY_VERIFY(findItem(chats.bubble(id), QStringLiteral("deleteUnsent"))->isVisible());
+
+    chats.click(findItem(chats.bubble(id), QStringLiteral("deleteUnsent")));
+    QTRY_VERIFY(!chats.bubble(id));
+    QCOMPARE(chats.messagesOf(0).last().id, QStringLiteral("m2"));
+    QCOMPARE(chats.server.count(posts), 2);
     QCOMPARE(guard.warnings(), QStringList());
 }
 

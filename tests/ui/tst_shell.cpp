@@ -332,11 +332,11 @@ void ShellTest::chatsBadgeSumsUnread()
     QQuickItem *badge = app.find(QStringLiteral("navBadge_chats"));
     QVERIFY(badge);
     QTRY_VERIFY(badge->isVisible());
-    QCOMPARE(badge->property("count").toInt(), 7);
+    QQuickItem *item = app.navItem(QStringLiteral("chats"));
+    QCOMPARE(item->property("badgeCount").toInt(), 7);
     QCOMPARE(
         QAccessible::queryAccessibleInterface(badge)->text(QAccessible::Name), QStringLiteral("7"));
     // 8 below the item's top edge and 8 from its right edge in a rail.
-    QQuickItem *item = app.navItem(QStringLiteral("chats"));
     const QRectF itemRect = sceneRect(item);
     const QRectF badgeRect = sceneRect(badge);
     QCOMPARE(badgeRect.top(), itemRect.top() + 4 + 8);
@@ -509,7 +509,8 @@ ScreenFrame {
     icon: "cloud"
     action: SoftButton {
         objectName: "frameAction"
-        appState: frame.appState
+        colors: frame.appState.appearance.palette
+        feedback: frame.appState.appearance
         label: "Upload several files to the cloud"
         icon: "upload"
     }
@@ -547,26 +548,40 @@ Item {
     required property VeluntState appState
     property int presses: 0
     function showMessage(text) { snack.show(text) }
+    readonly property AppearanceStore appearance: appState.appearance
     Column {
         SoftSheet {
-            appState: root.appState
+            colors: root.appearance.palette
+            cornerRadius: root.appearance.cornerRadius
             width: 320
             SoftPanel {
-                appState: root.appState
+                colors: root.appearance.palette
+                cornerRadius: root.appearance.cornerRadius
                 width: parent.width
-                BadgePill { text: "Live"; color: root.appState.appearance.palette.tertiary }
+                BadgePill { text: "Live"; color: root.appearance.palette.tertiary }
             }
         }
         SoftButton {
             objectName: "button"
-            appState: root.appState
+            colors: root.appearance.palette
+            feedback: root.appearance
             label: "Save"
             icon: "save"
             onPressed: root.presses++
         }
-        ChatWallpaperPolicyPill { appState: root.appState; width: 320 }
+        ChatWallpaperPolicyPill {
+            colors: root.appearance.palette
+            scope: root.appearance.chatWallpaperScope
+            keepPersonal: root.appearance.keepPersonalChatWallpaper
+            width: 320
+        }
     }
-    VeluntSnackBar { id: snack; objectName: "snack"; appState: root.appState }
+    VeluntSnackBar {
+        id: snack
+        objectName: "snack"
+        colors: root.appearance.palette
+        cornerRadius: root.appearance.cornerRadius
+    }
 })"),
         QSize(420, 820));
     QVERIFY(views.root());

@@ -1,5 +1,6 @@
 // Each area notifies its own bindings: a burst of chat events re-evaluates no
-// appearance binding, and a palette change re-evaluates no chat-list binding.
+// appearance binding, a palette change re-evaluates no chat-list binding, and a
+// language change re-evaluates only the bindings of texts that changed.
 #include "app/velunt_state.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
@@ -27,7 +28,7 @@ public:
 namespace {
 
 // Bindings as screens write them: the palette, a chat list row count and badge,
-// the language.
+// two texts.
 const QByteArray bindings = R"(
 import QtQuick
 import Velunt
@@ -39,6 +40,9 @@ Item {
     readonly property var chatRows: counter.seen("chats", appState.chats.chats.count)
     readonly property var chatUnread: counter.seen("unread", appState.chats.chatUnreadCount)
     readonly property var notice: counter.seen("notice", appState.chats.chatsNotice)
+    readonly property var texts: appState.session.texts
+    readonly property var cloudTitle: counter.seen("cloud", texts.cloud)
+    readonly property var chatsTitle: counter.seen("chatsTitle", texts.chats)
 }
 )";
 
@@ -59,6 +63,7 @@ class StoreNotificationsTest : public QObject
 private Q_SLOTS:
     void chatEventsLeaveAppearanceBindingsAlone();
     void paletteChangeLeavesChatBindingsAlone();
+    void languageChangeReEvaluatesOnlyTextsThatChanged();
 };
 
 void StoreNotificationsTest::chatEventsLeaveAppearanceBindingsAlone()
@@ -108,6 +113,42 @@ void StoreNotificationsTest::paletteChangeLeavesChatBindingsAlone()
     QCOMPARE(counter.counts.value(QStringLiteral("chats")), 0);
     QCOMPARE(counter.counts.value(QStringLiteral("unread")), 0);
     QCOMPARE(counter.counts.value(QStringLiteral("notice")), 0);
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+void StoreNotificationsTest::languageChangeReEvaluatesOnlyTextsThatChanged()
+{
+    QmlWarningGuard guard;
+    BindingCounter counter;
+    QmlScene scene(bindings, { { QStringLiteral("counter"), QVariant::fromValue(&counter) } });
+    QVERIFY(scene.root);
+    QTRY_VERIFY(!scene.state->restoringSession());
+    QTest::qWait(50);
+    QCOMPARE(scene.root->property("cloudTitle").toString(), QStringLiteral("Файлы"));
+    counter.counts.clear();
+
+    // A code without texts of its own shows the English ones.
+    scene.state->session()->setLanguage(QStringLiteral("de"));
+    QCOMPARE(scene.root->property("cloudTitle").toString(), QStringLiteral("Files"));
+    QCOMPARE(scene.root->property("chatsTitle").toString(), QStringLiteral("Chats"));
+    QTest::qWait(50);
+    QCOMPARE(counter.counts.value(QStringLiteral("cloud")), 1);
+    QCOMPARE(counter.counts.value(QStringLiteral("chatsTitle")), 1);
+    QCOMPARE(counter.counts.value(QStringLiteral("palette")), 0);
+    QCOMPARE(counter.counts.value(QStringLiteral("chats")), 0);
+
+    // English itself: the language changes, the texts do not.
+    counter.counts.clear();
+    scene.state->session()->setLanguage(QStringLiteral("en"));
+    QTRY_COMPARE(scene.state->session()->language(), QStringLiteral("en"));
+    QTest::qWait(50);
+    QCOMPARE(counter.counts.value(QStringLiteral("cloud")), 0);
+    QCOMPARE(counter.counts.value(QStringLiteral("chatsTitle")), 0);
+    QCOMPARE(scene.root->property("cloudTitle").toString(), QStringLiteral("Files"));
+
+    // The signed-in user's language takes over the texts the same way.
+    scene.state->session()->adoptLanguage(QStringLiteral("ru"));
+    QCOMPARE(scene.root->property("cloudTitle").toString(), QStringLiteral("Файлы"));
     QCOMPARE(guard.warnings(), QStringList());
 }
 

@@ -60,7 +60,10 @@ struct WallpaperScene : QmlScene
 const QByteArray appWallpaper = R"(
 import QtQuick
 import Velunt
-VeluntWallpaper {}
+VeluntWallpaper {
+    required property VeluntState appState
+    appearance: appState.appearance
+}
 )";
 
 // The chat room's arguments: its own preset and image, and its own veil.
@@ -68,6 +71,8 @@ const QByteArray chatWallpaper = R"(
 import QtQuick
 import Velunt
 VeluntWallpaper {
+    required property VeluntState appState
+    appearance: appState.appearance
     preset: appState.appearance.chatWallpaperPreset
     imagePath: appState.appearance.customChatWallpaperPath
     overlayOpacity: appState.appearance.palette.dark ? 0.34 : 0.24

@@ -63,7 +63,7 @@ Item {
 
     VeluntWallpaper {
         anchors.fill: parent
-        appState: root.appState
+        appearance: root.appState.appearance
     }
 
     Flickable {
@@ -82,7 +82,8 @@ Item {
             id: panel
 
             objectName: "authPanel"
-            appState: root.appState
+            colors: root.appState.appearance.palette
+            cornerRadius: root.appState.appearance.cornerRadius
             width: Math.min(560, scroller.width - 2 * adaptive.gutter)
             x: (scroller.width - width) / 2
             y: Math.max(scroller.margin, (scroller.height - height) / 2)
@@ -119,7 +120,8 @@ Item {
             SegmentedChoice {
                 objectName: "authMode"
                 width: parent.width
-                appState: root.appState
+                colors: root.appState.appearance.palette
+                feedback: root.appState.appearance
                 current: form.mode
                 options: [
                     { "value": "register", "label": "Register", "icon": "person_add" },
@@ -133,7 +135,8 @@ Item {
 
                 objectName: "emailField"
                 width: parent.width
-                appState: root.appState
+                colors: root.appState.appearance.palette
+                cornerRadius: root.appState.appearance.cornerRadius
                 label: "Email"
                 icon: "alternate_email"
                 onAccepted: root.submit()
@@ -144,7 +147,8 @@ Item {
 
                 objectName: "passwordField"
                 width: parent.width
-                appState: root.appState
+                colors: root.appState.appearance.palette
+                cornerRadius: root.appState.appearance.cornerRadius
                 label: "Password"
                 icon: "lock"
                 obscure: true
@@ -157,7 +161,8 @@ Item {
                 objectName: "confirmField"
                 width: parent.width
                 visible: !root.login
-                appState: root.appState
+                colors: root.appState.appearance.palette
+                cornerRadius: root.appState.appearance.cornerRadius
                 label: "Confirm password"
                 icon: "verified"
                 obscure: true
@@ -182,7 +187,8 @@ Item {
                     objectName: "emailCodeField"
                     width: codeRow.stacked ? codeRow.width : codeRow.width - codeButton.width - codeRow.spacing
                     visible: !root.login
-                    appState: root.appState
+                    colors: root.appState.appearance.palette
+                    cornerRadius: root.appState.appearance.cornerRadius
                     label: "Email code"
                     icon: "pin"
                     onAccepted: root.submit()
@@ -194,7 +200,8 @@ Item {
                     objectName: "secondFactorField"
                     width: emailCodeField.width
                     visible: root.login
-                    appState: root.appState
+                    colors: root.appState.appearance.palette
+                    cornerRadius: root.appState.appearance.cornerRadius
                     label: "2FA email code or TOTP"
                     icon: "shield"
                     onAccepted: root.submit()
@@ -206,7 +213,8 @@ Item {
                     objectName: "sendCodeButton"
                     width: codeRow.stacked ? codeRow.width : Math.max(implicitWidth, 132)
                     height: codeRow.stacked ? 44 : 60
-                    appState: root.appState
+                    colors: root.appState.appearance.palette
+                    feedback: root.appState.appearance
                     label: form.codeButtonCaption
                     icon: "mail"
                     // Inert while the countdown runs (the form ignores presses then).
@@ -255,7 +263,7 @@ Item {
                     anchors.leftMargin: -8
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, parent.width - mainButton.width - 4)
-                    appState: root.appState
+                    tint: root.appState.appearance.palette.primary
                     text: "Forgot password"
                     onClicked: root.openPasswordReset()
                 }
@@ -267,7 +275,8 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(implicitWidth, 132)
-                    appState: root.appState
+                    colors: root.appState.appearance.palette
+                    feedback: root.appState.appearance
                     label: root.appState.account.authBusy ? "Please wait" : root.login ? "Enter" : "Create"
                     icon: root.login ? "login" : "arrow_forward"
                     opacity: root.appState.account.authBusy ? 0.72 : 1
@@ -286,6 +295,7 @@ Item {
     VeluntSnackBar {
         id: snackBar
 
-        appState: root.appState
+        colors: root.appState.appearance.palette
+        cornerRadius: root.appState.appearance.cornerRadius
     }
 }

@@ -16,7 +16,7 @@ Item {
 
     VeluntWallpaper {
         anchors.fill: parent
-        appState: splash.appState
+        appearance: splash.appState.appearance
         preset: splash.appState.appearance.wallpaperPreset
         imagePath: splash.appState.appearance.customWallpaperPath
         overlayOpacity: splash.colorScheme.dark ? 0.36 : 0.18
@@ -27,7 +27,9 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 16
-        appState: splash.appState
+        colors: splash.appState.appearance.palette
+        cornerRadius: splash.appState.appearance.cornerRadius
+        text: splash.appState.offlineNotice
     }
 
     // The logo in its soft circle and the progress bar, drawn as one picture.

@@ -8,12 +8,12 @@ import Velunt
 AbstractButton {
     id: chip
 
-    required property VeluntState appState
+    required property palette colors
     property bool selected
     property string glyph
 
-    readonly property color primary: appState.appearance.palette.primary
-    readonly property color textColor: appState.appearance.palette.text
+    readonly property color primary: colors.primary
+    readonly property color textColor: colors.text
 
     implicitWidth: implicitContentWidth + 28
     implicitHeight: 40
@@ -29,7 +29,7 @@ AbstractButton {
     background: Rectangle {
         radius: height / 2
         color: chip.selected ? Qt.alpha(chip.primary, 0.18)
-                             : Qt.alpha(chip.appState.appearance.palette.background, chip.hovered ? 0.9 : 0.58)
+                             : Qt.alpha(chip.colors.background, chip.hovered ? 0.9 : 0.58)
         border.width: chip.visualFocus ? 2 : 1
         border.color: chip.selected || chip.visualFocus ? chip.primary : Qt.alpha(chip.textColor, 0.14)
 

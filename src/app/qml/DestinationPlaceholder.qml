@@ -7,15 +7,10 @@ import Velunt
 ScreenFrame {
     id: page
 
+    readonly property var texts: appState.session.texts
     property string destinationId
 
-    // A C++ call is re-run only when an argument changes; the language is
-    // passed so the title follows it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
-
-    title: translate(destinationId, appState.session.language)
+    title: texts[destinationId]
     icon: {
         for (const entry of appState.appearance.tabOrder) {
             if (entry.id === destinationId)
@@ -39,13 +34,14 @@ ScreenFrame {
 
                 required property int index
 
-                appState: page.appState
+                colors: page.appState.appearance.palette
+                cornerRadius: page.appState.appearance.cornerRadius
 
                 Row {
                     spacing: 14
 
                     SoftIcon {
-                        appState: page.appState
+                        tint: page.appState.appearance.palette.primary
                         icon: page.icon
                         opacity: 0.7
                     }

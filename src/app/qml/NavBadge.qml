@@ -1,20 +1,20 @@
 import QtQuick
 import Velunt
 
-// The count on a navigation item: "99+" from 100 on.
+// The count on a navigation item, as the text its owner gives ("99+" from 100 on).
 Rectangle {
     id: badge
 
-    required property VeluntState appState
-    property int count
+    required property palette colors
+    property string text
 
-    readonly property color surface: appState.appearance.palette.surface
+    readonly property color surface: colors.surface
 
     // The border is drawn inside, so it adds to the text padding (5 across, 2 down).
     implicitWidth: label.implicitWidth + 10 + 2 * border.width
     implicitHeight: label.implicitHeight + 4 + 2 * border.width
     radius: height / 2
-    color: appState.appearance.palette.tertiary
+    color: colors.tertiary
     border.width: 1.4
     border.color: surface
     Accessible.role: Accessible.StaticText
@@ -27,7 +27,7 @@ Rectangle {
         id: label
 
         anchors.centerIn: parent
-        text: badge.appState.navBadgeText(badge.count)
+        text: badge.text
         color: badge.surface
         font.pixelSize: 9
         font.weight: Font.Black

@@ -2,15 +2,17 @@ import QtQuick
 import Velunt
 
 // Says that the server cannot confirm the session right now and that the app
-// keeps trying on its own; takes no room at all while the server answers.
+// keeps trying on its own; takes no room at all while there is no notice.
 Item {
     id: banner
 
     objectName: "offlineBanner"
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
+    // The notice; empty while the server answers.
+    property string text
 
-    readonly property string text: appState.offlineNotice
     readonly property bool shown: text !== ""
 
     visible: shown
@@ -29,10 +31,15 @@ Item {
         active: banner.shown
         function build() {
             if (active && !item)
-                setSource("OfflineBannerPanel.qml", { "appState": banner.appState, "text": banner.text })
+                setSource("OfflineBannerPanel.qml", { "colors": banner.colors, "cornerRadius": banner.cornerRadius,
+                                                      "text": banner.text })
         }
         onActiveChanged: build()
         Component.onCompleted: build()
-        onLoaded: item.text = Qt.binding(() => banner.text)
+        onLoaded: {
+            item.colors = Qt.binding(() => banner.colors)
+            item.cornerRadius = Qt.binding(() => banner.cornerRadius)
+            item.text = Qt.binding(() => banner.text)
+        }
     }
 }

@@ -16,7 +16,7 @@ SoftPanel {
 
             anchors.verticalCenter: parent.verticalCenter
             icon: "cloud_off"
-            color: panel.appState.appearance.palette.primary
+            color: panel.colors.primary
         }
 
         Text {
@@ -29,7 +29,7 @@ SoftPanel {
             anchors.verticalCenter: parent.verticalCenter
             text: panel.text
             wrapMode: Text.Wrap
-            color: Qt.alpha(panel.appState.appearance.palette.text, 0.72)
+            color: Qt.alpha(panel.colors.text, 0.72)
             font.pixelSize: 14
             font.weight: Font.Bold
             Accessible.role: Accessible.StaticText

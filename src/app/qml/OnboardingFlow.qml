@@ -12,16 +12,11 @@ Item {
     objectName: "onboardingFlow"
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
 
     readonly property int page: pages.currentIndex
     readonly property bool lastPage: page === pages.count - 1
     readonly property real margin: adaptive.gutter
-
-    // A call into C++ is re-run only when an argument changes: the language is
-    // passed so every text follows it.
-    function tr(key, language) {
-        return appState.session.t(key)
-    }
 
     // Glides to a page over 360 ms (ease-out cubic), then makes it current.
     function goTo(index) {
@@ -38,7 +33,7 @@ Item {
             return
         }
         goTo(pages.count - 1)
-        snackBar.show(tr("legalRequired", appState.session.language))
+        snackBar.show(texts.legalRequired)
     }
 
     function next() {
@@ -47,7 +42,7 @@ Item {
         else if (appState.account.legalAccepted())
             appState.account.finishOnboarding()
         else
-            snackBar.show(tr("legalRequired", appState.session.language))
+            snackBar.show(texts.legalRequired)
     }
 
     VeluntAdaptive {
@@ -67,7 +62,7 @@ Item {
 
     VeluntWallpaper {
         anchors.fill: parent
-        appState: root.appState
+        appearance: root.appState.appearance
     }
 
     Item {
@@ -93,8 +88,9 @@ Item {
             objectName: "onboardingSkip"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            appState: root.appState
-            label: root.tr("skip", root.appState.session.language)
+            colors: root.appState.appearance.palette
+            feedback: root.appState.appearance
+            label: root.texts.skip
             icon: "skip_next"
             onPressed: root.skip()
         }
@@ -130,15 +126,16 @@ Item {
 
         OnboardingPanel {
             objectName: "onboardingPage0"
-            appState: root.appState
+            colors: root.appState.appearance.palette
             icon: "cloud"
-            title: root.tr("welcome", root.appState.session.language)
+            title: root.texts.welcome
 
             SegmentedChoice {
                 objectName: "language"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, 260)
-                appState: root.appState
+                colors: root.appState.appearance.palette
+                feedback: root.appState.appearance
                 current: root.appState.session.language
                 options: [
                     { "value": "ru", "label": "RU" },
@@ -149,37 +146,39 @@ Item {
 
             PreviewPhone {
                 anchors.horizontalCenter: parent.horizontalCenter
-                appState: root.appState
+                appearance: root.appState.appearance
             }
         }
 
         OnboardingPanel {
             objectName: "onboardingPage1"
-            appState: root.appState
+            colors: root.appState.appearance.palette
             icon: "palette"
-            title: root.tr("colors", root.appState.session.language)
+            title: root.texts.colors
 
             PalettePicker {
                 width: parent.width
-                appState: root.appState
+                appearance: root.appState.appearance
             }
 
             WallpaperPicker {
                 width: parent.width
-                appState: root.appState
+                appearance: root.appState.appearance
+                texts: root.texts
             }
         }
 
         OnboardingPanel {
             objectName: "onboardingPage2"
-            appState: root.appState
+            colors: root.appState.appearance.palette
             icon: "keyboard"
-            title: root.tr("input", root.appState.session.language)
+            title: root.texts.input
 
             InputModePicker {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, 460)
-                appState: root.appState
+                appearance: root.appState.appearance
+                texts: root.texts
             }
         }
 
@@ -190,9 +189,9 @@ Item {
             readonly property real tileWidth: contentWidth >= 2 * 380 + 16 ? (contentWidth - 16) / 2 : contentWidth
 
             objectName: "onboardingPage3"
-            appState: root.appState
+            colors: root.appState.appearance.palette
             icon: "auto_fix_high"
-            title: root.tr("customize", root.appState.session.language)
+            title: root.texts.customize
 
             Flow {
                 width: parent.width
@@ -201,12 +200,16 @@ Item {
                 BuilderPreview {
                     objectName: "onboardingBuilder"
                     width: lastPanel.tileWidth
-                    appState: root.appState
+                    appearance: root.appState.appearance
+                    texts: root.texts
                 }
 
                 LegalConsentPanel {
                     width: lastPanel.tileWidth
-                    appState: root.appState
+                    colors: root.appState.appearance.palette
+                    cornerRadius: root.appState.appearance.cornerRadius
+                    account: root.appState.account
+                    texts: root.texts
                 }
             }
         }
@@ -236,7 +239,7 @@ Item {
         PageDots {
             objectName: "pageDots"
             anchors.verticalCenter: parent.verticalCenter
-            appState: root.appState
+            tint: root.appState.appearance.palette.primary
             count: pages.count
             current: root.page
         }
@@ -245,9 +248,10 @@ Item {
             objectName: "onboardingNext"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            appState: root.appState
-            label: root.lastPage ? root.tr("start", root.appState.session.language)
-                                 : root.tr("continue", root.appState.session.language)
+            colors: root.appState.appearance.palette
+            feedback: root.appState.appearance
+            label: root.lastPage ? root.texts.start
+                                 : root.texts["continue"]
             icon: root.lastPage ? "favorite" : "arrow_forward"
             onPressed: root.next()
         }
@@ -256,7 +260,8 @@ Item {
     VeluntSnackBar {
         id: snackBar
 
-        appState: root.appState
+        colors: root.appState.appearance.palette
+        cornerRadius: root.appState.appearance.cornerRadius
         spaceBelow: bottomRow.height + 2 * root.margin
     }
 }

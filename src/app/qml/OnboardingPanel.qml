@@ -8,7 +8,7 @@ import Velunt
 Item {
     id: panel
 
-    required property VeluntState appState
+    required property palette colors
     property string icon
     property string title
     // The widest the column grows.
@@ -39,7 +39,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 icon: panel.icon
                 size: 54
-                color: panel.appState.appearance.palette.primary
+                color: panel.colors.primary
             }
 
             Item {
@@ -54,7 +54,7 @@ Item {
                     text: panel.title
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    color: panel.appState.appearance.palette.text
+                    color: panel.colors.text
                     font.pixelSize: 34
                     font.weight: Font.Bold
                     Accessible.role: Accessible.Heading
@@ -63,7 +63,7 @@ Item {
 
                 TitleHalo {
                     title: titleText
-                    pageColor: panel.appState.appearance.palette.background
+                    pageColor: panel.colors.background
                 }
             }
 

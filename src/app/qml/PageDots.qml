@@ -1,13 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Velunt
 
 // Where the user is in a run of pages: one dot per page, the current one a
-// wide primary pill, the others small and faint. Changes glide over 260 ms.
+// wide pill of its tint (the palette's primary colour), the others small and
+// faint. Changes glide over 260 ms.
 Row {
     id: dots
 
-    required property VeluntState appState
+    required property color tint
     property int count: 0
     property int current: 0
 
@@ -27,7 +27,7 @@ Row {
             width: active ? 32 : 10
             height: 10
             radius: height / 2
-            color: Qt.alpha(dots.appState.appearance.palette.primary, active ? 1 : 0.22)
+            color: Qt.alpha(dots.tint, active ? 1 : 0.22)
 
             Behavior on width { NumberAnimation { duration: 260; easing.type: Easing.OutCubic } }
             Behavior on color { ColorAnimation { duration: 260 } }

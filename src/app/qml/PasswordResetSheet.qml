@@ -75,7 +75,8 @@ Popup {
 
             objectName: "passwordResetPanel"
             width: sheet.width
-            appState: sheet.appState
+            colors: sheet.appState.appearance.palette
+            cornerRadius: sheet.appState.appearance.cornerRadius
             Accessible.role: Accessible.Dialog
             Accessible.name: "Password recovery"
 
@@ -85,7 +86,7 @@ Popup {
 
                 SoftIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    appState: sheet.appState
+                    tint: sheet.appState.appearance.palette.primary
                     icon: "lock_reset"
                 }
 
@@ -107,7 +108,8 @@ Popup {
 
                 objectName: "resetEmailField"
                 width: parent.width
-                appState: sheet.appState
+                colors: sheet.appState.appearance.palette
+                cornerRadius: sheet.appState.appearance.cornerRadius
                 label: "Email"
                 icon: "alternate_email"
             }
@@ -121,7 +123,8 @@ Popup {
 
                     objectName: "resetCodeField"
                     width: parent.width - codeButton.width - 10
-                    appState: sheet.appState
+                    colors: sheet.appState.appearance.palette
+                    cornerRadius: sheet.appState.appearance.cornerRadius
                     label: "Code"
                     icon: "pin"
                 }
@@ -133,7 +136,8 @@ Popup {
                     anchors.right: parent.right
                     width: Math.max(implicitWidth, 132)
                     height: parent.height
-                    appState: sheet.appState
+                    colors: sheet.appState.appearance.palette
+                    feedback: sheet.appState.appearance
                     label: form.codeButtonCaption
                     icon: "mail"
                     opacity: form.cooldown.running ? 0.62 : 1
@@ -146,7 +150,8 @@ Popup {
 
                 objectName: "newPasswordField"
                 width: parent.width
-                appState: sheet.appState
+                colors: sheet.appState.appearance.palette
+                cornerRadius: sheet.appState.appearance.cornerRadius
                 label: "New password"
                 icon: "key"
                 obscure: true
@@ -157,7 +162,8 @@ Popup {
 
                 objectName: "resetConfirmField"
                 width: parent.width
-                appState: sheet.appState
+                colors: sheet.appState.appearance.palette
+                cornerRadius: sheet.appState.appearance.cornerRadius
                 label: "Confirm password"
                 icon: "verified"
                 obscure: true
@@ -186,7 +192,8 @@ Popup {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(implicitWidth, 112)
-                    appState: sheet.appState
+                    colors: sheet.appState.appearance.palette
+                    feedback: sheet.appState.appearance
                     label: "Reset"
                     icon: "check"
                     opacity: form.busy ? 0.72 : 1
@@ -202,7 +209,8 @@ Popup {
 
         objectName: "resetSnackBar"
         z: 1
-        appState: sheet.appState
+        colors: sheet.appState.appearance.palette
+        cornerRadius: sheet.appState.appearance.cornerRadius
         // Above the sheet when there is room, so it never hides the buttons.
         spaceBelow: sheet.height + 12 < (parent ? parent.height - 80 : 0) ? sheet.height + 12 : 16
     }

@@ -8,12 +8,12 @@ import Velunt
 AbstractButton {
     id: button
 
-    required property VeluntState appState
+    required property palette colors
     property bool filled: false
 
-    readonly property color primary: appState.appearance.palette.primary
+    readonly property color primary: colors.primary
     // Dark palettes have a light primary: the label takes the page colour.
-    readonly property color onPrimary: appState.appearance.palette.dark ? appState.appearance.palette.background : "#ffffff"
+    readonly property color onPrimary: colors.dark ? colors.background : "#ffffff"
 
     implicitWidth: implicitContentWidth + 32
     implicitHeight: 44
@@ -30,7 +30,7 @@ AbstractButton {
         color: button.filled ? Qt.lighter(button.primary, button.pressed ? 0.9 : button.hovered ? 1.06 : 1)
                              : Qt.alpha(button.primary, button.pressed ? 0.18 : button.hovered ? 0.09 : 0)
         border.width: button.visualFocus ? 2 : button.filled ? 0 : 1
-        border.color: button.visualFocus ? button.appState.appearance.palette.text : Qt.alpha(button.primary, 0.55)
+        border.color: button.visualFocus ? button.colors.text : Qt.alpha(button.primary, 0.55)
     }
 
     contentItem: Text {

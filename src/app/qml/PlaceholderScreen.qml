@@ -14,7 +14,7 @@ Item {
 
     VeluntWallpaper {
         anchors.fill: parent
-        appState: placeholder.appState
+        appearance: placeholder.appState.appearance
     }
 
     Text {

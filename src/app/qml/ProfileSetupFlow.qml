@@ -40,7 +40,7 @@ Item {
 
     VeluntWallpaper {
         anchors.fill: parent
-        appState: root.appState
+        appearance: root.appState.appearance
     }
 
     Flickable {
@@ -59,7 +59,8 @@ Item {
             id: panel
 
             objectName: "profileSetupPanel"
-            appState: root.appState
+            colors: root.appState.appearance.palette
+            cornerRadius: root.appState.appearance.cornerRadius
             width: Math.min(560, scroller.width - 2 * adaptive.gutter)
             x: (scroller.width - width) / 2
             y: Math.max(scroller.margin, (scroller.height - height) / 2)
@@ -70,7 +71,7 @@ Item {
 
                 SoftIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    appState: root.appState
+                    tint: root.appState.appearance.palette.primary
                     icon: "alternate_email"
                 }
 
@@ -92,7 +93,8 @@ Item {
 
                 objectName: "usernameField"
                 width: parent.width
-                appState: root.appState
+                colors: root.appState.appearance.palette
+                cornerRadius: root.appState.appearance.cornerRadius
                 label: "@Username"
                 icon: "badge"
                 onAccepted: root.save()
@@ -103,7 +105,8 @@ Item {
 
                 objectName: "firstNameField"
                 width: parent.width
-                appState: root.appState
+                colors: root.appState.appearance.palette
+                cornerRadius: root.appState.appearance.cornerRadius
                 label: "First name optional"
                 icon: "person"
                 onAccepted: root.save()
@@ -114,7 +117,8 @@ Item {
 
                 objectName: "lastNameField"
                 width: parent.width
-                appState: root.appState
+                colors: root.appState.appearance.palette
+                cornerRadius: root.appState.appearance.cornerRadius
                 label: "Last name optional"
                 icon: "person_outline"
                 onAccepted: root.save()
@@ -152,7 +156,8 @@ Item {
                     objectName: "profileSetupSave"
                     anchors.right: parent.right
                     width: Math.max(implicitWidth, 140)
-                    appState: root.appState
+                    colors: root.appState.appearance.palette
+                    feedback: root.appState.appearance
                     label: root.appState.account.authBusy ? "Saving" : "Continue"
                     icon: "check"
                     opacity: root.appState.account.authBusy ? 0.72 : 1

@@ -9,7 +9,8 @@ import Velunt
 Item {
     id: field
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
     property string label
     property string icon
     property bool obscure: false
@@ -19,8 +20,8 @@ Item {
     // Enter or Return in the field.
     signal accepted()
 
-    readonly property color primary: appState.appearance.palette.primary
-    readonly property color textColor: appState.appearance.palette.text
+    readonly property color primary: colors.primary
+    readonly property color textColor: colors.text
     readonly property bool raised: input.activeFocus || input.text.length > 0 || input.preeditText.length > 0
     readonly property real textLeft: icon !== "" ? 54 : 18
 
@@ -29,8 +30,8 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: Math.min(field.appState.appearance.cornerRadius, height / 2)
-        color: Qt.alpha(field.appState.appearance.palette.background, 0.58)
+        radius: Math.min(field.cornerRadius, height / 2)
+        color: Qt.alpha(field.colors.background, 0.58)
         border.width: input.activeFocus ? 2 : 1
         border.color: input.activeFocus ? field.primary : Qt.alpha(field.textColor, hover.hovered ? 0.3 : 0.16)
 

@@ -57,7 +57,7 @@ Item {
 
                 x: adaptive.gutter
                 anchors.verticalCenter: headerLine.verticalCenter
-                appState: frame.appState
+                tint: frame.appState.appearance.palette.primary
                 icon: frame.icon
             }
 

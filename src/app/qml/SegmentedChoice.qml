@@ -5,11 +5,13 @@ import Velunt
 
 // Two to four mutually exclusive choices on one soft track; the chosen one
 // sits on a tinted pill that glides between segments. Segments are named
-// "<objectName>_<value>"; mouse, Space and Enter choose. Give it a width.
+// "<objectName>_<value>"; mouse, Space and Enter choose, with the select
+// feedback. Give it a width.
 Item {
     id: choice
 
-    required property VeluntState appState
+    required property palette colors
+    required property AppearanceStore feedback
     // [{ "value": ..., "label": ..., "icon": ... }], icon optional.
     property var options: []
     property string current
@@ -35,9 +37,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: Qt.alpha(choice.appState.appearance.palette.background, 0.58)
+        color: Qt.alpha(choice.colors.background, 0.58)
         border.width: 1
-        border.color: Qt.alpha(choice.appState.appearance.palette.text, 0.1)
+        border.color: Qt.alpha(choice.colors.text, 0.1)
     }
 
     Rectangle {
@@ -47,9 +49,9 @@ Item {
         height: choice.height - 8
         radius: height / 2
         visible: choice.currentIndex >= 0
-        color: Qt.alpha(choice.appState.appearance.palette.primary, 0.18)
+        color: Qt.alpha(choice.colors.primary, 0.18)
         border.width: 1
-        border.color: Qt.alpha(choice.appState.appearance.palette.primary, 0.3)
+        border.color: Qt.alpha(choice.colors.primary, 0.3)
 
         Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
     }
@@ -68,11 +70,11 @@ Item {
                 required property int index
                 readonly property bool selected: index === choice.currentIndex
                 readonly property string glyph: modelData.icon ? modelData.icon : ""
-                readonly property color tint: selected ? choice.appState.appearance.palette.primary
-                                                       : Qt.alpha(choice.appState.appearance.palette.text, 0.72)
+                readonly property color tint: selected ? choice.colors.primary
+                                                       : Qt.alpha(choice.colors.text, 0.72)
 
                 function pick() {
-                    choice.appState.appearance.playHaptic("select")
+                    choice.feedback.playHaptic("select")
                     choice.chosen(modelData.value)
                 }
 
@@ -92,9 +94,9 @@ Item {
 
                 background: Rectangle {
                     radius: height / 2
-                    color: Qt.alpha(choice.appState.appearance.palette.text, segment.hovered && !segment.selected ? 0.05 : 0)
+                    color: Qt.alpha(choice.colors.text, segment.hovered && !segment.selected ? 0.05 : 0)
                     border.width: segment.visualFocus ? 2 : 0
-                    border.color: choice.appState.appearance.palette.primary
+                    border.color: choice.colors.primary
                 }
 
                 contentItem: Item {

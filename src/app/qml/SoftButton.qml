@@ -3,20 +3,21 @@ import Velunt
 
 // A filled pill button in the palette's primary colour: icon and label (cut
 // with an ellipsis). Mouse, Space and Enter press it; each press plays the tap
-// feedback first.
+// feedback first, through the appearance that owns it.
 Item {
     id: button
 
-    required property VeluntState appState
+    required property palette colors
+    required property AppearanceStore feedback
     property string label
     property string icon
 
     signal pressed()
 
-    readonly property color onPrimary: appState.appearance.palette.dark ? appState.appearance.palette.background : "#ffffff"
+    readonly property color onPrimary: colors.dark ? colors.background : "#ffffff"
 
     function activate() {
-        appState.appearance.playHaptic("tap")
+        feedback.playHaptic("tap")
         pressed()
     }
 
@@ -38,7 +39,7 @@ Item {
 
         anchors.fill: parent
         radius: height / 2
-        color: button.appState.appearance.palette.primary
+        color: button.colors.primary
 
         Rectangle {
             anchors.fill: parent
@@ -55,7 +56,7 @@ Item {
         radius: height / 2
         color: "transparent"
         border.width: 2
-        border.color: button.appState.appearance.palette.primary
+        border.color: button.colors.primary
         visible: button.activeFocus
     }
 

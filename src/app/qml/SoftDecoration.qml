@@ -8,14 +8,15 @@ import Velunt
 Item {
     id: decoration
 
-    required property VeluntState appState
-    property color color: appState.appearance.palette.surface
+    required property palette colors
+    required property real cornerRadius
+    property color color: colors.surface
     property real fillOpacity: 1.0
     // Fixed duration of colour and radius changes; 0 changes at once.
     property int animationDuration: 0
 
-    readonly property color primary: appState.appearance.palette.primary
-    readonly property real radius: Math.min(appState.appearance.cornerRadius, width / 2, height / 2)
+    readonly property color primary: colors.primary
+    readonly property real radius: Math.min(cornerRadius, width / 2, height / 2)
 
     SoftShadow {
         anchors.fill: fill

@@ -13,6 +13,8 @@ Item {
     objectName: "softNavBar"
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
+    readonly property palette colors: appState.appearance.palette
     property bool vertical: false
     property bool split: false
     // Space around the panel as { left, top, right, bottom }; null takes the
@@ -35,11 +37,17 @@ Item {
     readonly property real itemExtent: 56
     readonly property real groupSpacing: 12
     readonly property real groupWidth: (panel.width - 16 - groupSpacing * (groups.length - 1)) / groups.length
+    // Unread counts change inside the chat list, so the badges are recounted
+    // whenever the chats or the notifications change.
+    property int badgeRevision: 0
 
-    // A C++ call is re-run only when an argument changes; motionScale is passed
-    // so the duration follows it.
+    // Calls into C++ are re-run only when an argument changes: these take
+    // what their answer depends on, so the bindings follow it.
     function scaledDuration(baseMs, motionScale) {
         return appState.appearance.scaledDuration(baseMs)
+    }
+    function badgeCount(destinationId, revision) {
+        return appState.badgeCount(destinationId)
     }
 
     implicitWidth: marginLeft + panel.width + marginRight
@@ -47,6 +55,14 @@ Item {
 
     // Judged by the window, like every screen. (Window.width itself is not
     // updated when an item first enters a window, so go through the window.)
+    Connections {
+        target: bar.appState
+
+        function onBadgesChanged() {
+            bar.badgeRevision++
+        }
+    }
+
     VeluntAdaptive {
         id: adaptive
     }
@@ -80,7 +96,8 @@ Item {
 
         SoftDecoration {
             anchors.fill: parent
-            appState: bar.appState
+            colors: bar.colors
+            cornerRadius: bar.appState.appearance.cornerRadius
             fillOpacity: 0.88
         }
 
@@ -93,7 +110,7 @@ Item {
             width: 1.5
             height: 28
             radius: width / 2
-            color: Qt.alpha(bar.appState.appearance.palette.text, 0.14)
+            color: Qt.alpha(bar.colors.text, 0.14)
         }
 
         Grid {
@@ -121,11 +138,16 @@ Item {
                         SoftNavItem {
                             required property int modelData
 
-                            appState: bar.appState
-                            tabIndex: modelData
+                            colors: bar.colors
+                            destination: bar.appState.appearance.tabOrder[modelData]
+                            selected: modelData === bar.appState.selectedTab
+                            label: bar.texts[destination.id]
+                            badgeCount: bar.badgeCount(destination.id, bar.badgeRevision)
+                            badgeText: bar.appState.navBadgeText(badgeCount)
                             vertical: bar.vertical
                             motionMs: bar.motionMs
                             width: bar.vertical ? bar.itemExtent : bar.groupWidth / group.modelData.length
+                            onClicked: bar.appState.setTab(modelData)
                         }
                     }
                 }

@@ -4,35 +4,24 @@ import Velunt
 
 // One destination of the navigation bar: its icon in a fully rounded area,
 // tinted when selected, with the destination's badge. Click, Space or Enter
-// selects it; hovering or focusing shows its name.
+// emits clicked, for the bar to select it; hovering or focusing shows its name.
 AbstractButton {
     id: item
 
-    required property VeluntState appState
-    required property int tabIndex
+    required property palette colors
+    required property navDestinationSpec destination
+    property bool selected: false
+    // The destination's name, and its badge (none at 0).
+    property string label
+    property int badgeCount: 0
+    property string badgeText
     property bool vertical: false
     // Duration of the selection change.
     property int motionMs: 260
 
     readonly property real extent: 56
-    readonly property var destination: appState.appearance.tabOrder[tabIndex]
-    readonly property bool selected: tabIndex === appState.selectedTab
-    readonly property string label: translate(destination.id, appState.session.language)
-    // Unread counts change inside the chat list, so the badge is recounted
-    // whenever the chats or the notifications change.
-    property int stateRevision: 0
-    readonly property int badgeCount: countBadge(destination.id, stateRevision)
-    readonly property color primary: appState.appearance.palette.primary
-    readonly property color textColor: appState.appearance.palette.text
-
-    // Calls into C++ are re-run only when an argument changes: these functions
-    // take what their answer depends on, so the bindings follow it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
-    function countBadge(destinationId, revision) {
-        return appState.badgeCount(destinationId)
-    }
+    readonly property color primary: colors.primary
+    readonly property color textColor: colors.text
 
     objectName: "navItem_" + destination.id
     // In a rail each item keeps 4 free above and below.
@@ -48,17 +37,8 @@ AbstractButton {
     ToolTip.text: label
     ToolTip.delay: 450
 
-    onClicked: appState.setTab(tabIndex)
-    Keys.onReturnPressed: appState.setTab(tabIndex)
-    Keys.onEnterPressed: appState.setTab(tabIndex)
-
-    Connections {
-        target: item.appState
-
-        function onBadgesChanged() {
-            item.stateRevision++
-        }
-    }
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     background: Item {
         Rectangle {
@@ -91,8 +71,8 @@ AbstractButton {
 
     NavBadge {
         objectName: "navBadge_" + item.destination.id
-        appState: item.appState
-        count: item.badgeCount
+        colors: item.colors
+        text: item.badgeText
         visible: item.badgeCount > 0
         // 8 below the item's top; in a rail 8 from its right edge, in a wide
         // item at the same place relative to the icon.

@@ -5,7 +5,8 @@ import Velunt
 Item {
     id: panel
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
     default property alias content: body.data
 
     implicitWidth: body.implicitWidth + 32
@@ -13,7 +14,8 @@ Item {
 
     SoftDecoration {
         anchors.fill: parent
-        appState: panel.appState
+        colors: panel.colors
+        cornerRadius: panel.cornerRadius
         animationDuration: 260
     }
 

@@ -6,7 +6,8 @@ import Velunt
 Item {
     id: sheet
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
     default property alias content: body.data
 
     implicitWidth: body.implicitWidth + 2 * (14 + 18)
@@ -15,7 +16,8 @@ Item {
     SoftDecoration {
         anchors.fill: parent
         anchors.margins: 14
-        appState: sheet.appState
+        colors: sheet.colors
+        cornerRadius: sheet.cornerRadius
     }
 
     Column {

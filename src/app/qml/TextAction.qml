@@ -1,12 +1,13 @@
 import QtQuick
 import Velunt
 
-// A flat text button in the accent colour, with an optional icon in front.
+// A flat text button in its tint (the palette's primary colour), with an
+// optional icon in front.
 // Mouse, Space and Enter press it.
 Item {
     id: action
 
-    required property VeluntState appState
+    required property color tint
     property string text
     property string glyph
 
@@ -28,9 +29,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: Qt.alpha(action.appState.appearance.palette.primary, tap.pressed ? 0.18 : hover.hovered ? 0.09 : 0)
+        color: Qt.alpha(action.tint, tap.pressed ? 0.18 : hover.hovered ? 0.09 : 0)
         border.width: action.activeFocus ? 2 : 0
-        border.color: action.appState.appearance.palette.primary
+        border.color: action.tint
     }
 
     Row {
@@ -42,7 +43,7 @@ Item {
             icon: action.glyph
             size: 18
             visible: action.glyph !== ""
-            color: action.appState.appearance.palette.primary
+            color: action.tint
         }
 
         Text {
@@ -52,7 +53,7 @@ Item {
             width: Math.min(implicitWidth, Math.max(0, action.width - 24 - action.glyphSpace))
             text: action.text
             elide: Text.ElideRight
-            color: action.appState.appearance.palette.primary
+            color: action.tint
             font.pixelSize: 14
             font.weight: Font.Bold
         }

@@ -88,7 +88,7 @@ Item {
 
         VeluntWallpaper {
             anchors.fill: parent
-            appState: shell.appState
+            appearance: shell.appState.appearance
             // Not drawn where an opaque room covers it. Over an image the
             // layer is cut instead; the software renderer cannot draw that
             // mesh, so it shows the whole layer.
@@ -110,7 +110,9 @@ Item {
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.margins: shown ? adaptive.gutter : 0
-            appState: shell.appState
+            colors: shell.appState.appearance.palette
+            cornerRadius: shell.appState.appearance.cornerRadius
+            text: shell.appState.offlineNotice
         }
 
         StackView {

@@ -9,7 +9,8 @@ Popup {
 
     objectName: "snackBar"
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
     property string text
     // Room to keep free below, e.g. for a bottom navigation bar.
     property real spaceBelow: 16
@@ -39,15 +40,15 @@ Popup {
     }
 
     background: Rectangle {
-        radius: Math.min(snackBar.appState.appearance.cornerRadius, height / 2)
-        color: snackBar.appState.appearance.palette.text
+        radius: Math.min(snackBar.cornerRadius, height / 2)
+        color: snackBar.colors.text
     }
 
     contentItem: Text {
         objectName: "snackBarText"
         text: snackBar.text
         wrapMode: Text.Wrap
-        color: snackBar.appState.appearance.palette.surface
+        color: snackBar.colors.surface
         font.pixelSize: 14
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text

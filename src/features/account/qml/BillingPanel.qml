@@ -10,6 +10,8 @@ SoftPanel {
 
     objectName: "billingPanel"
 
+    required property VeluntState appState
+    readonly property var texts: appState.session.texts
     readonly property var plans: [
         { "tier": "free", "description": "10 GB" },
         { "tier": "plus", "description": "100 GB • 149 ₽" },
@@ -17,16 +19,14 @@ SoftPanel {
         { "tier": "ultra", "description": "2 TB • 699 ₽" }
     ]
 
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
-
+    colors: appState.appearance.palette
+    cornerRadius: appState.appearance.cornerRadius
     Accessible.role: Accessible.Grouping
-    Accessible.name: translate("billing", appState.session.language)
+    Accessible.name: texts.billing
 
     Text {
         width: parent.width
-        text: panel.translate("billing", panel.appState.session.language)
+        text: panel.texts.billing
         color: panel.appState.appearance.palette.text
         font.pixelSize: 18
         font.weight: Font.Black
@@ -43,7 +43,7 @@ SoftPanel {
                 required property var modelData
 
                 objectName: "plan_" + modelData.tier
-                appState: panel.appState
+                colors: panel.appState.appearance.palette
                 selected: panel.appState.account.subscriptionTier === modelData.tier
                 text: modelData.tier.toUpperCase() + " " + modelData.description
                 // Runs for the chip already chosen too.
@@ -56,8 +56,8 @@ SoftPanel {
         objectName: "planPrefix"
         width: parent.width
         visible: panel.appState.account.subscriptionTier !== "free"
-        appState: panel.appState
-        title: panel.translate("prefix", panel.appState.session.language)
+        colors: panel.colors
+        title: panel.texts.prefix
         checked: panel.appState.account.subscriptionPrefixVisible
         onToggled: (value) => panel.appState.account.toggleSubscriptionPrefix(value)
     }

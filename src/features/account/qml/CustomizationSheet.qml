@@ -10,6 +10,7 @@ Popup {
     objectName: "customizationSheet"
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
 
     readonly property real minFraction: 0.42
     readonly property real maxFraction: 0.92
@@ -19,10 +20,6 @@ Popup {
         if (!parent || parent.height <= 0)
             return
         fraction = Math.max(minFraction, Math.min(maxFraction, fraction - deltaY / parent.height))
-    }
-
-    function translate(key, language) {
-        return appState.session.t(key)
     }
 
     parent: Overlay.overlay
@@ -45,9 +42,10 @@ Popup {
         id: body
 
         anchors.fill: parent
-        appState: sheet.appState
+        colors: sheet.appState.appearance.palette
+        cornerRadius: sheet.appState.appearance.cornerRadius
         Accessible.role: Accessible.Dialog
-        Accessible.name: sheet.translate("customize", sheet.appState.session.language)
+        Accessible.name: sheet.texts.customize
 
         Item {
             id: handle
@@ -98,12 +96,12 @@ Popup {
                     spacing: 12
 
                     SoftIcon {
-                        appState: sheet.appState
+                        tint: sheet.appState.appearance.palette.primary
                         icon: "auto_fix_high"
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: sheet.translate("customize", sheet.appState.session.language)
+                        text: sheet.texts.customize
                         color: sheet.appState.appearance.palette.text
                         font.pixelSize: 24
                         font.weight: Font.Black

@@ -8,36 +8,33 @@ import Velunt
 SoftPanel {
     id: panel
 
-    // Calls into C++ are re-run only when an argument changes.
-    function tr(key, language) {
-        return appState.session.t(key)
-    }
+    required property AccountStore account
+    required property var texts
 
     function openDocument(title, body) {
-        const dialog = dialogComponent.createObject(panel, { "appState": panel.appState, "title": title,
-                                                             "body": body }) as LegalDialog
+        const dialog = dialogComponent.createObject(panel, { "title": title, "body": body }) as LegalDialog
         dialog.closed.connect(dialog.destroy)
         dialog.open()
     }
 
     Accessible.role: Accessible.Grouping
-    Accessible.name: tr("publicLaunch", appState.session.language)
+    Accessible.name: texts.publicLaunch
 
     Row {
         width: parent.width
         spacing: 12
 
         SoftIcon {
-            appState: panel.appState
+            tint: panel.colors.primary
             icon: "verified_user"
         }
 
         Text {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 46 - 12
-            text: panel.tr("publicLaunch", panel.appState.session.language)
+            text: panel.texts.publicLaunch
             wrapMode: Text.Wrap
-            color: panel.appState.appearance.palette.text
+            color: panel.colors.text
             font.pixelSize: 18
             font.weight: Font.Bold
             Accessible.role: Accessible.Heading
@@ -56,24 +53,24 @@ SoftPanel {
 
             required property var modelData
             readonly property bool terms: modelData.key === "Terms"
-            readonly property bool accepted: terms ? panel.appState.account.acceptedTerms : panel.appState.account.acceptedPrivacy
-            readonly property string agreeText: panel.tr(modelData.agree, panel.appState.session.language)
-            readonly property string documentTitle: panel.tr(modelData.document, panel.appState.session.language)
+            readonly property bool accepted: terms ? panel.account.acceptedTerms : panel.account.acceptedPrivacy
+            readonly property string agreeText: panel.texts[modelData.agree]
+            readonly property string documentTitle: panel.texts[modelData.document]
 
             function setAccepted(value) {
                 if (terms)
-                    panel.appState.account.setAcceptedTerms(value)
+                    panel.account.setAcceptedTerms(value)
                 else
-                    panel.appState.account.setAcceptedPrivacy(value)
+                    panel.account.setAcceptedPrivacy(value)
             }
 
             width: parent.width
-            height: Math.max(texts.height, box.height) + 20
-            radius: Math.min(panel.appState.appearance.cornerRadius, height / 2)
-            color: Qt.alpha(panel.appState.appearance.palette.background, 0.58)
+            height: Math.max(lines.height, box.height) + 20
+            radius: Math.min(panel.cornerRadius, height / 2)
+            color: Qt.alpha(panel.colors.background, 0.58)
             border.width: 1
-            border.color: accepted ? Qt.alpha(panel.appState.appearance.palette.primary, 0.4)
-                                   : Qt.alpha(panel.appState.appearance.palette.text, 0.08)
+            border.color: accepted ? Qt.alpha(panel.colors.primary, 0.4)
+                                   : Qt.alpha(panel.colors.text, 0.08)
 
             CheckBox {
                 id: box
@@ -87,7 +84,7 @@ SoftPanel {
             }
 
             Column {
-                id: texts
+                id: lines
 
                 anchors.left: box.right
                 anchors.leftMargin: 4
@@ -100,7 +97,7 @@ SoftPanel {
                     width: parent.width
                     text: row.agreeText
                     wrapMode: Text.Wrap
-                    color: panel.appState.appearance.palette.text
+                    color: panel.colors.text
                     font.pixelSize: 14
                     font.weight: Font.Bold
 
@@ -113,11 +110,11 @@ SoftPanel {
                     objectName: "open" + row.modelData.key
                     x: -12
                     width: Math.min(implicitWidth, parent.width + 12)
-                    appState: panel.appState
+                    tint: panel.colors.primary
                     text: row.documentTitle
                     glyph: "description"
                     onClicked: panel.openDocument(row.documentTitle,
-                                                  row.terms ? panel.appState.account.termsText() : panel.appState.account.privacyText())
+                                                  row.terms ? panel.account.termsText() : panel.account.privacyText())
                 }
             }
         }
@@ -126,6 +123,9 @@ SoftPanel {
     Component {
         id: dialogComponent
 
-        LegalDialog {}
+        LegalDialog {
+            colors: panel.colors
+            cornerRadius: panel.cornerRadius
+        }
     }
 }

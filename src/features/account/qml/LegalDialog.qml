@@ -11,7 +11,8 @@ Popup {
 
     objectName: "legalDialog"
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
     property string title
     property string body
 
@@ -38,14 +39,14 @@ Popup {
     }
 
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, dialog.appState.appearance.palette.dark ? 0.5 : 0.28)
+        color: Qt.rgba(0, 0, 0, dialog.colors.dark ? 0.5 : 0.28)
     }
 
     background: Rectangle {
-        radius: Math.min(dialog.appState.appearance.cornerRadius, height / 2)
-        color: dialog.appState.appearance.palette.surface
+        radius: Math.min(dialog.cornerRadius, height / 2)
+        color: dialog.colors.surface
         border.width: 1
-        border.color: Qt.alpha(dialog.appState.appearance.palette.primary, 0.12)
+        border.color: Qt.alpha(dialog.colors.primary, 0.12)
     }
 
     Column {
@@ -61,7 +62,7 @@ Popup {
             width: parent.width
             text: dialog.title
             wrapMode: Text.Wrap
-            color: dialog.appState.appearance.palette.text
+            color: dialog.colors.text
             font.pixelSize: 20
             font.weight: Font.Bold
             Accessible.role: Accessible.Heading
@@ -85,7 +86,7 @@ Popup {
                 text: dialog.body
                 wrapMode: Text.Wrap
                 lineHeight: 1.25
-                color: Qt.alpha(dialog.appState.appearance.palette.text, 0.86)
+                color: Qt.alpha(dialog.colors.text, 0.86)
                 font.pixelSize: 15
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
@@ -103,7 +104,7 @@ Popup {
 
                 objectName: "legalDialogOk"
                 anchors.right: parent.right
-                appState: dialog.appState
+                tint: dialog.colors.primary
                 text: "OK"
                 onClicked: dialog.close()
             }

@@ -8,6 +8,9 @@ SettingsTile {
 
     objectName: "passwordResetTile"
 
+    // The recovery sheet is opened with the whole state, like every sheet.
+    required property VeluntState appState
+
     function openSheet() {
         const sheet = resetSheet.createObject(tile, { "appState": tile.appState }) as PasswordResetSheet
         sheet.passwordReset.connect(() => snackBar.show("Password changed"))
@@ -15,6 +18,8 @@ SettingsTile {
         sheet.open()
     }
 
+    colors: appState.appearance.palette
+    cornerRadius: appState.appearance.cornerRadius
     icon: "password"
     title: "Forgot password"
     subtitle: "Email code • new password • confirm"
@@ -29,7 +34,8 @@ SettingsTile {
     VeluntSnackBar {
         id: snackBar
 
-        appState: tile.appState
+        colors: tile.appState.appearance.palette
+        cornerRadius: tile.appState.appearance.cornerRadius
         spaceBelow: 96
     }
 }

@@ -8,9 +8,13 @@ SoftPanel {
 
     objectName: "profileCard"
 
+    required property VeluntState appState
+
     readonly property bool planBadgeShown: appState.account.subscriptionPrefixVisible
                                            && appState.account.subscriptionTier !== "free"
 
+    colors: appState.appearance.palette
+    cornerRadius: appState.appearance.cornerRadius
     Accessible.role: Accessible.Grouping
     Accessible.name: appState.session.profileHandle
 

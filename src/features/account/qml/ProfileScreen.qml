@@ -11,11 +11,7 @@ ScreenFrame {
 
     objectName: "profileScreen"
 
-    // A C++ call is re-run only when an argument changes; the language is
-    // passed so the texts follow it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
+    readonly property var texts: appState.session.texts
 
     function showCustomizationSheet() {
         const sheet = customizationSheet.createObject(screen, { "appState": screen.appState }) as CustomizationSheet
@@ -23,13 +19,14 @@ ScreenFrame {
         sheet.open()
     }
 
-    title: translate("profile", appState.session.language)
+    title: texts.profile
     icon: "person"
     action: SoftButton {
         objectName: "customizeButton"
-        appState: screen.appState
+        colors: screen.appState.appearance.palette
+        feedback: screen.appState.appearance
         icon: "auto_fix_high"
-        label: screen.translate("customize", screen.appState.session.language)
+        label: screen.texts.customize
         onPressed: screen.showCustomizationSheet()
     }
 

@@ -11,30 +11,31 @@ SoftPanel {
 
     objectName: "settingsPanel"
 
-    // A C++ call is re-run only when an argument changes; the language is
-    // passed so the texts follow it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
+    required property VeluntState appState
+    readonly property var texts: appState.session.texts
 
+    colors: appState.appearance.palette
+    cornerRadius: appState.appearance.cornerRadius
     Accessible.role: Accessible.Grouping
     Accessible.name: "Settings"
 
     SettingsTile {
         objectName: "privacyTile"
         width: parent.width
-        appState: panel.appState
+        colors: panel.colors
+        cornerRadius: panel.cornerRadius
         icon: "visibility"
-        title: panel.translate("privacy", panel.appState.session.language)
-        subtitle: panel.translate("privacySubtitle", panel.appState.session.language)
+        title: panel.texts.privacy
+        subtitle: panel.texts.privacySubtitle
         onActivated: panel.appState.security.startRefreshPrivacy()
     }
     SettingsTile {
         objectName: "securityTile"
         width: parent.width
-        appState: panel.appState
+        colors: panel.colors
+        cornerRadius: panel.cornerRadius
         icon: "lock"
-        title: panel.translate("security", panel.appState.session.language)
+        title: panel.texts.security
         subtitle: "Email • password • 2FA • devices"
         onActivated: panel.appState.security.startRefreshSecurity()
     }
@@ -45,9 +46,10 @@ SoftPanel {
     SettingsTile {
         objectName: "permissionsTile"
         width: parent.width
-        appState: panel.appState
+        colors: panel.colors
+        cornerRadius: panel.cornerRadius
         icon: "verified_user"
-        title: panel.translate("permissions", panel.appState.session.language)
+        title: panel.texts.permissions
         subtitle: "Camera • files • notifications • mic"
     }
 
@@ -72,7 +74,8 @@ SoftPanel {
             objectName: "languageChoice"
             anchors.right: parent.right
             width: Math.min(parent.width * 0.6, 220)
-            appState: panel.appState
+            colors: panel.appState.appearance.palette
+            feedback: panel.appState.appearance
             current: panel.appState.session.language
             options: [
                 { "value": "ru", "label": "RU" },
@@ -86,7 +89,7 @@ SoftPanel {
         objectName: "adminPrefix"
         width: parent.width
         visible: panel.appState.account.staff
-        appState: panel.appState
+        colors: panel.colors
         title: "Admin prefix"
         checked: panel.appState.account.adminPrefixVisible
         onToggled: (value) => panel.appState.account.toggleAdminPrefix(value)
@@ -95,7 +98,8 @@ SoftPanel {
     SettingsTile {
         objectName: "signOutTile"
         width: parent.width
-        appState: panel.appState
+        colors: panel.colors
+        cornerRadius: panel.cornerRadius
         icon: "logout"
         title: "Sign out"
         subtitle: "End this device's session"

@@ -6,7 +6,8 @@ import Velunt
 Item {
     id: tile
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
     property string icon
     property string title
     property string subtitle
@@ -25,10 +26,10 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: tile.appState.appearance.cornerRadius
-        color: Qt.alpha(tile.appState.appearance.palette.primary, hover.hovered ? 0.10 : 0.05)
+        radius: tile.cornerRadius
+        color: Qt.alpha(tile.colors.primary, hover.hovered ? 0.10 : 0.05)
         border.width: tile.activeFocus ? 2 : 0
-        border.color: tile.appState.appearance.palette.primary
+        border.color: tile.colors.primary
     }
 
     VeluntGlyph {
@@ -38,7 +39,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         icon: tile.icon
         size: 24
-        color: tile.appState.appearance.palette.primary
+        color: tile.colors.primary
     }
 
     Column {
@@ -55,7 +56,7 @@ Item {
             width: parent.width
             text: tile.title
             elide: Text.ElideRight
-            color: tile.appState.appearance.palette.text
+            color: tile.colors.text
             font.pixelSize: 15
             font.weight: Font.ExtraBold
         }
@@ -64,7 +65,7 @@ Item {
             text: tile.subtitle
             elide: Text.ElideRight
             visible: text !== ""
-            color: Qt.alpha(tile.appState.appearance.palette.text, 0.62)
+            color: Qt.alpha(tile.colors.text, 0.62)
             font.pixelSize: 13
         }
     }
@@ -77,7 +78,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         icon: "chevron_right"
         size: 22
-        color: Qt.alpha(tile.appState.appearance.palette.text, 0.5)
+        color: Qt.alpha(tile.colors.text, 0.5)
     }
 
     TapHandler {

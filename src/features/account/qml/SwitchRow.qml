@@ -8,7 +8,7 @@ import Velunt
 Item {
     id: row
 
-    required property VeluntState appState
+    required property palette colors
     property string title
     property string subtitle
     property bool checked
@@ -17,7 +17,7 @@ Item {
 
     implicitHeight: Math.max(toggle.implicitHeight, texts.implicitHeight) + 8
 
-    Material.accent: appState.appearance.palette.primary
+    Material.accent: colors.primary
 
     Column {
         id: texts
@@ -32,7 +32,7 @@ Item {
             width: parent.width
             text: row.title
             wrapMode: Text.Wrap
-            color: row.appState.appearance.palette.text
+            color: row.colors.text
             font.pixelSize: 15
             font.weight: Font.Bold
         }
@@ -43,7 +43,7 @@ Item {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: Qt.alpha(row.appState.appearance.palette.text, 0.62)
+            color: Qt.alpha(row.colors.text, 0.62)
             font.pixelSize: 13
         }
     }

@@ -13,8 +13,11 @@ import Velunt
 SoftPanel {
     id: builder
 
+    required property AppearanceStore appearance
+    required property var texts
+
     // Changes only when the order itself changes, not at every notification.
-    readonly property string orderKey: idsOf(appState.appearance.tabOrder)
+    readonly property string orderKey: idsOf(appearance.tabOrder)
     readonly property var ids: orderKey === "" ? [] : orderKey.split(",")
     readonly property real rowHeight: 56
     readonly property real rowStep: rowHeight + 8
@@ -43,11 +46,6 @@ SoftPanel {
         return ""
     }
 
-    // A call into C++ is re-run only when an argument changes.
-    function tr(key, language) {
-        return appState.session.t(key)
-    }
-
     // The gap before the first row whose resting centre lies below y.
     function gapAt(y) {
         let gap = 0
@@ -72,8 +70,8 @@ SoftPanel {
 
     function drop() {
         dropShown = false
-        appState.appearance.playHaptic("select")
-        appState.appearance.dropTab(dragFrom, dropGap)
+        appearance.playHaptic("select")
+        appearance.dropTab(dragFrom, dropGap)
     }
 
     function moveByKey(index, up) {
@@ -81,8 +79,8 @@ SoftPanel {
         if (gap < 0 || gap > ids.length)
             return
         focusAfterMove = ids[index]
-        appState.appearance.playHaptic("select")
-        appState.appearance.dropTab(index, gap)
+        appearance.playHaptic("select")
+        appearance.dropTab(index, gap)
     }
 
     onOrderKeyChanged: {
@@ -96,7 +94,7 @@ SoftPanel {
 
     // Every drop notifies, a drop in place included: the slots settle then.
     Connections {
-        target: builder.appState.appearance
+        target: builder.appearance
         enabled: !builder.dropShown
 
         function onViewChanged() {
@@ -105,12 +103,14 @@ SoftPanel {
         }
     }
 
+    colors: appearance.palette
+    cornerRadius: appearance.cornerRadius
     Accessible.role: Accessible.List
     Accessible.name: "Navigation order"
 
     PreviewPhone {
         anchors.horizontalCenter: parent.horizontalCenter
-        appState: builder.appState
+        appearance: builder.appearance
     }
 
     Item {
@@ -163,12 +163,12 @@ SoftPanel {
 
                 Rectangle {
                     anchors.fill: parent
-                    radius: Math.min(builder.appState.appearance.cornerRadius, height / 2)
-                    color: row.dragged ? builder.appState.appearance.palette.surface
-                                       : Qt.alpha(builder.appState.appearance.palette.background, 0.58)
+                    radius: Math.min(builder.appearance.cornerRadius, height / 2)
+                    color: row.dragged ? builder.appearance.palette.surface
+                                       : Qt.alpha(builder.appearance.palette.background, 0.58)
                     border.width: row.activeFocus || row.dragged ? 2 : 1
-                    border.color: row.activeFocus || row.dragged ? builder.appState.appearance.palette.primary
-                                                                 : Qt.alpha(builder.appState.appearance.palette.text, 0.08)
+                    border.color: row.activeFocus || row.dragged ? builder.appearance.palette.primary
+                                                                 : Qt.alpha(builder.appearance.palette.text, 0.08)
                 }
 
                 VeluntGlyph {
@@ -176,8 +176,8 @@ SoftPanel {
 
                     x: 16
                     anchors.verticalCenter: parent.verticalCenter
-                    icon: builder.iconOf(row.destinationId, builder.appState.appearance.tabOrder)
-                    color: builder.appState.appearance.palette.primary
+                    icon: builder.iconOf(row.destinationId, builder.appearance.tabOrder)
+                    color: builder.appearance.palette.primary
                 }
 
                 Text {
@@ -188,9 +188,9 @@ SoftPanel {
                     anchors.right: handle.left
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    text: builder.tr(row.destinationId, builder.appState.session.language)
+                    text: builder.texts[row.destinationId]
                     elide: Text.ElideRight
-                    color: builder.appState.appearance.palette.text
+                    color: builder.appearance.palette.text
                     font.pixelSize: 15
                     font.weight: Font.Bold
                 }
@@ -202,7 +202,7 @@ SoftPanel {
                     anchors.rightMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
                     icon: "drag_indicator"
-                    color: Qt.alpha(builder.appState.appearance.palette.text, 0.5)
+                    color: Qt.alpha(builder.appearance.palette.text, 0.5)
                 }
 
                 // The whole row drags; a page that scrolls may not take the

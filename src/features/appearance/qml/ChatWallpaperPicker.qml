@@ -9,10 +9,11 @@ import Velunt
 SoftPanel {
     id: picker
 
-    // Calls into C++ are re-run only when an argument changes.
-    function tr(key, language) {
-        return appState.session.t(key)
-    }
+    required property AppearanceStore appearance
+    required property var texts
+
+    colors: appearance.palette
+    cornerRadius: appearance.cornerRadius
 
     Accessible.role: Accessible.Grouping
     Accessible.name: "Chat wallpapers"
@@ -24,7 +25,7 @@ SoftPanel {
         SoftIcon {
             id: headerIcon
 
-            appState: picker.appState
+            tint: picker.appearance.palette.primary
             icon: "forum"
         }
 
@@ -36,7 +37,7 @@ SoftPanel {
             anchors.verticalCenter: parent.verticalCenter
             text: "Chat wallpapers"
             elide: Text.ElideRight
-            color: picker.appState.appearance.palette.text
+            color: picker.appearance.palette.text
             font.pixelSize: 18
             font.weight: Font.Bold
             Accessible.role: Accessible.Heading
@@ -50,11 +51,11 @@ SoftPanel {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, parent.width / 2)
-            visible: picker.appState.appearance.customChatWallpaperPath !== ""
-            appState: picker.appState
+            visible: picker.appearance.customChatWallpaperPath !== ""
+            tint: picker.appearance.palette.primary
             glyph: "close"
-            text: picker.tr("removeWallpaper", picker.appState.session.language)
-            onClicked: picker.appState.appearance.clearCustomChatWallpaper()
+            text: picker.texts.removeWallpaper
+            onClicked: picker.appearance.clearCustomChatWallpaper()
         }
     }
 
@@ -75,7 +76,7 @@ SoftPanel {
             spacing: 10
 
             Repeater {
-                model: picker.appState.appearance.wallpaperPresets()
+                model: picker.appearance.wallpaperPresets()
 
                 delegate: WallpaperPresetCard {
                     required property var modelData
@@ -84,16 +85,17 @@ SoftPanel {
                     width: 130
                     height: strip.height
                     padding: 12
-                    appState: picker.appState
+                    colors: picker.appearance.palette
+                    cornerRadius: picker.appearance.cornerRadius
                     preset: modelData
-                    selected: picker.appState.appearance.customChatWallpaperPath === ""
-                              && picker.appState.appearance.chatWallpaperPreset.id === modelData.id
+                    selected: picker.appearance.customChatWallpaperPath === ""
+                              && picker.appearance.chatWallpaperPreset.id === modelData.id
                     idleBorderWidth: 0
                     idleBorderColor: "transparent"
                     iconColor: "white"
                     labelColor: "white"
                     animationDuration: 220
-                    onClicked: picker.appState.appearance.setChatWallpaperPreset(modelData)
+                    onClicked: picker.appearance.setChatWallpaperPreset(modelData)
                 }
             }
 
@@ -106,27 +108,28 @@ SoftPanel {
                 padding: 12
                 hoverEnabled: true
                 focusPolicy: Qt.StrongFocus
-                text: picker.tr("fromGallery", picker.appState.session.language)
+                text: picker.texts.fromGallery
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                onClicked: picker.appState.appearance.startPickCustomChatWallpaper()
+                onClicked: picker.appearance.startPickCustomChatWallpaper()
 
                 background: Item {
                     SoftDecoration {
                         anchors.fill: parent
-                        appState: picker.appState
-                        color: picker.appState.appearance.palette.primary
+                        colors: picker.appearance.palette
+                        cornerRadius: picker.appearance.cornerRadius
+                        color: picker.appearance.palette.primary
                         fillOpacity: fileTile.hovered ? 0.16 : 0.1
                     }
 
                     Rectangle {
                         anchors.fill: parent
-                        radius: Math.min(picker.appState.appearance.cornerRadius, width / 2, height / 2)
+                        radius: Math.min(picker.appearance.cornerRadius, width / 2, height / 2)
                         color: "transparent"
                         border.width: 2
-                        border.color: picker.appState.appearance.palette.primary
+                        border.color: picker.appearance.palette.primary
                         visible: fileTile.visualFocus
                     }
                 }
@@ -135,7 +138,7 @@ SoftPanel {
                     VeluntGlyph {
                         icon: "add_photo_alternate"
                         size: 30
-                        color: picker.appState.appearance.palette.primary
+                        color: picker.appearance.palette.primary
                     }
 
                     Text {
@@ -145,7 +148,7 @@ SoftPanel {
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
-                        color: picker.appState.appearance.palette.text
+                        color: picker.appearance.palette.text
                         font.pixelSize: 14
                         font.weight: Font.Bold
                     }
@@ -157,26 +160,27 @@ SoftPanel {
     SegmentedChoice {
         objectName: "chatWallpaperScope"
         width: parent.width
-        appState: picker.appState
-        current: picker.appState.appearance.chatWallpaperScope
+        colors: picker.appearance.palette
+        feedback: picker.appearance
+        current: picker.appearance.chatWallpaperScope
         options: [
             { "value": "me", "label": "Only me", "icon": "person" },
             { "value": "all", "label": "Everyone", "icon": "groups" }
         ]
-        onChosen: (value) => picker.appState.appearance.setChatWallpaperScope(value)
+        onChosen: (value) => picker.appearance.setChatWallpaperScope(value)
     }
 
     // The switch row: a tap anywhere on it flips the switch.
     Rectangle {
         width: parent.width
         height: Math.max(switchTexts.height + 24, 64)
-        radius: Math.min(picker.appState.appearance.cornerRadius, height / 2)
-        color: Qt.alpha(picker.appState.appearance.palette.background, 0.58)
+        radius: Math.min(picker.appearance.cornerRadius, height / 2)
+        color: Qt.alpha(picker.appearance.palette.background, 0.58)
         border.width: 1
-        border.color: Qt.alpha(picker.appState.appearance.palette.text, 0.08)
+        border.color: Qt.alpha(picker.appearance.palette.text, 0.08)
 
         TapHandler {
-            onTapped: picker.appState.appearance.setKeepPersonalChatWallpaper(!picker.appState.appearance.keepPersonalChatWallpaper)
+            onTapped: picker.appearance.setKeepPersonalChatWallpaper(!picker.appearance.keepPersonalChatWallpaper)
         }
 
         Column {
@@ -191,7 +195,7 @@ SoftPanel {
                 width: parent.width
                 text: "Personal wallpaper wins"
                 wrapMode: Text.Wrap
-                color: picker.appState.appearance.palette.text
+                color: picker.appearance.palette.text
                 font.pixelSize: 15
                 font.weight: Font.Bold
             }
@@ -200,7 +204,7 @@ SoftPanel {
                 width: parent.width
                 text: "Shared chat wallpaper will not override a person who set their own."
                 wrapMode: Text.Wrap
-                color: Qt.alpha(picker.appState.appearance.palette.text, 0.64)
+                color: Qt.alpha(picker.appearance.palette.text, 0.64)
                 font.pixelSize: 13
             }
         }
@@ -212,9 +216,9 @@ SoftPanel {
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            checked: picker.appState.appearance.keepPersonalChatWallpaper
+            checked: picker.appearance.keepPersonalChatWallpaper
             Accessible.name: "Personal wallpaper wins"
-            onToggled: picker.appState.appearance.setKeepPersonalChatWallpaper(checked)
+            onToggled: picker.appearance.setKeepPersonalChatWallpaper(checked)
         }
     }
 }

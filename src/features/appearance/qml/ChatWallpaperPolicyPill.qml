@@ -5,7 +5,10 @@ import Velunt
 Item {
     id: policy
 
-    required property VeluntState appState
+    required property palette colors
+    // Who sees the chat wallpaper, and whether a person's own one wins.
+    required property string scope
+    required property bool keepPersonal
 
     implicitWidth: label.implicitWidth + 24
     implicitHeight: pill.height
@@ -19,7 +22,7 @@ Item {
         width: Math.min(policy.implicitWidth, policy.width)
         height: label.implicitHeight + 14
         radius: 99
-        color: Qt.alpha(policy.appState.appearance.palette.surface, 0.72)
+        color: Qt.alpha(policy.colors.surface, 0.72)
 
         Text {
             id: label
@@ -27,10 +30,9 @@ Item {
             objectName: "chatWallpaperPolicy"
             anchors.centerIn: parent
             width: Math.min(implicitWidth, pill.width - 24)
-            text: VeluntWallpaperRules.policyPillText(policy.appState.appearance.chatWallpaperScope,
-                                                      policy.appState.appearance.keepPersonalChatWallpaper)
+            text: VeluntWallpaperRules.policyPillText(policy.scope, policy.keepPersonal)
             elide: Text.ElideRight
-            color: Qt.alpha(policy.appState.appearance.palette.text, 0.68)
+            color: Qt.alpha(policy.colors.text, 0.68)
             font.pixelSize: 12
             font.weight: Font.Bold
         }

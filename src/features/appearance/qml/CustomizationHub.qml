@@ -14,6 +14,7 @@ Item {
     objectName: "customizationHub"
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
     property int currentIndex: 0
 
     readonly property var tabs: [
@@ -48,7 +49,8 @@ Item {
 
         SoftDecoration {
             anchors.fill: parent
-            appState: hub.appState
+            colors: hub.appState.appearance.palette
+            cornerRadius: hub.appState.appearance.cornerRadius
             color: hub.appState.appearance.palette.background
             fillOpacity: 0.56
         }
@@ -235,12 +237,13 @@ Item {
         Page {
             PalettePicker {
                 width: parent.width
-                appState: hub.appState
+                appearance: hub.appState.appearance
             }
 
             WallpaperPicker {
                 width: parent.width
-                appState: hub.appState
+                appearance: hub.appState.appearance
+                texts: hub.texts
             }
 
             Column {
@@ -269,7 +272,8 @@ Item {
             BuilderPreview {
                 objectName: "lookBuilder"
                 width: parent.width
-                appState: hub.appState
+                appearance: hub.appState.appearance
+                texts: hub.texts
             }
         }
     }
@@ -280,12 +284,13 @@ Item {
         Page {
             MessageThemePicker {
                 width: parent.width
-                appState: hub.appState
+                appearance: hub.appState.appearance
             }
 
             ChatWallpaperPicker {
                 width: parent.width
-                appState: hub.appState
+                appearance: hub.appState.appearance
+                texts: hub.texts
             }
 
             Text {
@@ -298,7 +303,8 @@ Item {
             SegmentedChoice {
                 objectName: "replySwipe"
                 width: parent.width
-                appState: hub.appState
+                colors: hub.appState.appearance.palette
+                feedback: hub.appState.appearance
                 current: hub.appState.appearance.replySwipe
                 options: [
                     { "value": "left", "label": "Left", "icon": "arrow_back" },
@@ -309,7 +315,8 @@ Item {
 
             InputModePicker {
                 width: parent.width
-                appState: hub.appState
+                appearance: hub.appState.appearance
+                texts: hub.texts
             }
         }
     }
@@ -320,7 +327,7 @@ Item {
         Page {
             HapticSettingsPanel {
                 width: parent.width
-                appState: hub.appState
+                appearance: hub.appState.appearance
             }
         }
     }
@@ -331,13 +338,14 @@ Item {
         Page {
             NavigationLayoutPicker {
                 width: parent.width
-                appState: hub.appState
+                appearance: hub.appState.appearance
             }
 
             BuilderPreview {
                 objectName: "navBuilder"
                 width: parent.width
-                appState: hub.appState
+                appearance: hub.appState.appearance
+                texts: hub.texts
             }
         }
     }
@@ -348,7 +356,10 @@ Item {
         Page {
             LegalConsentPanel {
                 width: parent.width
-                appState: hub.appState
+                colors: hub.appState.appearance.palette
+                cornerRadius: hub.appState.appearance.cornerRadius
+                account: hub.appState.account
+                texts: hub.texts
             }
         }
     }

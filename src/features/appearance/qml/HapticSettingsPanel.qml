@@ -7,6 +7,10 @@ import Velunt
 SoftPanel {
     id: panel
 
+    required property AppearanceStore appearance
+
+    colors: appearance.palette
+    cornerRadius: appearance.cornerRadius
     Accessible.role: Accessible.Grouping
     Accessible.name: "Interface feedback"
 
@@ -18,7 +22,7 @@ SoftPanel {
             spacing: 12
 
             SoftIcon {
-                appState: panel.appState
+                tint: panel.appearance.palette.primary
                 icon: "vibration"
             }
 
@@ -27,7 +31,7 @@ SoftPanel {
                 width: parent.width - 46 - 12
                 text: "Interface feedback"
                 elide: Text.ElideRight
-                color: panel.appState.appearance.palette.text
+                color: panel.appearance.palette.text
                 font.pixelSize: 18
                 font.weight: Font.Bold
                 Accessible.role: Accessible.Heading
@@ -40,15 +44,16 @@ SoftPanel {
         SegmentedChoice {
             objectName: "hapticMode"
             width: parent.width
-            appState: panel.appState
-            current: panel.appState.appearance.hapticMode
+            colors: panel.appearance.palette
+            feedback: panel.appearance
+            current: panel.appearance.hapticMode
             options: [
                 { "value": "off", "label": "Off" },
                 { "value": "light", "label": "Light" },
                 { "value": "medium", "label": "Medium" },
                 { "value": "strong", "label": "Strong" }
             ]
-            onChosen: (value) => panel.appState.appearance.setHapticMode(value)
+            onChosen: (value) => panel.appearance.setHapticMode(value)
         }
 
         Item { width: 1; height: 18 }
@@ -56,8 +61,8 @@ SoftPanel {
         Text {
             objectName: "motionLabel"
             width: parent.width
-            text: "Motion softness " + panel.appState.appearance.motionScale.toFixed(1) + "x"
-            color: panel.appState.appearance.palette.text
+            text: "Motion softness " + panel.appearance.motionScale.toFixed(1) + "x"
+            color: panel.appearance.palette.text
             font.pixelSize: 15
             font.weight: Font.Bold
         }
@@ -69,19 +74,20 @@ SoftPanel {
             to: 1.6
             stepSize: 0.1
             snapMode: Slider.SnapAlways
-            value: panel.appState.appearance.motionScale
+            value: panel.appearance.motionScale
             Accessible.name: "Motion softness"
-            onMoved: panel.appState.appearance.setMotionScale(Math.round(value * 10) / 10)
+            onMoved: panel.appearance.setMotionScale(Math.round(value * 10) / 10)
         }
 
         Item { width: 1; height: 6 }
 
         SoftButton {
             objectName: "testFeedback"
-            appState: panel.appState
+            colors: panel.appearance.palette
+            feedback: panel.appearance
             label: "Test feedback"
             icon: "touch_app"
-            onPressed: panel.appState.appearance.playHaptic("strong")
+            onPressed: panel.appearance.playHaptic("strong")
         }
     }
 }

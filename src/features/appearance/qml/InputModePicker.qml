@@ -6,16 +6,16 @@ import Velunt
 SegmentedChoice {
     id: picker
 
-    // A call into C++ is re-run only when an argument changes.
-    function tr(key, language) {
-        return appState.session.t(key)
-    }
+    required property AppearanceStore appearance
+    required property var texts
 
     objectName: "inputMode"
-    current: appState.appearance.inputMode
+    colors: appearance.palette
+    feedback: appearance
+    current: appearance.inputMode
     options: [
-        { "value": "word", "label": tr("wordMode", appState.session.language), "icon": "article" },
-        { "value": "classic", "label": tr("classicMode", appState.session.language), "icon": "chat_bubble" }
+        { "value": "word", "label": texts.wordMode, "icon": "article" },
+        { "value": "classic", "label": texts.classicMode, "icon": "chat_bubble" }
     ]
-    onChosen: (value) => appState.appearance.setInputMode(value)
+    onChosen: (value) => appearance.setInputMode(value)
 }

@@ -9,12 +9,17 @@ import Velunt
 SoftPanel {
     id: picker
 
-    readonly property int changeMs: scaled(220, appState.appearance.motionScale)
+    required property AppearanceStore appearance
+
+    readonly property int changeMs: scaled(220, appearance.motionScale)
 
     // A call into C++ is re-run only when an argument changes.
     function scaled(baseMs, motionScale) {
-        return appState.appearance.scaledDuration(baseMs)
+        return appearance.scaledDuration(baseMs)
     }
+
+    colors: appearance.palette
+    cornerRadius: appearance.cornerRadius
 
     Accessible.role: Accessible.Grouping
     Accessible.name: "Message colors"
@@ -24,7 +29,7 @@ SoftPanel {
         spacing: 12
 
         SoftIcon {
-            appState: picker.appState
+            tint: picker.appearance.palette.primary
             icon: "format_color_fill"
         }
 
@@ -33,7 +38,7 @@ SoftPanel {
             width: parent.width - 46 - 12
             text: "Message colors"
             elide: Text.ElideRight
-            color: picker.appState.appearance.palette.text
+            color: picker.appearance.palette.text
             font.pixelSize: 18
             font.weight: Font.Bold
             Accessible.role: Accessible.Heading
@@ -46,13 +51,13 @@ SoftPanel {
         spacing: 10
 
         Repeater {
-            model: picker.appState.appearance.bubbleThemePresets()
+            model: picker.appearance.bubbleThemePresets()
 
             delegate: AbstractButton {
                 id: card
 
                 required property var modelData
-                readonly property bool selected: modelData.name === picker.appState.appearance.bubbleTheme.name
+                readonly property bool selected: modelData.name === picker.appearance.bubbleTheme.name
 
                 objectName: "bubbleTheme_" + modelData.name
                 width: 170
@@ -63,15 +68,15 @@ SoftPanel {
                 Accessible.name: modelData.name
                 Accessible.checkable: true
                 Accessible.checked: selected
-                onClicked: picker.appState.appearance.setMessageBubbleTheme(modelData)
+                onClicked: picker.appearance.setMessageBubbleTheme(modelData)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
 
                 background: Rectangle {
-                    radius: Math.min(picker.appState.appearance.cornerRadius, height / 2)
-                    color: picker.appState.appearance.palette.surface
+                    radius: Math.min(picker.appearance.cornerRadius, height / 2)
+                    color: picker.appearance.palette.surface
                     border.width: card.selected || card.visualFocus ? 3 : 1
-                    border.color: card.selected || card.visualFocus ? picker.appState.appearance.palette.primary
+                    border.color: card.selected || card.visualFocus ? picker.appearance.palette.primary
                                                                     : card.modelData.borderColor
 
                     Behavior on border.width { NumberAnimation { duration: picker.changeMs } }
@@ -83,7 +88,7 @@ SoftPanel {
                         width: parent.width
                         text: card.modelData.name
                         elide: Text.ElideRight
-                        color: picker.appState.appearance.palette.text
+                        color: picker.appearance.palette.text
                         font.pixelSize: 14
                         font.weight: Font.Bold
                     }

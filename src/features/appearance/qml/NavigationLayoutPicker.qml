@@ -8,6 +8,8 @@ import Velunt
 SoftPanel {
     id: picker
 
+    required property AppearanceStore appearance
+
     readonly property var choices: [
         { "value": "bottom", "label": "Bottom", "icon": "arrow_downward" },
         { "value": "split", "label": "Split", "icon": "call_split" },
@@ -16,6 +18,8 @@ SoftPanel {
         { "value": "right", "label": "Right", "icon": "arrow_forward" }
     ]
 
+    colors: appearance.palette
+    cornerRadius: appearance.cornerRadius
     Accessible.role: Accessible.Grouping
     Accessible.name: "Navigation layout"
 
@@ -27,7 +31,7 @@ SoftPanel {
             spacing: 12
 
             SoftIcon {
-                appState: picker.appState
+                tint: picker.appearance.palette.primary
                 icon: "dashboard"
             }
 
@@ -36,7 +40,7 @@ SoftPanel {
                 width: parent.width - 46 - 12
                 text: "Navigation layout"
                 elide: Text.ElideRight
-                color: picker.appState.appearance.palette.text
+                color: picker.appearance.palette.text
                 font.pixelSize: 18
                 font.weight: Font.Bold
                 Accessible.role: Accessible.Heading
@@ -57,13 +61,13 @@ SoftPanel {
                     required property var modelData
 
                     objectName: "navPlacement_" + modelData.value
-                    appState: picker.appState
-                    selected: modelData.value === picker.appState.appearance.navPlacement
+                    colors: picker.appearance.palette
+                    selected: modelData.value === picker.appearance.navPlacement
                     glyph: modelData.icon
                     text: modelData.label
                     onClicked: {
-                        picker.appState.appearance.playHaptic("select")
-                        picker.appState.appearance.setNavPlacement(modelData.value)
+                        picker.appearance.playHaptic("select")
+                        picker.appearance.setNavPlacement(modelData.value)
                     }
                 }
             }
@@ -75,7 +79,7 @@ SoftPanel {
             width: parent.width
             text: "Profile is safety-locked: it can move, but cannot disappear."
             wrapMode: Text.Wrap
-            color: Qt.alpha(picker.appState.appearance.palette.text, 0.64)
+            color: Qt.alpha(picker.appearance.palette.text, 0.64)
             font.pixelSize: 13
         }
     }

@@ -9,9 +9,9 @@ import Velunt
 Item {
     id: picker
 
-    required property VeluntState appState
+    required property AppearanceStore appearance
 
-    readonly property var presets: appState.appearance.palettePresets()
+    readonly property var presets: appearance.palettePresets()
     readonly property real cardWidth: 148
     readonly property real spacing: 12
     // As many cards as fit in a row, spread evenly over the rows (3 + 3, not 5 + 1).
@@ -47,7 +47,7 @@ Item {
                         id: card
 
                         required property var modelData
-                        readonly property bool selected: modelData.name === picker.appState.appearance.palette.name
+                        readonly property bool selected: modelData.name === picker.appearance.palette.name
 
                         objectName: "paletteCard_" + modelData.name
                         width: picker.cardWidth
@@ -60,12 +60,12 @@ Item {
                         Accessible.checkable: true
                         Accessible.checked: selected
 
-                        onClicked: picker.appState.appearance.setPalette(modelData)
+                        onClicked: picker.appearance.setPalette(modelData)
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
 
                         background: Rectangle {
-                            radius: Math.min(picker.appState.appearance.cornerRadius, height / 2)
+                            radius: Math.min(picker.appearance.cornerRadius, height / 2)
                             color: card.modelData.surface
                             border.width: card.selected || card.visualFocus ? 3 : 1
                             border.color: card.selected ? card.modelData.primary

@@ -7,8 +7,8 @@ import Velunt
 Item {
     id: phone
 
-    required property VeluntState appState
-    readonly property real innerRadius: Math.min(appState.appearance.cornerRadius, screen.width / 2, screen.height / 2)
+    required property AppearanceStore appearance
+    readonly property real innerRadius: Math.min(appearance.cornerRadius, screen.width / 2, screen.height / 2)
 
     implicitWidth: 220
     implicitHeight: 340
@@ -19,7 +19,8 @@ Item {
 
     SoftDecoration {
         anchors.fill: parent
-        appState: phone.appState
+        colors: phone.appearance.palette
+        cornerRadius: phone.appearance.cornerRadius
         animationDuration: 320
     }
 
@@ -32,7 +33,7 @@ Item {
         height: 46
 
         SoftIcon {
-            appState: phone.appState
+            tint: phone.appearance.palette.primary
             icon: "cloud"
         }
 
@@ -40,7 +41,7 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: "Live"
-            color: phone.appState.appearance.palette.tertiary
+            color: phone.appearance.palette.tertiary
         }
     }
 
@@ -59,7 +60,7 @@ Item {
 
         VeluntWallpaper {
             anchors.fill: parent
-            appState: phone.appState
+            appearance: phone.appearance
             compact: true
         }
 
@@ -78,7 +79,7 @@ Item {
     Row {
         id: dock
 
-        readonly property var order: phone.appState.appearance.tabOrder
+        readonly property var order: phone.appearance.tabOrder
 
         x: 12
         y: phone.height - 12 - height
@@ -93,7 +94,7 @@ Item {
                 required property int index
 
                 icon: dock.order[index].icon
-                color: phone.appState.appearance.palette.primary
+                color: phone.appearance.palette.primary
             }
         }
     }

@@ -4,11 +4,12 @@ import Velunt
 // The background of the splash, the entry screens, the shell and the chat room:
 // the user's image when one is set and still exists on disk, else the preset's
 // procedural painting; always over a diagonal gradient and under a light veil
-// of the page colour.
+// of the page colour. It draws from the appearance it is given, which it also
+// asks whether the image is still there.
 Item {
     id: wallpaper
 
-    required property VeluntState appState
+    required property AppearanceStore appearance
     property bool compact: false
     // The preset to paint; null means the app's wallpaper preset.
     property var preset: null
@@ -21,10 +22,10 @@ Item {
     property bool cutOut: false
 
     // Named apart from Item.palette, the Controls palette.
-    readonly property var colorScheme: appState.appearance.palette
-    readonly property var shownPreset: preset ? preset : appState.appearance.wallpaperPreset
+    readonly property var colorScheme: appearance.palette
+    readonly property var shownPreset: preset ? preset : appearance.wallpaperPreset
     readonly property string shownImagePath: VeluntWallpaperRules.effectiveImagePath(
-        imagePath, appState.appearance.customWallpaperPath)
+        imagePath, appearance.customWallpaperPath)
     // Checked again at every state notification, so a deleted file quietly
     // falls back to the preset.
     property int stateRevision: 0
@@ -49,7 +50,7 @@ Item {
     // A C++ call is re-run only when an argument changes; the revision is
     // passed so the file is looked for again at every notification.
     function imageExists(path, revision) {
-        return appState.appearance.fileExists(path)
+        return appearance.fileExists(path)
     }
 
     function gradientColor(index) {
@@ -64,7 +65,7 @@ Item {
     layer.enabled: imageUsed
 
     Connections {
-        target: wallpaper.appState.appearance
+        target: wallpaper.appearance
 
         function onViewChanged() {
             wallpaper.stateRevision++

@@ -9,21 +9,19 @@ import Velunt
 AbstractButton {
     id: card
 
-    required property VeluntState appState
+    required property AppearanceStore appearance
+    required property var texts
 
     // Looked for again at every state notification (see VeluntWallpaper).
     property int stateRevision: 0
-    readonly property bool present: imagePresent(appState.appearance.customWallpaperPath, stateRevision)
-    readonly property color primary: appState.appearance.palette.primary
-    readonly property real radius: Math.min(appState.appearance.cornerRadius, width / 2, height / 2)
+    readonly property bool present: imagePresent(appearance.customWallpaperPath, stateRevision)
+    readonly property color primary: appearance.palette.primary
+    readonly property real radius: Math.min(appearance.cornerRadius, width / 2, height / 2)
 
     // Calls into C++ are re-run only when an argument changes: these take
     // what their answer depends on.
     function imagePresent(path, revision) {
-        return path !== "" && appState.appearance.fileExists(path)
-    }
-    function tr(key, language) {
-        return appState.session.t(key)
+        return path !== "" && appearance.fileExists(path)
     }
 
     implicitWidth: 136
@@ -31,17 +29,17 @@ AbstractButton {
     padding: 12
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    text: tr("fromGallery", appState.session.language)
+    text: texts.fromGallery
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: present
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
-    onClicked: appState.appearance.startPickCustomWallpaper()
+    onClicked: appearance.startPickCustomWallpaper()
 
     Connections {
-        target: card.appState.appearance
+        target: card.appearance
 
         function onViewChanged() {
             card.stateRevision++
@@ -66,7 +64,7 @@ AbstractButton {
             Image {
                 objectName: "wallpaperFileImage"
                 anchors.fill: parent
-                source: card.present ? VeluntWallpaperRules.imageUrl(card.appState.appearance.customWallpaperPath) : ""
+                source: card.present ? VeluntWallpaperRules.imageUrl(card.appearance.customWallpaperPath) : ""
                 sourceSize.width: 272
                 sourceSize.height: 264
                 fillMode: Image.PreserveAspectCrop
@@ -110,7 +108,7 @@ AbstractButton {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: card.present ? "white" : card.appState.appearance.palette.text
+            color: card.present ? "white" : card.appearance.palette.text
             font.pixelSize: 14
             font.weight: Font.Bold
         }

@@ -10,13 +10,14 @@ import Velunt
 SoftPanel {
     id: picker
 
-    // Calls into C++ are re-run only when an argument changes.
-    function tr(key, language) {
-        return appState.session.t(key)
-    }
+    required property AppearanceStore appearance
+    required property var texts
+
+    colors: appearance.palette
+    cornerRadius: appearance.cornerRadius
 
     Accessible.role: Accessible.Grouping
-    Accessible.name: tr("wallpapers", appState.session.language)
+    Accessible.name: texts.wallpapers
 
     Item {
         width: parent.width
@@ -25,7 +26,7 @@ SoftPanel {
         SoftIcon {
             id: headerIcon
 
-            appState: picker.appState
+            tint: picker.appearance.palette.primary
             icon: "wallpaper"
         }
 
@@ -35,9 +36,9 @@ SoftPanel {
             anchors.right: removeButton.visible ? removeButton.left : parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: picker.tr("wallpapers", picker.appState.session.language)
+            text: picker.texts.wallpapers
             elide: Text.ElideRight
-            color: picker.appState.appearance.palette.text
+            color: picker.appearance.palette.text
             font.pixelSize: 18
             font.weight: Font.Bold
             Accessible.role: Accessible.Heading
@@ -51,11 +52,11 @@ SoftPanel {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, parent.width / 2)
-            visible: picker.appState.appearance.customWallpaperPath !== ""
-            appState: picker.appState
+            visible: picker.appearance.customWallpaperPath !== ""
+            tint: picker.appearance.palette.primary
             glyph: "close"
-            text: picker.tr("removeWallpaper", picker.appState.session.language)
-            onClicked: picker.appState.appearance.clearCustomWallpaper()
+            text: picker.texts.removeWallpaper
+            onClicked: picker.appearance.clearCustomWallpaper()
         }
     }
 
@@ -76,25 +77,27 @@ SoftPanel {
             spacing: 10
 
             Repeater {
-                model: picker.appState.appearance.wallpaperPresets()
+                model: picker.appearance.wallpaperPresets()
 
                 delegate: WallpaperPresetCard {
                     required property var modelData
 
                     objectName: "wallpaperPreset_" + modelData.id
                     height: strip.height
-                    appState: picker.appState
+                    colors: picker.appearance.palette
+                    cornerRadius: picker.appearance.cornerRadius
                     preset: modelData
-                    selected: picker.appState.appearance.customWallpaperPath === ""
-                              && picker.appState.appearance.wallpaperPreset.id === modelData.id
-                    onClicked: picker.appState.appearance.setWallpaperPreset(modelData)
+                    selected: picker.appearance.customWallpaperPath === ""
+                              && picker.appearance.wallpaperPreset.id === modelData.id
+                    onClicked: picker.appearance.setWallpaperPreset(modelData)
                 }
             }
 
             WallpaperFileCard {
                 objectName: "wallpaperFileCard"
                 height: strip.height
-                appState: picker.appState
+                appearance: picker.appearance
+                texts: picker.texts
             }
         }
     }

@@ -10,16 +10,17 @@ import Velunt
 AbstractButton {
     id: card
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
     required property var preset
     property bool selected: false
     property real idleBorderWidth: 1
-    property color idleBorderColor: Qt.alpha(appState.appearance.palette.primary, 0.08)
-    property color iconColor: selected ? appState.appearance.palette.primary : "white"
-    property color labelColor: appState.appearance.palette.dark ? "white" : "#20263a"
+    property color idleBorderColor: Qt.alpha(colors.primary, 0.08)
+    property color iconColor: selected ? colors.primary : "white"
+    property color labelColor: colors.dark ? "white" : "#20263a"
     property int animationDuration: 240
 
-    readonly property real radius: Math.min(appState.appearance.cornerRadius, width / 2, height / 2)
+    readonly property real radius: Math.min(cornerRadius, width / 2, height / 2)
 
     implicitWidth: 136
     implicitHeight: 132
@@ -62,7 +63,7 @@ AbstractButton {
             radius: card.radius
             color: Qt.alpha("white", card.pressed ? 0.16 : card.hovered ? 0.08 : 0)
             border.width: card.selected ? 3 : card.visualFocus ? 2 : card.idleBorderWidth
-            border.color: card.selected || card.visualFocus ? card.appState.appearance.palette.primary : card.idleBorderColor
+            border.color: card.selected || card.visualFocus ? card.colors.primary : card.idleBorderColor
 
             Behavior on border.width { NumberAnimation { duration: card.animationDuration } }
             Behavior on border.color { ColorAnimation { duration: card.animationDuration } }

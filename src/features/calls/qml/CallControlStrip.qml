@@ -5,16 +5,21 @@ import Velunt
 // The chat's call: its state, who is in it, and the buttons that start, join,
 // switch and leave it. The switches show the server's view of this user.
 // Without a live call, a running action or a notice the strip is compact: one
-// slim pill that a room can seat beside other captions.
+// slim pill that a room can seat beside other captions. Each switch plays its
+// feedback through the appearance before it acts.
 Item {
     id: strip
 
     objectName: "callControlStrip"
 
-    required property VeluntState appState
+    required property CallStore calls
+    required property palette colors
+    required property real cornerRadius
+    required property real motionScale
+    required property AppearanceStore feedback
+    required property var texts
     property string chatId
 
-    readonly property CallStore calls: appState.calls
     readonly property var call: calls.callViews[chatId] || ({})
     readonly property bool active: call.active === true
     readonly property bool joined: active && call.joined === true
@@ -25,10 +30,6 @@ Item {
     readonly property real padding: compact ? 4 : 12
     readonly property real buttonSize: compact ? 34 : 44
 
-    function t(key) {
-        return appState.session.t(key)
-    }
-
     implicitHeight: box.implicitHeight
     implicitWidth: compact ? stateChip.implicitWidth + 2 * buttonSize + 2 * flow.spacing + 2 * padding : box.implicitWidth
 
@@ -37,8 +38,8 @@ Item {
     SequentialAnimation {
         id: fade
 
-        NumberAnimation { target: box; property: "opacity"; to: 0.4; duration: Math.round(strip.appState.appearance.motionScale * 120) }
-        NumberAnimation { target: box; property: "opacity"; to: 1; duration: Math.round(strip.appState.appearance.motionScale * 120) }
+        NumberAnimation { target: box; property: "opacity"; to: 0.4; duration: Math.round(strip.motionScale * 120) }
+        NumberAnimation { target: box; property: "opacity"; to: 1; duration: Math.round(strip.motionScale * 120) }
     }
 
     Rectangle {
@@ -46,8 +47,8 @@ Item {
 
         width: parent.width
         implicitHeight: flow.implicitHeight + 2 * strip.padding
-        radius: strip.compact ? height / 2 : Math.max(14, strip.appState.appearance.cornerRadius - 8)
-        color: strip.active ? Qt.alpha(strip.appState.appearance.palette.primary, 0.13) : Qt.alpha(strip.appState.appearance.palette.surface, 0.84)
+        radius: strip.compact ? height / 2 : Math.max(14, strip.cornerRadius - 8)
+        color: strip.active ? Qt.alpha(strip.colors.primary, 0.13) : Qt.alpha(strip.colors.surface, 0.84)
         opacity: 0.9
 
         Flow {
@@ -62,23 +63,23 @@ Item {
                 id: stateChip
 
                 objectName: "callStateChip"
-                appState: strip.appState
                 icon: strip.active ? (strip.call.kind === "video" ? "videocam" : "call") : "add_call"
-                label: strip.active ? strip.t("call") + ": " + strip.t(strip.call.status === "ringing" ? "callRinging" : "callActive") : strip.t("call")
+                colors: strip.colors
+                label: strip.active ? strip.texts.call + ": " + (strip.call.status === "ringing" ? strip.texts.callRinging : strip.texts.callActive) : strip.texts.call
             }
 
             CallStatusChip {
                 objectName: "callCountChip"
+                colors: strip.colors
                 visible: strip.active
-                appState: strip.appState
                 icon: "groups"
                 label: strip.active ? strip.call.joinedCount + "/" + strip.call.total : ""
             }
 
             CallStatusChip {
                 objectName: "callSignalChip"
+                colors: strip.colors
                 visible: strip.active && strip.call.signalCount > 0
-                appState: strip.appState
                 icon: "hub"
                 label: strip.active ? String(strip.call.signalCount) : ""
             }
@@ -94,70 +95,71 @@ Item {
             SoftButton {
                 objectName: "joinCallButton"
                 visible: !strip.calls.callBusy && strip.active && !strip.joined
-                appState: strip.appState
+                colors: strip.colors
+                feedback: strip.feedback
                 icon: "login"
-                label: strip.t("join")
+                label: strip.texts.join
                 onPressed: strip.calls.joinCall(strip.chatId)
             }
 
             CallIconButton {
                 objectName: "callMicButton"
+                tint: strip.colors.primary
                 visible: !strip.calls.callBusy && strip.joined
-                appState: strip.appState
                 icon: strip.call.audioMuted ? "mic_off" : "mic"
-                tooltip: strip.t(strip.call.audioMuted ? "unmute" : "mute")
-                onPressed: { strip.appState.appearance.playHaptic("select"); strip.calls.toggleAudio(strip.chatId) }
+                tooltip: strip.call.audioMuted ? strip.texts.unmute : strip.texts.mute
+                onPressed: { strip.feedback.playHaptic("select"); strip.calls.toggleAudio(strip.chatId) }
             }
 
             CallIconButton {
                 objectName: "callCameraButton"
+                tint: strip.colors.primary
                 visible: !strip.calls.callBusy && strip.joined
-                appState: strip.appState
                 icon: strip.call.videoEnabled ? "videocam" : "videocam_off"
-                tooltip: strip.t(strip.call.videoEnabled ? "disableVideo" : "enableVideo")
-                onPressed: { strip.appState.appearance.playHaptic("select"); strip.calls.toggleVideo(strip.chatId) }
+                tooltip: strip.call.videoEnabled ? strip.texts.disableVideo : strip.texts.enableVideo
+                onPressed: { strip.feedback.playHaptic("select"); strip.calls.toggleVideo(strip.chatId) }
             }
 
             CallIconButton {
                 objectName: "callScreenButton"
+                tint: strip.colors.primary
                 visible: !strip.calls.callBusy && strip.joined
-                appState: strip.appState
                 icon: strip.call.screenSharing ? "stop_screen_share" : "screen_share"
-                tooltip: strip.t(strip.call.screenSharing ? "stopScreen" : "shareScreen")
-                onPressed: { strip.appState.appearance.playHaptic("select"); strip.calls.toggleScreenShare(strip.chatId) }
+                tooltip: strip.call.screenSharing ? strip.texts.stopScreen : strip.texts.shareScreen
+                onPressed: { strip.feedback.playHaptic("select"); strip.calls.toggleScreenShare(strip.chatId) }
             }
 
             CallIconButton {
                 objectName: "leaveCallButton"
+                tint: strip.colors.primary
                 visible: !strip.calls.callBusy && strip.active
-                appState: strip.appState
                 icon: "call_end"
-                tooltip: strip.t("leave")
+                tooltip: strip.texts.leave
                 fill: Qt.alpha("#e53935", 0.9)
                 glyphColor: "#ffffff"
-                onPressed: { strip.appState.appearance.playHaptic("strong"); strip.calls.leaveCall(strip.chatId, strip.call.isOwner === true) }
+                onPressed: { strip.feedback.playHaptic("strong"); strip.calls.leaveCall(strip.chatId, strip.call.isOwner === true) }
             }
 
             CallIconButton {
                 objectName: "audioCallButton"
+                tint: strip.colors.primary
                 implicitWidth: strip.buttonSize
                 implicitHeight: strip.buttonSize
                 visible: !strip.calls.callBusy && !strip.active
-                appState: strip.appState
                 icon: "call"
-                tooltip: strip.t("audioCall")
-                onPressed: { strip.appState.appearance.playHaptic("tap"); strip.calls.startCall(strip.chatId, false) }
+                tooltip: strip.texts.audioCall
+                onPressed: { strip.feedback.playHaptic("tap"); strip.calls.startCall(strip.chatId, false) }
             }
 
             CallIconButton {
                 objectName: "videoCallButton"
+                tint: strip.colors.primary
                 implicitWidth: strip.buttonSize
                 implicitHeight: strip.buttonSize
                 visible: !strip.calls.callBusy && !strip.active
-                appState: strip.appState
                 icon: "videocam"
-                tooltip: strip.t("videoCall")
-                onPressed: { strip.appState.appearance.playHaptic("tap"); strip.calls.startCall(strip.chatId, true) }
+                tooltip: strip.texts.videoCall
+                onPressed: { strip.feedback.playHaptic("tap"); strip.calls.startCall(strip.chatId, true) }
             }
 
             Text {
@@ -168,7 +170,7 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                color: Qt.alpha(strip.appState.appearance.palette.text, 0.68)
+                color: Qt.alpha(strip.colors.text, 0.68)
                 font.pixelSize: 12
                 font.weight: Font.ExtraBold
             }

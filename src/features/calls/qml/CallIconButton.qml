@@ -2,15 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Velunt
 
-// A round icon button of the call strip: tonal, or filled in a given colour.
+// A round icon button of the call strip: tonal in its tint (the palette's
+// primary colour), or filled in a given colour.
 Rectangle {
     id: button
 
-    required property VeluntState appState
+    required property color tint
     property string icon
     property string tooltip
-    property color fill: Qt.alpha(appState.appearance.palette.primary, 0.16)
-    property color glyphColor: appState.appearance.palette.primary
+    property color fill: Qt.alpha(tint, 0.16)
+    property color glyphColor: tint
 
     signal pressed()
 

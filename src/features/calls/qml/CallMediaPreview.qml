@@ -10,11 +10,14 @@ Item {
 
     objectName: "callMediaPreview"
 
-    required property VeluntState appState
+    required property VeluntCallMediaController media
+    required property palette colors
+    required property real cornerRadius
+    required property real motionScale
+    required property var texts
     // The most the preview may take, so the room keeps space for the messages.
     property real maxHeight: Infinity
 
-    readonly property VeluntCallMediaController media: appState.calls.callMedia
     readonly property bool showLocal: media.videoEnabled || media.screenSharing
     readonly property var remotes: media.remoteViews
     readonly property bool shown: showLocal || remotes.length > 0 || media.lastError !== ""
@@ -28,22 +31,18 @@ Item {
     readonly property real soloHeight: Math.max(90, Math.min(280, fitHeight))
     readonly property real tileWidth: Math.max(160, Math.min((area.width - (columns - 1) * 8) / columns, fitHeight * 16 / 9))
 
-    function t(key) {
-        return appState.session.t(key)
-    }
-
     implicitHeight: shown ? box.height : 0
     visible: shown
 
-    Behavior on implicitHeight { NumberAnimation { duration: Math.round(preview.appState.appearance.motionScale * 260); easing.type: Easing.OutCubic } }
+    Behavior on implicitHeight { NumberAnimation { duration: Math.round(preview.motionScale * 260); easing.type: Easing.OutCubic } }
 
     Rectangle {
         id: box
 
         width: parent.width
         height: column.implicitHeight + 20
-        radius: Math.max(14, preview.appState.appearance.cornerRadius - 8)
-        color: Qt.alpha(preview.appState.appearance.palette.surface, 0.9)
+        radius: Math.max(14, preview.cornerRadius - 8)
+        color: Qt.alpha(preview.colors.surface, 0.9)
 
         Column {
             id: column
@@ -62,11 +61,11 @@ Item {
                 VeluntGlyph {
                     icon: preview.media.screenSharing ? "screen_share" : "video_call"
                     size: 18
-                    color: preview.appState.appearance.palette.primary
+                    color: preview.colors.primary
                 }
                 Text {
-                    text: preview.t("callMediaLive")
-                    color: preview.appState.appearance.palette.text
+                    text: preview.texts.callMediaLive
+                    color: preview.colors.text
                     font.pixelSize: 13
                     font.weight: Font.Black
                 }
@@ -114,9 +113,9 @@ Item {
                             objectName: "remoteTile"
                             width: preview.tileWidth
                             height: width * 9 / 16
-                            appState: preview.appState
+                            cornerRadius: preview.cornerRadius
                             renderer: modelData
-                            label: preview.t("remoteVideo")
+                            label: preview.texts.remoteVideo
                         }
                     }
                 }
@@ -129,9 +128,9 @@ Item {
                     height: corner ? width * 9 / 16 : Math.min(preview.soloHeight, area.width * 9 / 16)
                     x: corner ? grid.x + grid.width - width - 10 : (area.width - width) / 2
                     y: corner ? area.height - height - 10 : 0
-                    appState: preview.appState
+                    cornerRadius: preview.cornerRadius
                     renderer: preview.media.localRenderer
-                    label: preview.t("localPreview")
+                    label: preview.texts.localPreview
                     mirror: !preview.media.screenSharing
                 }
             }

@@ -5,15 +5,15 @@ import Velunt
 Rectangle {
     id: chip
 
-    required property VeluntState appState
+    required property palette colors
     property string icon
     property string label
 
     implicitWidth: row.implicitWidth + 22
     implicitHeight: row.implicitHeight + 16
     radius: height / 2
-    color: Qt.alpha(appState.appearance.palette.surface, 0.62)
-    border.color: Qt.alpha(appState.appearance.palette.primary, 0.18)
+    color: Qt.alpha(colors.surface, 0.62)
+    border.color: Qt.alpha(colors.primary, 0.18)
     Accessible.role: Accessible.StaticText
     Accessible.name: label
 
@@ -27,7 +27,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             icon: chip.icon
             size: 17
-            color: chip.appState.appearance.palette.primary
+            color: chip.colors.primary
         }
 
         Text {
@@ -35,7 +35,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label
             elide: Text.ElideRight
-            color: chip.appState.appearance.palette.text
+            color: chip.colors.text
             font.pixelSize: 12
             font.weight: Font.Black
         }

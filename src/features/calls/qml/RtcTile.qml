@@ -5,12 +5,12 @@ import Velunt
 Rectangle {
     id: tile
 
-    required property VeluntState appState
+    required property real cornerRadius
     required property RtcVideoRenderer renderer
     property string label
     property bool mirror: false
 
-    radius: Math.max(14, appState.appearance.cornerRadius - 12)
+    radius: Math.max(14, cornerRadius - 12)
     color: Qt.rgba(0, 0, 0, 0.82)
     clip: true
 

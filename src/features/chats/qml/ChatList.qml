@@ -11,6 +11,7 @@ ListView {
     objectName: "chatList"
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
     // The row of the open chat.
     property int selectedIndex: 0
     property bool vertical: true
@@ -18,12 +19,6 @@ ListView {
     property real gutter: 16
 
     signal select(int row)
-
-    // A C++ call is re-run only when an argument changes; the language is
-    // passed so the name follows it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
 
     orientation: vertical ? ListView.Vertical : ListView.Horizontal
     model: appState.chats.chats
@@ -41,7 +36,7 @@ ListView {
     activeFocusOnTab: true
     keyNavigationEnabled: false
     Accessible.role: Accessible.List
-    Accessible.name: translate("chats", appState.session.language)
+    Accessible.name: texts.chats
 
     Keys.onUpPressed: decrementCurrentIndex()
     Keys.onDownPressed: incrementCurrentIndex()
@@ -59,7 +54,11 @@ ListView {
     }
 
     delegate: ChatListEntry {
-        appState: list.appState
+        colors: list.appState.appearance.palette
+        cornerRadius: list.appState.appearance.cornerRadius
+        preview: ChatViewRules.entryPreview(lastMessagePreview, list.appState.chats.chats, index,
+                                              list.texts.emptyChatPreview)
+        unreadText: list.appState.navBadgeText(unreadCount)
         vertical: list.vertical
         phone: list.phone
         open: index === list.selectedIndex

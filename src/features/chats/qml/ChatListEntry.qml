@@ -2,14 +2,15 @@ import QtQuick
 import Velunt
 
 // One chat card: group or person icon, title, preview of the last message and
-// the unread count ("99+" from 100 on). The open chat is tinted with the
-// primary colour.
+// the unread count, as the texts its list gives ("99+" from 100 on). The open
+// chat is tinted with the primary colour.
 Item {
     id: entry
 
     objectName: "chatEntry_" + modelData.id
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
     required property int index
     // The whole chat is read only for its id; rows are shared, not copied.
     required property demoChat modelData
@@ -17,6 +18,9 @@ Item {
     required property bool isGroup
     required property int unreadCount
     required property string lastMessagePreview
+    // The preview of the last message, and the unread count as shown.
+    property string preview
+    property string unreadText
     property bool vertical: true
     property bool phone: false
     property bool open: false
@@ -26,26 +30,19 @@ Item {
     signal activated()
 
     readonly property real inset: phone ? 12 : 14
-    readonly property color textColor: appState.appearance.palette.text
-    readonly property string preview: ChatViewRules.entryPreview(
-        lastMessagePreview, appState.chats.chats, index, translate("emptyChatPreview", appState.session.language))
-
-    // A C++ call is re-run only when an argument changes; the language is
-    // passed so the text follows it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
+    readonly property color textColor: colors.text
 
     implicitWidth: vertical ? 260 : ChatViewRules.stripCardWidth(phone)
-    implicitHeight: Math.max(icon.height, texts.implicitHeight) + 2 * inset
+    implicitHeight: Math.max(icon.height, lines.implicitHeight) + 2 * inset
     Accessible.role: Accessible.Button
-    Accessible.name: unreadCount > 0 ? title + ", " + appState.navBadgeText(unreadCount) : title
+    Accessible.name: unreadCount > 0 ? title + ", " + unreadText : title
     Accessible.description: preview
     Accessible.onPressAction: activated()
 
     SoftDecoration {
         anchors.fill: parent
-        appState: entry.appState
+        colors: entry.colors
+        cornerRadius: entry.cornerRadius
         animationDuration: 240
     }
 
@@ -54,8 +51,8 @@ Item {
     Rectangle {
         objectName: "openTint"
         anchors.fill: parent
-        radius: Math.min(entry.appState.appearance.cornerRadius, width / 2, height / 2)
-        color: Qt.alpha(entry.appState.appearance.palette.primary, entry.open ? 0.16 : 0)
+        radius: Math.min(entry.cornerRadius, width / 2, height / 2)
+        color: Qt.alpha(entry.colors.primary, entry.open ? 0.16 : 0)
 
         Behavior on color { ColorAnimation { duration: 240 } }
     }
@@ -63,10 +60,10 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.margins: -3
-        radius: Math.min(entry.appState.appearance.cornerRadius + 3, height / 2)
+        radius: Math.min(entry.cornerRadius + 3, height / 2)
         color: "transparent"
         border.width: 2
-        border.color: entry.appState.appearance.palette.primary
+        border.color: entry.colors.primary
         visible: entry.keyboardCursor
     }
 
@@ -75,12 +72,12 @@ Item {
 
         x: entry.inset
         anchors.verticalCenter: parent.verticalCenter
-        appState: entry.appState
+        tint: entry.colors.primary
         icon: entry.isGroup ? "groups" : "person"
     }
 
     Column {
-        id: texts
+        id: lines
 
         anchors.left: icon.right
         anchors.leftMargin: 12
@@ -121,7 +118,7 @@ Item {
         width: Math.max(height, count.implicitWidth + 16)
         height: count.implicitHeight + 8
         radius: height / 2
-        color: entry.appState.appearance.palette.tertiary
+        color: entry.colors.tertiary
 
         Behavior on color { ColorAnimation { duration: 220 } }
 
@@ -129,8 +126,8 @@ Item {
             id: count
 
             anchors.centerIn: parent
-            text: entry.appState.navBadgeText(entry.unreadCount)
-            color: entry.appState.appearance.palette.surface
+            text: entry.unreadText
+            color: entry.colors.surface
             font.pixelSize: 11
             font.weight: Font.Black
 

@@ -14,6 +14,8 @@ Item {
     objectName: "chatRoom"
 
     required property VeluntState appState
+    readonly property AppearanceStore appearance: appState.appearance
+    readonly property var texts: appState.session.texts
     required property ChatComposer composer
     property string chatId
     property bool phone: false
@@ -27,7 +29,7 @@ Item {
         toEnd.restart()
     }
 
-    readonly property real radius: ChatViewRules.roomRadius(appState.appearance.cornerRadius)
+    readonly property real radius: ChatViewRules.roomRadius(appearance.cornerRadius)
     readonly property real bubbleMaxWidth: ChatViewRules.bubbleMaxWidth(windowWidth, phone)
 
     Accessible.role: Accessible.Pane
@@ -43,10 +45,10 @@ Item {
         id: backdrop
 
         anchors.fill: parent
-        appState: room.appState
-        preset: room.appState.appearance.chatWallpaperPreset
-        imagePath: room.appState.appearance.customChatWallpaperPath
-        overlayOpacity: room.appState.appearance.palette.dark ? 0.34 : 0.24
+        appearance: room.appearance
+        preset: room.appearance.chatWallpaperPreset
+        imagePath: room.appearance.customChatWallpaperPath
+        overlayOpacity: room.appearance.palette.dark ? 0.34 : 0.24
         cornerRadius: room.radius
         // Over an image, the flattened layer is rounded by a mask.
         layer.effect: RoundedCorners {
@@ -70,7 +72,10 @@ Item {
 
         ChatStatusStrip {
             width: parent.width
-            appState: room.appState
+            chats: room.appState.chats
+            colors: room.appearance.palette
+            cornerRadius: room.appearance.cornerRadius
+            texts: room.texts
         }
 
         // The wallpaper caption and the chat's call. Without a live call the
@@ -90,7 +95,9 @@ Item {
 
                 y: (callArea.captionHeight - height) / 2
                 width: parent.width - (callStrip.compact ? callStrip.width + 8 : 0)
-                appState: room.appState
+                colors: room.appearance.palette
+                scope: room.appearance.chatWallpaperScope
+                keepPersonal: room.appearance.keepPersonalChatWallpaper
             }
 
             CallControlStrip {
@@ -99,7 +106,12 @@ Item {
                 x: compact ? parent.width - width : 0
                 y: compact ? (callArea.captionHeight - height) / 2 : callArea.captionHeight + 8
                 width: compact ? implicitWidth : parent.width
-                appState: room.appState
+                calls: room.appState.calls
+                colors: room.appearance.palette
+                cornerRadius: room.appearance.cornerRadius
+                motionScale: room.appearance.motionScale
+                feedback: room.appearance
+                texts: room.texts
                 chatId: room.chatId
             }
 
@@ -119,7 +131,11 @@ Item {
 
                     width: parent.width
                     maxHeight: room.height * 0.5
-                    appState: room.appState
+                    media: room.appState.calls.callMedia
+                    colors: room.appearance.palette
+                    cornerRadius: room.appearance.cornerRadius
+                    motionScale: room.appearance.motionScale
+                    texts: room.texts
                 }
             }
         }
@@ -187,13 +203,21 @@ Item {
 
         delegate: MessageBubble {
             width: messages.width
-            appState: room.appState
+            colors: room.appearance.palette
+            theme: room.appearance.bubbleTheme
+            cornerRadius: room.appearance.cornerRadius
+            motionScale: room.appearance.motionScale
+            replySwipe: room.appearance.replySwipe
+            feedback: room.appearance
+            forwardedText: room.texts.forwarded
             reveals: reveals
             gutter: room.gutter
             maxWidth: room.bubbleMaxWidth
             keyboardCursor: messages.activeFocus && ListView.isCurrentItem
             onReplyRequested: room.composer.replyTo(messageId, text, ranges)
             onActionsRequested: actions.openFor(this)
+            onRetryRequested: room.appState.chats.retryUnsent(messageId)
+            onDiscardRequested: room.appState.chats.discardUnsent(messageId)
         }
     }
 
@@ -208,20 +232,29 @@ Item {
 
         ReplyPreview {
             width: parent.width
-            appState: room.appState
+            colors: room.appearance.palette
+            cornerRadius: room.appearance.cornerRadius
+            motionScale: room.appearance.motionScale
+            texts: room.texts
             composer: room.composer
         }
 
         Composer {
             width: parent.width
-            appState: room.appState
+            chats: room.appState.chats
+            colors: room.appearance.palette
+            cornerRadius: room.appearance.cornerRadius
+            feedback: room.appearance
+            inputMode: room.appearance.inputMode
+            texts: room.texts
             composer: room.composer
             chatId: room.chatId
         }
 
         VoiceWave {
             width: parent.width
-            appState: room.appState
+            colors: room.appearance.palette
+            cornerRadius: room.appearance.cornerRadius
             visible: room.composer.voiceReady
         }
     }

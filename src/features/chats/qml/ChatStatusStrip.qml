@@ -10,14 +10,13 @@ Item {
 
     objectName: "chatStatusStrip"
 
-    required property VeluntState appState
+    required property ChatStore chats
+    required property palette colors
+    required property real cornerRadius
+    required property var texts
 
-    readonly property bool busy: appState.chats.chatsBusy
-    readonly property bool shown: busy || appState.chats.chatsNotice !== ""
-
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
+    readonly property bool busy: chats.chatsBusy
+    readonly property bool shown: busy || chats.chatsNotice !== ""
 
     visible: shown
     implicitHeight: shown ? panel.implicitHeight : 0
@@ -27,7 +26,8 @@ Item {
         id: panel
 
         width: parent.width
-        appState: strip.appState
+        colors: strip.colors
+        cornerRadius: strip.cornerRadius
 
         Item {
             width: parent.width
@@ -38,7 +38,7 @@ Item {
 
                 anchors.verticalCenter: parent.verticalCenter
                 icon: strip.busy ? "sync" : "cloud_off"
-                color: strip.appState.appearance.palette.primary
+                color: strip.colors.primary
             }
 
             Text {
@@ -50,11 +50,11 @@ Item {
                 anchors.right: refresh.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                text: strip.busy ? strip.translate("syncingChats", strip.appState.session.language) : strip.appState.chats.chatsNotice
+                text: strip.busy ? strip.texts.syncingChats : strip.chats.chatsNotice
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                color: Qt.alpha(strip.appState.appearance.palette.text, 0.72)
+                color: Qt.alpha(strip.colors.text, 0.72)
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 Accessible.role: Accessible.StaticText
@@ -75,7 +75,7 @@ Item {
                 ToolTip.visible: hovered
                 ToolTip.text: "Refresh"
                 ToolTip.delay: 600
-                onClicked: strip.appState.chats.startRefreshChats()
+                onClicked: strip.chats.startRefreshChats()
             }
         }
     }

@@ -13,14 +13,10 @@ ScreenFrame {
 
     objectName: "chatsScreen"
 
+    readonly property var texts: appState.session.texts
+
     readonly property string windowPlacement: adaptive.resolvePlacement(appState.appearance.navPlacement)
     readonly property real windowWidth: Window.window ? Window.window.width : 0
-
-    // A C++ call is re-run only when an argument changes; the language is
-    // passed so the texts follow it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
 
     // The room and the channel show the chat the selection names now.
     function bindOpenChat() {
@@ -41,7 +37,7 @@ ScreenFrame {
         appState.chats.startCreateChat()
     }
 
-    title: translate("chats", appState.session.language)
+    title: texts.chats
     icon: "forum"
 
     ChatSelection {

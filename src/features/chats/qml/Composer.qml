@@ -13,22 +13,23 @@ Item {
 
     objectName: "composerBar"
 
-    required property VeluntState appState
+    required property ChatStore chats
     required property ChatComposer composer
+    required property palette colors
+    required property real cornerRadius
+    // Plays the feedback of a readied voice message.
+    required property AppearanceStore feedback
+    // "word" or "classic": how Enter and the field's height behave.
+    required property string inputMode
+    required property var texts
     property string chatId
 
-    readonly property color primary: appState.appearance.palette.primary
+    readonly property color primary: colors.primary
     readonly property bool sendable: composer.canSend(field.text, composer.voiceReady)
-    readonly property int maxLines: ChatViewRules.composerMaxLines(appState.appearance.inputMode)
-
-    // A C++ call is re-run only when an argument changes; the language is
-    // passed so the text follows it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
+    readonly property int maxLines: ChatViewRules.composerMaxLines(inputMode)
 
     function send() {
-        if (composer.send(appState.chats, chatId, field.text))
+        if (composer.send(chats, chatId, field.text))
             field.clear()
     }
 
@@ -36,7 +37,8 @@ Item {
 
     SoftDecoration {
         anchors.fill: parent
-        appState: bar.appState
+        colors: bar.colors
+        cornerRadius: bar.cornerRadius
         fillOpacity: 0.92
     }
 
@@ -72,7 +74,7 @@ Item {
             id: field
 
             objectName: "composerField"
-            placeholderText: bar.translate(ChatViewRules.composerHintKey(bar.appState.appearance.inputMode), bar.appState.session.language)
+            placeholderText: bar.texts[ChatViewRules.composerHintKey(bar.inputMode)]
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
             background: null
@@ -81,8 +83,8 @@ Item {
             leftPadding: 4
             rightPadding: 4
             font.pixelSize: 15
-            color: bar.appState.appearance.palette.text
-            placeholderTextColor: Qt.alpha(bar.appState.appearance.palette.text, 0.5)
+            color: bar.colors.text
+            placeholderTextColor: Qt.alpha(bar.colors.text, 0.5)
             selectByMouse: true
             Accessible.name: placeholderText
 
@@ -90,7 +92,7 @@ Item {
             Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
             Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             Keys.onPressed: (event) => {
-                const action = ChatViewRules.enterAction(bar.appState.appearance.inputMode, event.key, event.modifiers)
+                const action = ChatViewRules.enterAction(bar.inputMode, event.key, event.modifiers)
                 if (action === "send") {
                     bar.send()
                     event.accepted = true
@@ -169,7 +171,7 @@ Item {
                 id: micTap
 
                 onTapped: bar.composer.toggleMic()
-                onLongPressed: bar.composer.readyVoice(bar.appState.appearance)
+                onLongPressed: bar.composer.readyVoice(bar.feedback)
             }
 
             HoverHandler {

@@ -10,12 +10,9 @@ Flickable {
 
     required property VeluntState appState
     required property VeluntAdaptive adaptive
+    readonly property var texts: appState.session.texts
 
     signal create()
-
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
 
     contentWidth: width
     // The list spacing of the pages, less the room for a bottom bar: the chats
@@ -34,22 +31,26 @@ Flickable {
 
         ChatStatusStrip {
             width: parent.width
-            appState: panel.appState
+            chats: panel.appState.chats
+            colors: panel.appState.appearance.palette
+            cornerRadius: panel.appState.appearance.cornerRadius
+            texts: panel.texts
         }
 
         SoftPanel {
             width: parent.width
-            appState: panel.appState
+            colors: panel.appState.appearance.palette
+            cornerRadius: panel.appState.appearance.cornerRadius
 
             SoftIcon {
-                appState: panel.appState
+                tint: panel.appState.appearance.palette.primary
                 icon: "forum"
             }
 
             Text {
                 objectName: "noChatsTitle"
                 width: parent.width
-                text: panel.translate("noChatsYet", panel.appState.session.language)
+                text: panel.texts.noChatsYet
                 wrapMode: Text.Wrap
                 color: panel.appState.appearance.palette.text
                 font.pixelSize: 22
@@ -60,7 +61,7 @@ Flickable {
 
             Text {
                 width: parent.width
-                text: panel.translate("noChatsHint", panel.appState.session.language)
+                text: panel.texts.noChatsHint
                 wrapMode: Text.Wrap
                 color: Qt.alpha(panel.appState.appearance.palette.text, 0.68)
                 font.pixelSize: 15
@@ -69,8 +70,9 @@ Flickable {
 
             SoftButton {
                 objectName: "createChatButton"
-                appState: panel.appState
-                label: panel.translate("createChat", panel.appState.session.language)
+                colors: panel.appState.appearance.palette
+                feedback: panel.appState.appearance
+                label: panel.texts.createChat
                 icon: "add_comment"
                 onPressed: panel.create()
             }

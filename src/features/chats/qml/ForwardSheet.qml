@@ -11,6 +11,7 @@ Popup {
     id: sheet
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
 
     property string messageId
     // The ticked chat ids.
@@ -19,14 +20,10 @@ Popup {
     // 1 while hidden below the window, 0 when fully raised.
     property real slide: 0
 
-    // A C++ call is re-run only when an argument changes; the language and
-    // the motion scale are passed so the results follow them.
+    // A C++ call is re-run only when an argument changes; the motion scale is
+    // passed so the durations follow it.
     function scaled(baseMs, motionScale) {
         return appState.appearance.scaledDuration(baseMs)
-    }
-
-    function translate(key, language) {
-        return appState.session.t(key)
     }
 
     function openFor(id) {
@@ -83,12 +80,13 @@ Popup {
 
         objectName: "forwardSheet"
         width: sheet.availableWidth
-        appState: sheet.appState
+        colors: sheet.appState.appearance.palette
+        cornerRadius: sheet.appState.appearance.cornerRadius
         Accessible.role: Accessible.Dialog
-        Accessible.name: sheet.translate("forward", sheet.appState.session.language)
+        Accessible.name: sheet.texts.forward
 
         Text {
-            text: sheet.translate("forward", sheet.appState.session.language)
+            text: sheet.texts.forward
             color: sheet.appState.appearance.palette.text
             font.pixelSize: 20
             font.weight: Font.ExtraBold
@@ -106,7 +104,7 @@ Popup {
             keyNavigationEnabled: true
             activeFocusOnTab: true
             Accessible.role: Accessible.List
-            Accessible.name: sheet.translate("chats", sheet.appState.session.language)
+            Accessible.name: sheet.texts.chats
             Keys.onSpacePressed: sheet.toggleRow(currentIndex)
             Keys.onReturnPressed: sheet.toggleRow(currentIndex)
 
@@ -172,7 +170,7 @@ Popup {
                         objectName: "forwardRowPreview"
                         width: parent.width
                         text: ChatViewRules.lastMessageText(sheet.appState.chats.chats, row.index,
-                                                            sheet.translate("emptyChatPreview", sheet.appState.session.language))
+                                                            sheet.texts.emptyChatPreview)
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         color: Qt.alpha(sheet.appState.appearance.palette.text, 0.62)
@@ -205,8 +203,9 @@ Popup {
         SoftButton {
             objectName: "forwardConfirm"
             width: parent.width
-            appState: sheet.appState
-            label: sheet.translate("forward", sheet.appState.session.language)
+            colors: sheet.appState.appearance.palette
+            feedback: sheet.appState.appearance
+            label: sheet.texts.forward
             icon: "send"
             enabled: sheet.chosen.length > 0
             opacity: enabled ? 1 : 0.45

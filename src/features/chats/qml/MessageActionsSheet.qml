@@ -9,6 +9,7 @@ Popup {
     id: sheet
 
     required property VeluntState appState
+    readonly property var texts: appState.session.texts
 
     property string messageId
     property string messageText
@@ -20,14 +21,10 @@ Popup {
     // 1 while hidden below the window, 0 when fully raised.
     property real slide: 0
 
-    // A C++ call is re-run only when an argument changes; the language and
-    // the motion scale are passed so the results follow them.
+    // A C++ call is re-run only when an argument changes; the motion scale is
+    // passed so the durations follow it.
     function scaled(baseMs, motionScale) {
         return appState.appearance.scaledDuration(baseMs)
-    }
-
-    function translate(key, language) {
-        return appState.session.t(key)
     }
 
     // bubble: the MessageBubble whose message the actions are for.
@@ -80,7 +77,8 @@ Popup {
 
         objectName: "messageActionsSheet"
         width: sheet.availableWidth
-        appState: sheet.appState
+        colors: sheet.appState.appearance.palette
+        cornerRadius: sheet.appState.appearance.cornerRadius
         Accessible.role: Accessible.Dialog
         Accessible.name: RichText.preview(sheet.messageText, sheet.messageRanges)
 
@@ -97,8 +95,9 @@ Popup {
 
                 objectName: "messageReply"
                 width: buttons.buttonWidth
-                appState: sheet.appState
-                label: sheet.translate("reply", sheet.appState.session.language)
+                colors: sheet.appState.appearance.palette
+                feedback: sheet.appState.appearance
+                label: sheet.texts.reply
                 icon: "reply"
                 KeyNavigation.right: forwardButton
                 KeyNavigation.tab: forwardButton
@@ -110,8 +109,9 @@ Popup {
 
                 objectName: "messageForward"
                 width: buttons.buttonWidth
-                appState: sheet.appState
-                label: sheet.translate("forward", sheet.appState.session.language)
+                colors: sheet.appState.appearance.palette
+                feedback: sheet.appState.appearance
+                label: sheet.texts.forward
                 icon: "send"
                 KeyNavigation.left: replyButton
                 KeyNavigation.tab: replyButton

@@ -8,13 +8,24 @@ import Velunt
 // the actions; a sideways drag in the user's reply direction answers the
 // message, and the bubble springs back to its place. A message of the user's
 // that the server does not have says so under the bubble, with the server's
-// reason when it refused it, and offers to send it again or drop it.
+// reason when it refused it, and offers to send it again or drop it (it asks
+// its owner to). It draws in the colours, the bubble theme and the radius it
+// is given.
 Item {
     id: bubble
 
     objectName: "bubble_" + messageId
 
-    required property VeluntState appState
+    required property palette colors
+    required property messageBubbleTheme theme
+    required property real cornerRadius
+    required property real motionScale
+    // "left" or "right": the direction a drag answers the message in.
+    required property string replySwipe
+    // Plays the select feedback of a reply by drag.
+    required property AppearanceStore feedback
+    // The marker above a forwarded copy.
+    required property string forwardedText
     required property demoMessage modelData
     required property string author
     required property string text
@@ -31,9 +42,8 @@ Item {
     property bool keyboardCursor: false
 
     readonly property string messageId: modelData.id
-    readonly property var theme: appState.appearance.bubbleTheme
     readonly property color textColor: mine ? theme.outgoingText : theme.incomingText
-    readonly property bool swipesLeft: appState.appearance.replySwipe === "left"
+    readonly property bool swipesLeft: replySwipe === "left"
     // How far a drag must go to count as a reply, and how far it may go.
     readonly property real swipeThreshold: 64
     readonly property real swipeLimit: 96
@@ -42,16 +52,8 @@ Item {
 
     signal replyRequested()
     signal actionsRequested()
-
-    // A C++ call is re-run only when an argument changes; the language and the
-    // motion scale are passed so the results follow them.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
-
-    function scaled(baseMs, motionScale) {
-        return appState.appearance.scaledDuration(baseMs)
-    }
+    signal retryRequested()
+    signal discardRequested()
 
     function follow(dx) {
         offset = swipesLeft ? Math.max(-swipeLimit, Math.min(0, dx)) : Math.min(swipeLimit, Math.max(0, dx))
@@ -61,7 +63,7 @@ Item {
         const answered = Math.abs(offset) >= swipeThreshold
         offset = 0
         if (answered) {
-            appState.appearance.playHaptic("select")
+            feedback.playHaptic("select")
             replyRequested()
         }
     }
@@ -73,7 +75,7 @@ Item {
 
     Behavior on offset {
         enabled: !swipe.active
-        NumberAnimation { duration: bubble.scaled(240, bubble.appState.appearance.motionScale); easing.type: Easing.OutBack }
+        NumberAnimation { duration: Math.round(bubble.motionScale * 240); easing.type: Easing.OutBack }
     }
 
     // Uncovered by the drag at the edge it leaves behind.
@@ -83,7 +85,7 @@ Item {
         y: (box.height - height) / 2
         icon: "reply"
         size: 22
-        color: bubble.appState.appearance.palette.primary
+        color: bubble.colors.primary
         visible: bubble.offset !== 0
         opacity: Math.min(1, Math.abs(bubble.offset) / bubble.swipeThreshold)
     }
@@ -113,7 +115,7 @@ Item {
             id: fill
 
             anchors.fill: parent
-            radius: bubble.appState.appearance.cornerRadius
+            radius: bubble.cornerRadius
             startColor: Qt.alpha(bubble.mine ? bubble.theme.outgoingStart : bubble.theme.incomingStart, bubble.theme.opacity)
             endColor: Qt.alpha(bubble.mine ? bubble.theme.outgoingEnd : bubble.theme.incomingEnd, bubble.theme.opacity)
             borderColor: bubble.theme.borderColor
@@ -125,7 +127,7 @@ Item {
             radius: Math.min(fill.radius + 3, height / 2)
             color: "transparent"
             border.width: 2
-            border.color: bubble.appState.appearance.palette.primary
+            border.color: bubble.colors.primary
             visible: bubble.keyboardCursor
         }
 
@@ -152,7 +154,7 @@ Item {
                 Text {
                     id: forwardedLabel
 
-                    text: bubble.translate("forwarded", bubble.appState.session.language)
+                    text: bubble.forwardedText
                     color: bubble.textColor
                     font.pixelSize: 12
                     font.weight: Font.ExtraBold
@@ -229,25 +231,25 @@ Item {
             id: deleteAction
 
             objectName: "deleteUnsent"
-            appState: bubble.appState
+            tint: bubble.colors.primary
             visible: bubble.notSent
             // Delivery texts are the client's own, like its other status notices.
             text: "Delete"
             glyph: "delete"
             implicitHeight: 32
-            onClicked: bubble.appState.chats.discardUnsent(bubble.messageId)
+            onClicked: bubble.discardRequested()
         }
 
         TextAction {
             id: retryAction
 
             objectName: "retryUnsent"
-            appState: bubble.appState
+            tint: bubble.colors.primary
             visible: bubble.notSent
             text: "Retry"
             glyph: "refresh"
             implicitHeight: 32
-            onClicked: bubble.appState.chats.retryUnsent(bubble.messageId)
+            onClicked: bubble.retryRequested()
         }
 
         Text {
@@ -260,8 +262,8 @@ Item {
                             - (bubble.notSent ? retryAction.width + deleteAction.width + 2 * delivery.spacing : 0))
             elide: Text.ElideRight
             text: bubble.sending ? "Sending…" : "Not sent" + (bubble.sendError !== "" ? ": " + bubble.sendError : "")
-            color: bubble.sending ? Qt.alpha(bubble.appState.appearance.palette.text, 0.7)
-                : bubble.appState.appearance.palette.dark ? "#ff8a80" : "#c62828"
+            color: bubble.sending ? Qt.alpha(bubble.colors.text, 0.7)
+                : bubble.colors.dark ? "#ff8a80" : "#c62828"
             font.pixelSize: 12
             font.weight: Font.Bold
             Accessible.role: Accessible.StaticText

@@ -9,30 +9,23 @@ Item {
 
     objectName: "replyPreview"
 
-    required property VeluntState appState
     required property ChatComposer composer
+    required property palette colors
+    required property real cornerRadius
+    required property real motionScale
+    required property var texts
 
     readonly property bool shown: composer.replyToId !== ""
-    readonly property int fadeMs: scaled(220, appState.appearance.motionScale)
+    readonly property int fadeMs: Math.round(motionScale * 220)
     // The text stays while the box fades out.
     property string shownText
-
-    // A C++ call is re-run only when an argument changes; motionScale is passed
-    // so the duration follows it.
-    function scaled(baseMs, motionScale) {
-        return appState.appearance.scaledDuration(baseMs)
-    }
-
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
 
     implicitHeight: shown ? box.height + 8 : 0
     visible: opacity > 0
     opacity: shown ? 1 : 0
     clip: true
     Accessible.role: Accessible.Pane
-    Accessible.name: translate("reply", appState.session.language) + ": " + shownText
+    Accessible.name: texts.reply + ": " + shownText
 
     Component.onCompleted: shownText = composer.replyToText
 
@@ -56,8 +49,9 @@ Item {
 
         SoftDecoration {
             anchors.fill: parent
-            appState: preview.appState
-            color: preview.appState.appearance.palette.primary
+            colors: preview.colors
+            cornerRadius: preview.cornerRadius
+            color: preview.colors.primary
             fillOpacity: 0.12
         }
 
@@ -68,7 +62,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             icon: "reply"
             size: 20
-            color: preview.appState.appearance.palette.primary
+            color: preview.colors.primary
         }
 
         Text {
@@ -82,7 +76,7 @@ Item {
             text: preview.shownText
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: preview.appState.appearance.palette.text
+            color: preview.colors.text
             font.pixelSize: 14
         }
 

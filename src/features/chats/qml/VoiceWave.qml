@@ -9,7 +9,8 @@ Item {
 
     objectName: "voiceWave"
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
 
     // The wave's phase, 0 to 1.
     property real phase
@@ -30,8 +31,9 @@ Item {
         y: 8
         width: parent.width
         height: 44
-        appState: wave.appState
-        color: wave.appState.appearance.palette.tertiary
+        colors: wave.colors
+        cornerRadius: wave.cornerRadius
+        color: wave.colors.tertiary
         fillOpacity: 0.12
     }
 
@@ -51,7 +53,7 @@ Item {
                 width: 4
                 height: 8 + 24 * Math.abs(Math.sin(2 * Math.PI * wave.phase + 0.7 * index))
                 radius: 2
-                color: wave.appState.appearance.palette.primary
+                color: wave.colors.primary
 
                 Behavior on height { NumberAnimation { duration: 80 } }
             }

@@ -32,7 +32,8 @@ ScreenFrame {
     icon: "cloud"
     action: SoftButton {
         objectName: "uploadButton"
-        appState: screen.appState
+        colors: screen.appState.appearance.palette
+        feedback: screen.appState.appearance
         icon: "upload"
         label: screen.translate("upload", screen.appState.session.language)
         onPressed: screen.upload()
@@ -68,7 +69,8 @@ ScreenFrame {
             SoftPanel {
                 objectName: "cloudSummary"
                 width: parent.width
-                appState: screen.appState
+                colors: screen.appState.appearance.palette
+                cornerRadius: screen.appState.appearance.cornerRadius
 
                 Text {
                     objectName: "cloudCount"

@@ -11,6 +11,7 @@ SoftPanel {
 
     objectName: "fileTile_" + name
 
+    required property VeluntState appState
     required property demoFile modelData
     required property string name
     required property string type
@@ -40,6 +41,8 @@ SoftPanel {
         dialog.open()
     }
 
+    colors: appState.appearance.palette
+    cornerRadius: appState.appearance.cornerRadius
     Accessible.role: Accessible.ListItem
     Accessible.name: name + ", " + sizeLabel
 
@@ -51,7 +54,7 @@ SoftPanel {
             id: kindIcon
 
             anchors.verticalCenter: parent.verticalCenter
-            appState: tile.appState
+            tint: tile.appState.appearance.palette.primary
             icon: tile.kindIcon(tile.type)
         }
 

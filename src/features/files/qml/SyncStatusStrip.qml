@@ -23,7 +23,8 @@ Item {
         id: panel
 
         width: parent.width
-        appState: strip.appState
+        colors: strip.appState.appearance.palette
+        cornerRadius: strip.appState.appearance.cornerRadius
 
         Item {
             width: parent.width

@@ -9,16 +9,18 @@ Flow {
 
     objectName: "credentialControls"
 
-    required property VeluntState appState
+    required property palette colors
+    required property SecurityStore security
+    required property var texts
 
     function showPasswordChangeDialog() {
-        const dialog = passwordDialog.createObject(controls, { "appState": appState }) as PasswordChangeDialog
+        const dialog = passwordDialog.createObject(controls, { "security": security, "texts": texts }) as PasswordChangeDialog
         dialog.closed.connect(dialog.destroy)
         dialog.open()
     }
 
     function showEmailChangeDialog() {
-        const dialog = emailDialog.createObject(controls, { "appState": appState }) as EmailChangeDialog
+        const dialog = emailDialog.createObject(controls, { "security": security, "texts": texts }) as EmailChangeDialog
         dialog.closed.connect(dialog.destroy)
         dialog.open()
     }
@@ -27,16 +29,16 @@ Flow {
 
     PillButton {
         objectName: "changePassword"
-        appState: controls.appState
+        colors: controls.colors
         text: "Change password"
-        enabled: !controls.appState.security.credentialsBusy
+        enabled: !controls.security.credentialsBusy
         onClicked: controls.showPasswordChangeDialog()
     }
     PillButton {
         objectName: "changeEmail"
-        appState: controls.appState
+        colors: controls.colors
         text: "Change email"
-        enabled: !controls.appState.security.credentialsBusy
+        enabled: !controls.security.credentialsBusy
         onClicked: controls.showEmailChangeDialog()
     }
 

@@ -11,7 +11,8 @@ Dialog {
 
     objectName: "emailChangeDialog"
 
-    required property VeluntState appState
+    required property SecurityStore security
+    required property var texts
     // Taken once: turning two-factor on meanwhile does not add the field.
     property bool withTotp: false
 
@@ -20,10 +21,10 @@ Dialog {
     width: Math.min(parent ? parent.width - 32 : 440, 440)
     modal: true
     title: "Change email"
-    onAccepted: appState.security.startChangeAccountEmail(code.text, password.text, address.text,
+    onAccepted: security.startChangeAccountEmail(code.text, password.text, address.text,
                                                           withTotp, totp.text)
     onOpened: address.forceActiveFocus()
-    Component.onCompleted: withTotp = appState.security.twoFactorEnabled
+    Component.onCompleted: withTotp = security.twoFactorEnabled
 
     ColumnLayout {
         anchors.fill: parent
@@ -74,11 +75,11 @@ Dialog {
             objectName: "sendCodeButton"
             text: "Send code"
             flat: true
-            onClicked: dialog.appState.security.startRequestEmailChangeCode(address.text)
+            onClicked: dialog.security.startRequestEmailChangeCode(address.text)
         }
         Button {
             objectName: "skipButton"
-            text: dialog.appState.session.t("skip")
+            text: dialog.texts.skip
             flat: true
             onClicked: dialog.reject()
         }

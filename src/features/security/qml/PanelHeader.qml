@@ -7,26 +7,28 @@ import Velunt
 Item {
     id: header
 
-    required property VeluntState appState
+    required property palette colors
     property string icon
     property string title
     property string subtitle
     property bool busy: false
+    // The name of the refresh button.
+    property string refreshText
 
     signal refresh()
 
-    implicitHeight: Math.max(glyph.height, texts.implicitHeight, refreshButton.height)
+    implicitHeight: Math.max(glyph.height, lines.implicitHeight, refreshButton.height)
 
     SoftIcon {
         id: glyph
 
         anchors.verticalCenter: parent.verticalCenter
-        appState: header.appState
+        tint: header.colors.primary
         icon: header.icon
     }
 
     Column {
-        id: texts
+        id: lines
 
         anchors.left: glyph.right
         anchors.leftMargin: 12
@@ -39,7 +41,7 @@ Item {
             width: parent.width
             text: header.title
             elide: Text.ElideRight
-            color: header.appState.appearance.palette.text
+            color: header.colors.text
             font.pixelSize: 18
             font.weight: Font.Black
         }
@@ -49,7 +51,7 @@ Item {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: Qt.alpha(header.appState.appearance.palette.text, 0.62)
+            color: Qt.alpha(header.colors.text, 0.62)
             font.pixelSize: 13
         }
     }
@@ -63,8 +65,8 @@ Item {
         flat: true
         enabled: !header.busy
         ToolTip.visible: hovered
-        ToolTip.text: header.appState.session.t("refresh")
-        Accessible.name: header.appState.session.t("refresh")
+        ToolTip.text: header.refreshText
+        Accessible.name: header.refreshText
         onClicked: header.refresh()
 
         contentItem: Item {
@@ -76,7 +78,7 @@ Item {
                 icon: "refresh"
                 size: 22
                 visible: !header.busy
-                color: header.appState.appearance.palette.primary
+                color: header.colors.primary
             }
             BusyIndicator {
                 anchors.centerIn: parent

@@ -10,14 +10,15 @@ Dialog {
 
     objectName: "passwordChangeDialog"
 
-    required property VeluntState appState
+    required property SecurityStore security
+    required property var texts
 
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 420, 420)
     modal: true
     title: "Change password"
-    onAccepted: appState.security.startChangeAccountPassword(current.text, fresh.text, confirmation.text)
+    onAccepted: security.startChangeAccountPassword(current.text, fresh.text, confirmation.text)
     onOpened: current.forceActiveFocus()
 
     ColumnLayout {
@@ -59,7 +60,7 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             objectName: "skipButton"
-            text: dialog.appState.session.t("skip")
+            text: dialog.texts.skip
             flat: true
             onClicked: dialog.reject()
         }

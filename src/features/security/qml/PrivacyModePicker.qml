@@ -8,7 +8,10 @@ import Velunt
 Column {
     id: picker
 
-    required property VeluntState appState
+    required property palette colors
+    required property SecurityStore security
+    // The interface language: the mode names follow it.
+    required property string language
     property string label
     property string mode
 
@@ -17,15 +20,15 @@ Column {
     readonly property var modes: ["everyone", "mutual_chats", "allowlist", "denylist", "nobody"]
 
     function modeLabel(value, language) {
-        return appState.security.privacyModeLabel(value)
+        return security.privacyModeLabel(value)
     }
 
     spacing: 4
-    Material.accent: appState.appearance.palette.primary
+    Material.accent: colors.primary
 
     Text {
         text: picker.label
-        color: Qt.alpha(picker.appState.appearance.palette.text, 0.7)
+        color: Qt.alpha(picker.colors.text, 0.7)
         font.pixelSize: 13
     }
     ComboBox {
@@ -33,8 +36,8 @@ Column {
 
         objectName: picker.objectName + "Box"
         width: picker.width
-        enabled: !picker.appState.security.privacyBusy
-        model: picker.modes.map((value) => picker.modeLabel(value, picker.appState.session.language))
+        enabled: !picker.security.privacyBusy
+        model: picker.modes.map((value) => picker.modeLabel(value, picker.language))
         currentIndex: Math.max(0, picker.modes.indexOf(picker.mode))
         Accessible.name: picker.label
         onActivated: (index) => {

@@ -10,23 +10,25 @@ SoftPanel {
 
     objectName: "privacyPanel"
 
+    required property VeluntState appState
+    readonly property var texts: appState.session.texts
+
     readonly property var security: appState.security
     readonly property var settings: appState.account.privacySettings
 
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
-
+    colors: appState.appearance.palette
+    cornerRadius: appState.appearance.cornerRadius
     Accessible.role: Accessible.Grouping
-    Accessible.name: translate("privacy", appState.session.language)
+    Accessible.name: texts.privacy
 
     PanelHeader {
         objectName: "privacyHeader"
         width: parent.width
-        appState: panel.appState
+        colors: panel.colors
+        refreshText: panel.texts.refresh
         icon: "visibility"
-        title: panel.translate("privacy", panel.appState.session.language)
-        subtitle: panel.translate("privacySubtitle", panel.appState.session.language)
+        title: panel.texts.privacy
+        subtitle: panel.texts.privacySubtitle
         busy: panel.security.privacyBusy
         onRefresh: panel.security.startRefreshPrivacy()
     }
@@ -48,16 +50,20 @@ SoftPanel {
         PrivacyModePicker {
             objectName: "lastSeenMode"
             width: Math.max(220, Math.min(360, (panel.width - 32 - 12) / 2))
-            appState: panel.appState
-            label: panel.translate("lastSeenVisibility", panel.appState.session.language)
+            colors: panel.colors
+            security: panel.security
+            language: panel.appState.session.language
+            label: panel.texts.lastSeenVisibility
             mode: panel.settings.lastSeenMode
             onChosen: (mode) => panel.security.startSetPrivacyMode("lastSeen", mode)
         }
         PrivacyModePicker {
             objectName: "messageMode"
             width: Math.max(220, Math.min(360, (panel.width - 32 - 12) / 2))
-            appState: panel.appState
-            label: panel.translate("whoCanMessage", panel.appState.session.language)
+            colors: panel.colors
+            security: panel.security
+            language: panel.appState.session.language
+            label: panel.texts.whoCanMessage
             mode: panel.settings.messageMode
             onChosen: (mode) => panel.security.startSetPrivacyMode("message", mode)
         }
@@ -66,10 +72,10 @@ SoftPanel {
     SwitchRow {
         objectName: "allowServiceMessages"
         width: parent.width
-        appState: panel.appState
+        colors: panel.colors
         enabled: !panel.security.privacyBusy
-        title: panel.translate("allowServiceMessages", panel.appState.session.language)
-        subtitle: panel.translate("allowServiceMessagesHint", panel.appState.session.language)
+        title: panel.texts.allowServiceMessages
+        subtitle: panel.texts.allowServiceMessagesHint
         checked: panel.settings.allowServiceMessages
         onToggled: (value) => panel.security.startSetAllowServiceMessages(value)
     }
@@ -86,9 +92,11 @@ SoftPanel {
             required property var modelData
 
             width: panel.width - 32
-            appState: panel.appState
+            colors: panel.colors
+            security: panel.security
+            texts: panel.texts
             kind: modelData.kind
-            title: panel.translate(modelData.title, panel.appState.session.language)
+            title: panel.texts[modelData.title]
             ids: panel.settings ? panel.security.privacyList(modelData.kind) : []
         }
     }

@@ -11,7 +11,9 @@ Column {
 
     objectName: "privacyList_" + kind
 
-    required property VeluntState appState
+    required property palette colors
+    required property SecurityStore security
+    required property var texts
     property string kind
     property string title
     property var ids: []
@@ -22,15 +24,15 @@ Column {
         if (text === "")
             return
         field.clear()
-        appState.security.startAddPrivacyUser(kind, text)
+        security.startAddPrivacyUser(kind, text)
     }
 
     spacing: 6
-    Material.accent: appState.appearance.palette.primary
+    Material.accent: colors.primary
 
     Text {
         text: editor.title
-        color: editor.appState.appearance.palette.text
+        color: editor.colors.text
         font.pixelSize: 14
         font.weight: Font.Bold
     }
@@ -44,8 +46,8 @@ Column {
 
             objectName: "addUserField"
             width: parent.width - addButton.width - parent.spacing
-            placeholderText: editor.appState.session.t("addUser")
-            enabled: !editor.appState.security.privacyBusy
+            placeholderText: editor.texts.addUser
+            enabled: !editor.security.privacyBusy
             Accessible.name: placeholderText
             onAccepted: editor.add()
         }
@@ -54,10 +56,10 @@ Column {
 
             objectName: "addUserButton"
             highlighted: true
-            enabled: !editor.appState.security.privacyBusy
+            enabled: !editor.security.privacyBusy
             ToolTip.visible: hovered
-            ToolTip.text: editor.appState.session.t("addUser")
-            Accessible.name: editor.appState.session.t("addUser")
+            ToolTip.text: editor.texts.addUser
+            Accessible.name: editor.texts.addUser
             onClicked: editor.add()
 
             contentItem: VeluntGlyph {
@@ -85,15 +87,15 @@ Column {
                 width: chipText.implicitWidth + remove.width + 22
                 height: 32
                 radius: 16
-                color: Qt.alpha(editor.appState.appearance.palette.primary, 0.12)
+                color: Qt.alpha(editor.colors.primary, 0.12)
 
                 Text {
                     id: chipText
 
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    text: editor.appState.security.shortUserId(chip.modelData)
-                    color: editor.appState.appearance.palette.text
+                    text: editor.security.shortUserId(chip.modelData)
+                    color: editor.colors.text
                     font.pixelSize: 13
                 }
                 RoundButton {
@@ -105,14 +107,14 @@ Column {
                     width: 30
                     height: 30
                     flat: true
-                    enabled: !editor.appState.security.privacyBusy
+                    enabled: !editor.security.privacyBusy
                     Accessible.name: "Remove " + chipText.text
-                    onClicked: editor.appState.security.startRemovePrivacyUser(editor.kind, chip.modelData)
+                    onClicked: editor.security.startRemovePrivacyUser(editor.kind, chip.modelData)
 
                     contentItem: VeluntGlyph {
                         icon: "close"
                         size: 16
-                        color: editor.appState.appearance.palette.text
+                        color: editor.colors.text
                     }
                 }
             }

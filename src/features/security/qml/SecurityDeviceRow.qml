@@ -9,11 +9,12 @@ Rectangle {
 
     objectName: "deviceRow_" + modelData.id
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
+    required property SecurityStore security
     required property var modelData
 
-    readonly property var security: appState.security
-    readonly property color tone: security.riskColor(modelData.riskLevel, appState.appearance.palette.primary)
+    readonly property color tone: security.riskColor(modelData.riskLevel, colors.primary)
     readonly property string details: {
         const parts = []
         if (modelData.ipAddress !== "")
@@ -28,7 +29,7 @@ Rectangle {
     }
 
     implicitHeight: content.implicitHeight + 24
-    radius: Math.min(appState.appearance.cornerRadius, 18)
+    radius: Math.min(cornerRadius, 18)
     color: Qt.alpha(tone, modelData.revoked ? 0.04 : 0.09)
     border.width: 1
     border.color: Qt.alpha(tone, 0.5)
@@ -68,7 +69,7 @@ Rectangle {
                 anchors.rightMargin: 8
                 text: row.modelData.current ? "Current device" : "Device session"
                 elide: Text.ElideRight
-                color: row.appState.appearance.palette.text
+                color: row.colors.text
                 font.pixelSize: 15
                 font.weight: Font.Bold
             }
@@ -88,7 +89,7 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: Qt.alpha(row.appState.appearance.palette.text, 0.7)
+            color: Qt.alpha(row.colors.text, 0.7)
             font.pixelSize: 13
         }
         Text {

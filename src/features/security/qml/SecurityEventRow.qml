@@ -9,12 +9,13 @@ Item {
 
     objectName: "eventRow_" + modelData.id
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
+    required property SecurityStore security
     required property var modelData
 
-    readonly property var security: appState.security
     readonly property color tone: security.severityColor(modelData.severity,
-        appState.appearance.palette.primary, appState.appearance.palette.secondary)
+        colors.primary, colors.secondary)
     readonly property string details: {
         const parts = [modelData.severity.toUpperCase()]
         if (modelData.ipPrefix !== "")
@@ -54,7 +55,7 @@ Item {
             width: parent.width
             text: row.modelData.eventType.replace(/_/g, " ")
             elide: Text.ElideRight
-            color: row.appState.appearance.palette.text
+            color: row.colors.text
             font.pixelSize: 15
             font.weight: Font.Bold
         }

@@ -10,23 +10,28 @@ SoftPanel {
 
     objectName: "securityPanel"
 
+    required property VeluntState appState
+    readonly property var texts: appState.session.texts
+
     readonly property var security: appState.security
-    readonly property var palette: appState.appearance.palette
     readonly property var sessions: security.deviceSessions
     readonly property var events: security.securityEvents
-    readonly property color teal: security.riskColor("normal", palette.primary)
-    readonly property color deepOrange: security.riskColor("high", palette.primary)
-    readonly property color redAccent: security.riskColor("critical", palette.primary)
+    readonly property color teal: security.riskColor("normal", colors.primary)
+    readonly property color deepOrange: security.riskColor("high", colors.primary)
+    readonly property color redAccent: security.riskColor("critical", colors.primary)
 
+    colors: appState.appearance.palette
+    cornerRadius: appState.appearance.cornerRadius
     Accessible.role: Accessible.Grouping
-    Accessible.name: appState.session.t("security")
+    Accessible.name: texts.security
 
     PanelHeader {
         objectName: "securityHeader"
         width: parent.width
-        appState: panel.appState
+        colors: panel.colors
+        refreshText: panel.texts.refresh
         icon: "security"
-        title: panel.appState.session.t("security")
+        title: panel.texts.security
         subtitle: "Sessions, risk events and stolen-token protection"
         busy: panel.security.securityBusy
         onRefresh: panel.security.startRefreshSecurity()
@@ -40,11 +45,11 @@ SoftPanel {
         BadgePill {
             objectName: "riskBadge"
             text: "Risk " + panel.security.securityHighestRisk.toUpperCase()
-            color: panel.security.riskColor(panel.security.securityHighestRisk, panel.palette.primary)
+            color: panel.security.riskColor(panel.security.securityHighestRisk, panel.colors.primary)
         }
         BadgePill {
             text: panel.security.securityActiveSessions + " active"
-            color: panel.palette.primary
+            color: panel.colors.primary
         }
         BadgePill {
             text: panel.security.securityRiskySessions + " risky"
@@ -62,22 +67,26 @@ SoftPanel {
         visible: text !== ""
         text: panel.security.securityNotice
         wrapMode: Text.Wrap
-        color: panel.palette.text
+        color: panel.colors.text
         font.pixelSize: 14
     }
 
     TwoFactorControls {
         width: parent.width
-        appState: panel.appState
+        colors: panel.colors
+        cornerRadius: panel.cornerRadius
+        security: panel.security
     }
     CredentialControls {
         width: parent.width
-        appState: panel.appState
+        colors: panel.colors
+        security: panel.security
+        texts: panel.texts
     }
 
     Text {
         text: "Devices"
-        color: panel.palette.text
+        color: panel.colors.text
         font.pixelSize: 16
         font.weight: Font.Black
     }
@@ -113,7 +122,7 @@ SoftPanel {
             text: panel.security.securityBusy ? "Loading security status..."
                                               : "Open after login to load current devices."
             wrapMode: Text.Wrap
-            color: Qt.alpha(panel.palette.text, 0.62)
+            color: Qt.alpha(panel.colors.text, 0.62)
             font.pixelSize: 14
         }
 
@@ -130,14 +139,16 @@ SoftPanel {
 
                 SecurityDeviceRow {
                     width: deviceList.width
-                    appState: panel.appState
+                    colors: panel.colors
+                    cornerRadius: panel.cornerRadius
+                    security: panel.security
                 }
             }
             Text {
                 objectName: "moreSessions"
                 visible: panel.sessions.length > 4
                 text: "+" + (panel.sessions.length - 4) + " more sessions"
-                color: Qt.alpha(panel.palette.text, 0.62)
+                color: Qt.alpha(panel.colors.text, 0.62)
                 font.pixelSize: 13
             }
         }
@@ -149,14 +160,15 @@ SoftPanel {
 
         SoftButton {
             objectName: "securityRefresh"
-            appState: panel.appState
+            colors: panel.appState.appearance.palette
+            feedback: panel.appState.appearance
             icon: "refresh"
-            label: panel.appState.session.t("refresh")
+            label: panel.texts.refresh
             onPressed: panel.security.startRefreshSecurity()
         }
         PillButton {
             objectName: "onlyThisDevice"
-            appState: panel.appState
+            colors: panel.appState.appearance.palette
             text: "Only this device"
             enabled: !panel.security.securityBusy && panel.security.securityActiveSessions >= 2
             onClicked: panel.security.startRevokeOtherDeviceSessions()
@@ -166,7 +178,7 @@ SoftPanel {
     Text {
         visible: panel.events.length > 0
         text: "Recent events"
-        color: panel.palette.text
+        color: panel.colors.text
         font.pixelSize: 16
         font.weight: Font.Black
     }
@@ -175,7 +187,9 @@ SoftPanel {
 
         SecurityEventRow {
             width: panel.width - 32
-            appState: panel.appState
+            colors: panel.colors
+            cornerRadius: panel.cornerRadius
+            security: panel.security
         }
     }
 }

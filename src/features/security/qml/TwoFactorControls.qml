@@ -12,20 +12,21 @@ Rectangle {
 
     objectName: "twoFactorControls"
 
-    required property VeluntState appState
+    required property palette colors
+    required property real cornerRadius
+    required property SecurityStore security
 
-    readonly property var security: appState.security
     readonly property bool enabledNow: security.twoFactorEnabled
-    readonly property color tone: enabledNow ? security.riskColor("normal", appState.appearance.palette.primary)
-                                             : security.riskColor("elevated", appState.appearance.palette.primary)
+    readonly property color tone: enabledNow ? security.riskColor("normal", colors.primary)
+                                             : security.riskColor("elevated", colors.primary)
 
     implicitHeight: content.height + 28
-    radius: Math.min(appState.appearance.cornerRadius, 18)
+    radius: Math.min(cornerRadius, 18)
     color: Qt.alpha(tone, 0.08)
     border.width: 1
     border.color: Qt.alpha(tone, 0.45)
     Behavior on color { ColorAnimation { duration: 240 } }
-    Material.accent: appState.appearance.palette.primary
+    Material.accent: colors.primary
 
     Column {
         id: content
@@ -55,7 +56,7 @@ Rectangle {
                 anchors.rightMargin: 8
                 text: "Two-factor authentication"
                 elide: Text.ElideRight
-                color: box.appState.appearance.palette.text
+                color: box.colors.text
                 font.pixelSize: 15
                 font.weight: Font.Bold
             }
@@ -76,7 +77,7 @@ Rectangle {
             text: box.security.totpSetup.secret
             readOnly: true
             selectByMouse: true
-            color: box.appState.appearance.palette.text
+            color: box.colors.text
             font.family: "monospace"
             font.pixelSize: 15
             Accessible.name: "TOTP secret"
@@ -89,7 +90,7 @@ Rectangle {
             wrapMode: Text.WrapAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: Qt.alpha(box.appState.appearance.palette.text, 0.55)
+            color: Qt.alpha(box.colors.text, 0.55)
             font.pixelSize: 11
         }
 
@@ -124,7 +125,7 @@ Rectangle {
 
                 objectName: "twoFactorAction"
                 anchors.verticalCenter: parent.verticalCenter
-                appState: box.appState
+                colors: box.colors
                 text: box.enabledNow ? "Disable" : box.security.hasTotpSetup ? "Enable" : "Setup"
                 filled: !box.enabledNow
                 enabled: !box.security.credentialsBusy

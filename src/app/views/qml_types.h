@@ -175,6 +175,23 @@ struct RecordListModelForeign
     QML_UNCREATABLE("Lists belong to the stores")
 };
 
+// A view's filtered look at a store's list, made by the view. No installed
+// module describes QAbstractItemModel, the root of its bases, to QML's tooling;
+// it is described here, without a name, so the tools can follow the chain.
+#include "core/record_filter_model.h"
+struct RecordFilterModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(RecordFilterModel)
+    QML_NAMED_ELEMENT(RecordFilterModel)
+};
+struct ItemModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
+
 // Records that views read by property, known to QML (and its tooling) as value types.
 
 struct PaletteForeign

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void anUploadAndTheRefreshAfterItKeepTheRowsShown();
     void tabReachesEveryFile();
     void aGrowingHeaderKeepsTheTopInView();
+    void aLongListMakesOnlyTheTilesInSight();
 
 private:
     std::unique_ptr<VeluntState> stateWithFiles()
@@ -461,6 +462,43 @@ void CloudUiTest::aGrowingHeaderKeepsTheTopInView()
     const double noticeHeight = find(view, QStringLiteral("cloudNotice"))->height();
     QTRY_COMPARE(top("fileTile_novel.epub"), tilesAt + noticeHeight + 12);
     QCOMPARE(top("cloudCount"), 8.0 + 16);
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// With thousands of files the screen makes the tiles its view and the
+// view's cache can hold, from the first layout on: a start never makes a tile
+// per file, nor a burst of tiles while the page takes its size.
+void CloudUiTest::aLongListMakesOnlyTheTilesInSight()
+{
+    QmlWarningGuard guard;
+    auto state = stateWithFiles();
+    QList<DemoFile> many;
+    for (int i = 0; i < 2000; ++i) {
+        many.append(serviceFile(
+            QString::number(i), QStringLiteral("file-%1").arg(i), QStringLiteral("book"), 5));
+    }
+    state->files()->showFiles(many);
+    QQuickView view;
+    showScreen(view, state.get(), QStringLiteral("CloudScreen.qml"), QSize(1280, 752));
+    QQuickItem *grid = find(view, QStringLiteral("fileGrid"));
+    QVERIFY(grid);
+    qsizetype most = 0;
+    QObject::connect(grid, &QQuickItem::childrenChanged,
+        [&] { most = std::max(most, grid->childItems().size()); });
+    QTRY_VERIFY(find(view, QStringLiteral("fileTile_file-0")));
+    QSignalSpy drawn(&view, &QQuickWindow::frameSwapped);
+    view.update();
+    QVERIFY(drawn.wait());
+
+    QQuickItem *list = find(view, QStringLiteral("cloudList"));
+    const double rowHeight = list->property("cellHeight").toDouble();
+    const double reach = list->height() + 2 * list->property("cacheBuffer").toDouble();
+    const int rows = int(std::ceil(reach / rowHeight)) + 1;
+    // Besides the tiles: the panels above them and the view's highlight.
+    const qsizetype bound = rows * list->property("columns").toInt() + 2;
+    QVERIFY2(
+        most <= bound, qPrintable(QStringLiteral("%1 items, at most %2").arg(most).arg(bound)));
+    QVERIFY(tilesInView(list).size() >= 9);
     QCOMPARE(guard.warnings(), QStringList());
 }
 

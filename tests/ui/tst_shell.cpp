@@ -462,6 +462,7 @@ AdaptiveCardGrid {
     minTileWidth: 340
     maxColumns: 3
     sideInset: %1
+    property int made: 0
     model: 1000
     headerContent: Rectangle { objectName: "header"; height: 50 }
     delegate: Rectangle {
@@ -469,6 +470,7 @@ AdaptiveCardGrid {
         objectName: "card" + index
         width: grid.tileWidth
         height: 60
+        Component.onCompleted: grid.made += 1
     }
 })")
                      .arg(inset)
@@ -489,9 +491,8 @@ AdaptiveCardGrid {
         QCOMPARE(inView(card),
             QPointF(inset + (i % columns) * (tileWidth + 12), 8 + 50 + 12 + (i / columns) * 72));
     }
-    const int made
-        = grid.root()->property("contentItem").value<QQuickItem *>()->childItems().size();
-    QVERIFY2(made < 100, qPrintable(QStringLiteral("%1 items for 1000 cards").arg(made)));
+    const int made = grid.root()->property("made").toInt();
+    QVERIFY2(made < 100, qPrintable(QStringLiteral("%1 cards made of 1000").arg(made)));
 
     // At the end the last card keeps 120 clear below it for a bottom bar.
     QQuickItem *view = grid.root();

@@ -33,8 +33,12 @@ GridView {
     // A cell is a tile and the spacing after it, so the last column's spacing
     // lies in the right inset; the view fits as many cells as its width less
     // the insets holds, and half a unit more keeps rounding from losing one.
-    cellWidth: tileWidth + spacing
-    cellHeight: (currentItem ? currentItem.height : 0) + spacing
+    // Until the view has room and the current tile tells the tiles' height, a
+    // cell is larger than any window: the view lays out as soon as its size
+    // changes, before these bindings follow, and cells of no size would make
+    // hundreds of tiles at once.
+    cellWidth: availableWidth > 0 ? tileWidth + spacing : 1e6
+    cellHeight: currentItem ? currentItem.height + spacing : 1e6
     leftMargin: sideInset
     rightMargin: sideInset - spacing - 0.5
     // The header lies above the first row, in the top inset.

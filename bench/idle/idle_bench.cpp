@@ -2,24 +2,16 @@
 // seconds after its first frame, against the bare Qt Quick app (the floor)
 // after the same wait. Runs in turns. Needs a display and a Secret Service
 // (run it under tests/support/with-keyring), and the dev server's port free.
+#include "demo_account.h"
 #include "median.h"
 #include "services/secure_store.h"
 #include "services/session_store.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QEventLoop>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
@@ -29,63 +21,7 @@
 
 namespace {
 
-const QString demoEmail = QStringLiteral("demo@velunt.local");
 const QString deviceId = QStringLiteral("bench-idle-device");
-
-struct Memory
-{
-    double rssMb = 0;
-    double privateMb = 0;
-};
-
-// Resident and private (clean + dirty) memory of a live process, in MB.
-std::optional<Memory> memoryOf(qint64 pid)
-{
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString text = QString::fromLatin1(rollup.readAll());
-    const auto kilobytes = [&text](const QString &field) {
-        const QRegularExpression line(
-            QStringLiteral("^%1:\\s+(\\d+) kB").arg(field), QRegularExpression::MultilineOption);
-        return line.match(text).captured(1).toDouble();
-    };
-    return Memory { kilobytes(QStringLiteral("Rss")) / 1024,
-        (kilobytes(QStringLiteral("Private_Clean")) + kilobytes(QStringLiteral("Private_Dirty")))
-            / 1024 };
-}
-
-bool waitForPort(quint16 port)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        if (socket.waitForConnected(100))
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
-// A fresh token pair for the demo account, as a sign-in on this device gives.
-std::optional<TokenPair> signIn(const QString &baseUrl, const QString &password)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/auth/login")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setRawHeader("X-Velunt-Device-Id", deviceId.toLatin1());
-    const QJsonObject body { { QStringLiteral("email"), demoEmail },
-        { QStringLiteral("password"), password } };
-    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(body).toJson()));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    try {
-        return TokenPair::fromJson(QJsonDocument::fromJson(reply->readAll()).object());
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-}
 
 // Starts the program, waits for its first frame and then the settle time, and
 // reads its memory before ending it.
@@ -130,34 +66,14 @@ int main(int argc, char **argv)
     }
     const int runs = arguments.size() > 3 ? std::max(1, arguments.at(3).toInt()) : 3;
     const int settle = arguments.size() > 4 ? std::max(1, arguments.at(4).toInt()) : 10;
-    const QString baseUrl = QStringLiteral(VELUNT_SERVER_BASE_URL);
-    const quint16 port = quint16(QUrl(baseUrl).port(80));
-
-    QTcpSocket probe;
-    probe.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (probe.waitForConnected(300)) {
-        std::fprintf(
-            stderr, "port %u is in use; the client only talks to %s\n", port, qPrintable(baseUrl));
+    if (!freeClientPort()) {
+        std::fprintf(stderr, "the port of %s is in use\n", VELUNT_SERVER_BASE_URL);
         return 2;
     }
     QTemporaryDir serverData;
     const QString password = QUuid::createUuid().toString(QUuid::Id128);
-    QProcess server;
-    // Ends the server on every way out.
-    const std::unique_ptr<QProcess, void (*)(QProcess *)> serverStopper(&server, [](QProcess *p) {
-        p->terminate();
-        p->waitForFinished(10000);
-    });
-    QProcessEnvironment serverEnvironment = QProcessEnvironment::systemEnvironment();
-    serverEnvironment.insert(QStringLiteral("VELUNT_DEMO_PASSWORD"), password);
-    server.setProcessEnvironment(serverEnvironment);
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.setStandardOutputFile(QProcess::nullDevice());
-    server.start(arguments.at(2),
-        { QStringLiteral("--port"), QString::number(port), QStringLiteral("--data-dir"),
-            serverData.path(), QStringLiteral("--seed-demo"), QStringLiteral("--demo-email"),
-            demoEmail });
-    if (!waitForPort(port)) {
+    DemoServer server(arguments.at(2), serverData.path(), password);
+    if (!server.start()) {
         std::fprintf(stderr, "the dev server did not start\n");
         return 1;
     }
@@ -166,7 +82,7 @@ int main(int argc, char **argv)
     QList<double> rss[2], privateMemory[2];
     for (int run = 0; run < runs; ++run) {
         // A pair of its own for every start: the client renews what it restores.
-        const std::optional<TokenPair> pair = signIn(baseUrl, password);
+        const std::optional<TokenPair> pair = signInDemo(password, deviceId);
         if (!pair) {
             std::fprintf(stderr, "the demo account could not sign in\n");
             return 1;

@@ -1,3 +1,4 @@
+#include "app/files_shown_probe.h"
 #include "app/first_frame_probe.h"
 #include "app/views/fonts.h"
 #include "velunt_qml_plugins.h"
@@ -78,6 +79,7 @@ int main(int argc, char **argv)
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject *root) {
         auto *window = qobject_cast<QQuickWindow *>(root);
         reportFirstFrame(window);
+        reportFilesShown(window);
         releaseFreedMemoryWhenIdle(window);
     });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/Main.qml")));

@@ -1,8 +1,10 @@
 // The cloud files screen as a user sees it: the count line, the kind filter,
-// disabled buttons of sample files, the delete confirmation and a tile whose
-// download is under way.
+// disabled buttons of sample files, the delete confirmation, a tile whose
+// download is under way, and a list that keeps its tiles and place while an
+// upload and the refresh after it change it.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
+#include "support/devserver_process.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/state_fixture.h"
@@ -11,6 +13,7 @@
 
 #include <QCoroSignal>
 #include <QMimeData>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -56,6 +59,33 @@ void click(QQuickView &view, QQuickItem *item)
     QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
 }
 
+// The tiles that lie in the list's view, by file name.
+QMap<QString, QPointer<QQuickItem>> tilesInView(QQuickItem *list)
+{
+    QMap<QString, QPointer<QQuickItem>> tiles;
+    const QRectF view(0, 0, list->width(), list->height());
+    const auto *grid = list->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *tile : grid->childItems()) {
+        const QRectF place = tile->mapRectToItem(list, QRectF(0, 0, tile->width(), tile->height()));
+        if (tile->isVisible() && tile->objectName().startsWith(QLatin1String("fileTile_"))
+            && view.intersects(place))
+            tiles.insert(tile->objectName().mid(9), tile);
+    }
+    return tiles;
+}
+
+// What a view of the model hears that would make it drop its rows.
+struct Resets
+{
+    explicit Resets(QAbstractItemModel *model)
+        : reset(model, &QAbstractItemModel::modelReset)
+        , layout(model, &QAbstractItemModel::layoutChanged)
+        , removed(model, &QAbstractItemModel::rowsRemoved)
+        , inserted(model, &QAbstractItemModel::rowsInserted)
+    { }
+    QSignalSpy reset, layout, removed, inserted;
+};
+
 } // namespace
 
 class CloudUiTest : public QObject
@@ -73,6 +103,10 @@ private Q_SLOTS:
     void aDownloadShowsItsRingOnItsTile();
     void droppedFilesShowAHintAndUpload();
     void aChoiceMadeWhileBusyIsDropped();
+    void anUploadAndTheRefreshAfterItKeepTheRowsShown();
+    void tabReachesEveryFile();
+    void aGrowingHeaderKeepsTheTopInView();
+    void aLongListMakesOnlyTheTilesInSight();
 
 private:
     std::unique_ptr<VeluntState> stateWithFiles()
@@ -90,9 +124,9 @@ private:
         state->files()->showFiles(files);
         return state;
     }
-    bool show(QQuickView &view, VeluntState *state)
+    bool show(QQuickView &view, VeluntState *state, QSize size = { 1100, 900 })
     {
-        showScreen(view, state, QStringLiteral("CloudScreen.qml"), QSize(1100, 900));
+        showScreen(view, state, QStringLiteral("CloudScreen.qml"), size);
         return view.rootObject() && QTest::qWaitForWindowExposed(&view)
             && QTest::qWaitForWindowActive(&view);
     }
@@ -100,13 +134,20 @@ private:
     {
         return findItem(view.contentItem(), name);
     }
+    // The names of the tiles shown, in reading order.
     QStringList visibleTiles(QQuickView &view)
     {
-        QStringList names;
+        QList<QQuickItem *> tiles;
         for (QQuickItem *tile : find(view, QStringLiteral("fileGrid"))->childItems()) {
             if (tile->isVisible() && tile->objectName().startsWith(QLatin1String("fileTile_")))
-                names.append(tile->objectName().mid(9));
+                tiles.append(tile);
         }
+        std::sort(tiles.begin(), tiles.end(), [](const QQuickItem *a, const QQuickItem *b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        QStringList names;
+        for (const QQuickItem *tile : tiles)
+            names.append(tile->objectName().mid(9));
         return names;
     }
 
@@ -144,6 +185,7 @@ void CloudUiTest::filterChipsChooseTheTilesShown()
 
     // The sample has no id: both of its buttons are off; a service file's are on.
     click(view, find(view, QStringLiteral("filter_all")));
+    QTRY_COMPARE(visibleTiles(view).size(), 4);
     QQuickItem *sample = find(view, QStringLiteral("fileTile_Velunt-roadmap.pdf"));
     QVERIFY(!findItem(sample, QStringLiteral("downloadButton"))->isEnabled());
     QVERIFY(!findItem(sample, QStringLiteral("deleteButton"))->isEnabled());
@@ -290,6 +332,173 @@ void CloudUiTest::aChoiceMadeWhileBusyIsDropped()
     QCOMPARE(state.files()->cloudNotice(), QStringLiteral("Deleted old.txt"));
     QTest::qWait(200);
     QCOMPARE(slowDeletes.count(QStringLiteral("/api/cloud/files")), 0);
+}
+
+// An upload puts its file at the top of the list, and the content refresh
+// after it finds the list as the server has it: the tiles the reader saw stay
+// the same objects where the reader left them, and no view hears a reset.
+void CloudUiTest::anUploadAndTheRefreshAfterItKeepTheRowsShown()
+{
+    QmlWarningGuard guard;
+    DevServerProcess server;
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    TestPlatform platform;
+    VeluntState state(platform.make(server.baseUrl()));
+    waitUntil([&] { return !state.restoringSession(); });
+    QVERIFY(registerThroughClient(
+        state, QStringLiteral("keeper@cloud.test"), QStringLiteral("keeper")));
+    QTemporaryDir folder;
+    for (int i = 0; i < 45; ++i)
+        platform.dialogs->nextFiles.append(writeFile(QDir(folder.path()),
+            QStringLiteral("file-%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x"));
+    FilesStore &files = *state.files();
+    runTask(files.uploadCloudFiles(), std::chrono::seconds(60));
+    QCOMPARE(files.cloudNotice(), QStringLiteral("Upload complete"));
+    QCOMPARE(files.files().size(), 45);
+
+    QQuickView view;
+    QVERIFY(show(view, &state));
+    QQuickItem *list = find(view, QStringLiteral("cloudList"));
+    QTRY_VERIFY(!tilesInView(list).isEmpty());
+    list->setProperty("contentY", list->property("originY").toDouble() + 700);
+    QTRY_VERIFY(!tilesInView(list).contains(QStringLiteral("file-44.txt")));
+    const QMap<QString, QPointer<QQuickItem>> before = tilesInView(list);
+    const double scrolledTo = list->property("contentY").toDouble();
+    Resets shown(list->property("model").value<QAbstractItemModel *>());
+    Resets stored(state.files()->property("files").value<QAbstractItemModel *>());
+
+    platform.dialogs->nextFiles
+        = { writeFile(QDir(folder.path()), QStringLiteral("report.pdf"), "new") };
+    runTask(files.uploadCloudFiles(), std::chrono::seconds(30));
+    QCOMPARE(files.cloudNotice(), QStringLiteral("Upload complete"));
+    QCOMPARE(files.files().at(0).name, QStringLiteral("report.pdf"));
+    // Once the view has drawn the list again, its delegates are as they will stay.
+    QSignalSpy drawn(&view, &QQuickWindow::frameSwapped);
+    view.update();
+    QVERIFY(drawn.wait());
+    for (auto tile = before.cbegin(); tile != before.cend(); ++tile) {
+        QVERIFY2(tile.value(), qPrintable(tile.key()));
+        QCOMPARE(find(view, QStringLiteral("fileTile_") + tile.key()), tile.value().data());
+    }
+    QCOMPARE(list->property("contentY").toDouble(), scrolledTo);
+    for (const Resets *heard : { &shown, &stored }) {
+        QCOMPARE(heard->reset.size(), 0);
+        QCOMPARE(heard->layout.size(), 0);
+        QCOMPARE(heard->removed.size(), 0);
+        QCOMPARE(heard->inserted.size(), 1);
+    }
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    QTRY_COMPARE(visibleTiles(view).value(0), QStringLiteral("report.pdf"));
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// Tab goes from the upload button through the kind chips to each file's
+// buttons in list order, the list scrolling the focused file into view, so
+// files far below the first screen are reached too.
+void CloudUiTest::tabReachesEveryFile()
+{
+    QmlWarningGuard guard;
+    auto state = stateWithFiles();
+    QList<DemoFile> many;
+    for (int i = 0; i < 60; ++i) {
+        many.append(serviceFile(
+            QString::number(i), QStringLiteral("file-%1").arg(i), QStringLiteral("book"), 5));
+    }
+    state->files()->showFiles(many);
+    QQuickView view;
+    QVERIFY(show(view, state.get()));
+    QTRY_VERIFY(find(view, QStringLiteral("fileTile_file-0")));
+    QStringList expected { QStringLiteral("uploadButton") };
+    for (const char *kind : { "all", "book", "video", "music", "photo", "archive", "unknown" })
+        expected.append(QStringLiteral("filter_") + QLatin1String(kind));
+    for (int i = 0; i < many.size(); ++i) {
+        expected.append(QStringLiteral("file-%1 downloadButton").arg(i));
+        expected.append(QStringLiteral("file-%1 deleteButton").arg(i));
+    }
+
+    QStringList reached;
+    for (int press = 0; press < expected.size(); ++press) {
+        QTest::keyClick(&view, Qt::Key_Tab);
+        const QQuickItem *focused = view.activeFocusItem();
+        QVERIFY(focused);
+        const QQuickItem *tile = focused;
+        while (tile && !tile->objectName().startsWith(QLatin1String("fileTile_")))
+            tile = tile->parentItem();
+        reached.append(tile ? tile->objectName().mid(9) + QLatin1Char(' ') + focused->objectName()
+                            : focused->objectName());
+    }
+    QCOMPARE(reached, expected);
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// The list opens at its top, and the panels above the tiles grow downwards,
+// as on a page: what they lay out after the first frame (chips that wrap on a
+// phone) or show later (a notice) pushes the tiles down and leaves the count
+// line where it was, 8 below the top and inside the panel's 16 of padding.
+void CloudUiTest::aGrowingHeaderKeepsTheTopInView()
+{
+    QmlWarningGuard guard;
+    auto state = stateWithFiles();
+    QList<DemoFile> files = state->files()->files().items();
+    for (int i = 0; i < 8; ++i) // more than a phone's screen holds
+        files.append(serviceFile(QStringLiteral("more%1").arg(i),
+            QStringLiteral("more-%1.txt").arg(i), QStringLiteral("unknown"), 3));
+    state->files()->showFiles(files);
+    QQuickView view;
+    QVERIFY(show(view, state.get(), QSize(400, 820)));
+    QTRY_VERIFY(find(view, QStringLiteral("fileTile_novel.epub")));
+    QQuickItem *list = find(view, QStringLiteral("cloudList"));
+    const auto top = [&](const char *name) {
+        QQuickItem *item = find(view, QLatin1String(name));
+        return item->mapToItem(list, QPointF()).y();
+    };
+    QTRY_COMPARE(top("cloudCount"), 8.0 + 16);
+    QVERIFY(!find(view, QStringLiteral("cloudNotice"))->isVisible());
+    const double tilesAt = top("fileTile_novel.epub");
+
+    runTask(state->files()->uploadLocalFiles({}));
+    QTRY_VERIFY(find(view, QStringLiteral("cloudNotice"))->isVisible());
+    const double noticeHeight = find(view, QStringLiteral("cloudNotice"))->height();
+    QTRY_COMPARE(top("fileTile_novel.epub"), tilesAt + noticeHeight + 12);
+    QCOMPARE(top("cloudCount"), 8.0 + 16);
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// With thousands of files the screen makes the tiles its view and the
+// view's cache can hold, from the first layout on: a start never makes a tile
+// per file, nor a burst of tiles while the page takes its size.
+void CloudUiTest::aLongListMakesOnlyTheTilesInSight()
+{
+    QmlWarningGuard guard;
+    auto state = stateWithFiles();
+    QList<DemoFile> many;
+    for (int i = 0; i < 2000; ++i) {
+        many.append(serviceFile(
+            QString::number(i), QStringLiteral("file-%1").arg(i), QStringLiteral("book"), 5));
+    }
+    state->files()->showFiles(many);
+    QQuickView view;
+    showScreen(view, state.get(), QStringLiteral("CloudScreen.qml"), QSize(1280, 752));
+    QQuickItem *grid = find(view, QStringLiteral("fileGrid"));
+    QVERIFY(grid);
+    qsizetype most = 0;
+    QObject::connect(grid, &QQuickItem::childrenChanged,
+        [&] { most = std::max(most, grid->childItems().size()); });
+    QTRY_VERIFY(find(view, QStringLiteral("fileTile_file-0")));
+    QSignalSpy drawn(&view, &QQuickWindow::frameSwapped);
+    view.update();
+    QVERIFY(drawn.wait());
+
+    QQuickItem *list = find(view, QStringLiteral("cloudList"));
+    const double rowHeight = list->property("cellHeight").toDouble();
+    const double reach = list->height() + 2 * list->property("cacheBuffer").toDouble();
+    const int rows = int(std::ceil(reach / rowHeight)) + 1;
+    // Besides the tiles: the panels above them and the view's highlight.
+    const qsizetype bound = rows * list->property("columns").toInt() + 2;
+    QVERIFY2(
+        most <= bound, qPrintable(QStringLiteral("%1 items, at most %2").arg(most).arg(bound)));
+    QVERIFY(tilesInView(list).size() >= 9);
+    QCOMPARE(guard.warnings(), QStringList());
 }
 
 QTEST_MAIN(CloudUiTest)

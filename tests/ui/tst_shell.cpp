@@ -430,54 +430,78 @@ void ShellTest::paletteChangeRecoloursTheFrame()
 void ShellTest::cardGridFitsColumns_data()
 {
     QTest::addColumn<double>("width");
+    QTest::addColumn<double>("inset");
     QTest::addColumn<int>("columns");
     QTest::addColumn<double>("tileWidth");
-    QTest::newRow("700 wide: two of 344") << 700.0 << 2 << 344.0;
-    QTest::newRow("400 wide: one of 400") << 400.0 << 1 << 400.0;
-    QTest::newRow("1200 wide: capped at three") << 1200.0 << 3 << 392.0;
+    QTest::newRow("700 wide: two of 344") << 700.0 << 0.0 << 2 << 344.0;
+    QTest::newRow("400 wide: one of 400") << 400.0 << 0.0 << 1 << 400.0;
+    QTest::newRow("1200 wide: capped at three") << 1200.0 << 0.0 << 3 << 392.0;
+    QTest::newRow("phone page") << 400.0 << 16.0 << 1 << 368.0;
+    QTest::newRow("tablet page") << 900.0 << 20.0 << 2 << 424.0;
+    QTest::newRow("desktop page") << 1280.0 << 28.0 << 3 << 400.0;
 }
 
+// Cards in reading order, 12 apart both ways, inside the list insets, under
+// the page's header; only those in and near the view are made.
 void ShellTest::cardGridFitsColumns()
 {
     QFETCH(double, width);
+    QFETCH(double, inset);
     QFETCH(int, columns);
     QFETCH(double, tileWidth);
 
     QmlWarningGuard guard;
-    Snippet grid(QByteArray(R"(
+    Snippet grid(QStringLiteral(R"(
 import QtQuick
 import Velunt
 AdaptiveCardGrid {
+    id: grid
     required property VeluntState appState
     minTileWidth: 340
     maxColumns: 3
-    Repeater {
-        model: 4
-        Rectangle { height: 60 + index * 10; required property int index }
+    sideInset: %1
+    property int made: 0
+    model: 1000
+    headerContent: Rectangle { objectName: "header"; height: 50 }
+    delegate: Rectangle {
+        required property int index
+        objectName: "card" + index
+        width: grid.tileWidth
+        height: 60
+        Component.onCompleted: grid.made += 1
     }
-})"),
+})")
+                     .arg(inset)
+                     .toUtf8(),
         QSize(int(width), 800));
     QVERIFY(grid.root());
     QTRY_COMPARE(grid.root()->width(), width);
     QCOMPARE(grid.root()->property("columns").toInt(), columns);
-    QList<QQuickItem *> tiles;
-    for (QQuickItem *child : grid.root()->childItems())
-        if (child->height() > 0)
-            tiles.append(child);
-    QCOMPARE(tiles.size(), 4);
-    // Reading order, 12 apart both ways; a row is as high as its tallest card.
-    double rowTop = 0, rowHeight = 0;
-    for (int i = 0; i < tiles.size(); ++i) {
-        const int column = i % columns;
-        if (column == 0 && i > 0) {
-            rowTop += rowHeight + 12;
-            rowHeight = 0;
-        }
-        QCOMPARE(tiles[i]->width(), tileWidth);
-        QCOMPARE(tiles[i]->x(), column * (tileWidth + 12));
-        QCOMPARE(tiles[i]->y(), rowTop);
-        rowHeight = std::max(rowHeight, tiles[i]->height());
+    QTRY_VERIFY(grid.find(QStringLiteral("card0")));
+    const auto inView = [&](QQuickItem *item) { return item->mapToItem(grid.root(), QPointF()); };
+    QQuickItem *header = grid.find(QStringLiteral("header"));
+    QCOMPARE(inView(header), QPointF(inset, 8));
+    QCOMPARE(header->width(), width - 2 * inset);
+    for (int i = 0; i < 2 * columns; ++i) {
+        QQuickItem *card = grid.find(QStringLiteral("card%1").arg(i));
+        QVERIFY(card);
+        QCOMPARE(card->width(), tileWidth);
+        QCOMPARE(inView(card),
+            QPointF(inset + (i % columns) * (tileWidth + 12), 8 + 50 + 12 + (i / columns) * 72));
     }
+    const int made = grid.root()->property("made").toInt();
+    QVERIFY2(made < 100, qPrintable(QStringLiteral("%1 cards made of 1000").arg(made)));
+
+    // At the end the last card keeps 120 clear below it for a bottom bar.
+    QQuickItem *view = grid.root();
+    QMetaObject::invokeMethod(view, "positionViewAtEnd");
+    QTRY_VERIFY(grid.find(QStringLiteral("card999")));
+    // As far as a reader can scroll.
+    view->setProperty("contentY",
+        view->property("originY").toDouble() + view->property("contentHeight").toDouble()
+            + view->property("bottomMargin").toDouble() - view->height());
+    QQuickItem *last = grid.find(QStringLiteral("card999"));
+    QTRY_COMPARE(inView(last).y() + last->height(), 800.0 - 120);
     QCOMPARE(guard.warnings(), QStringList());
 }
 

@@ -20,57 +20,56 @@ ScreenFrame {
     }
 
     AdaptiveCardGrid {
-        x: page.adaptive.gutter
-        y: 8
-        width: parent.width - 2 * page.adaptive.gutter
+        id: cards
+
+        anchors.fill: parent
+        sideInset: page.adaptive.gutter
         minTileWidth: 320
         maxColumns: 3
+        model: 3
 
-        Repeater {
-            model: 3
+        delegate: SoftPanel {
+            id: card
 
-            SoftPanel {
-                id: card
+            required property int index
 
-                required property int index
+            width: cards.tileWidth
+            colors: page.appState.appearance.palette
+            cornerRadius: page.appState.appearance.cornerRadius
 
-                colors: page.appState.appearance.palette
-                cornerRadius: page.appState.appearance.cornerRadius
+            Row {
+                spacing: 14
 
-                Row {
-                    spacing: 14
-
-                    SoftIcon {
-                        tint: page.appState.appearance.palette.primary
-                        icon: page.icon
-                        opacity: 0.7
-                    }
-
-                    Column {
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 9
-
-                        Rectangle {
-                            width: card.width * (0.46 - 0.06 * card.index)
-                            height: 10
-                            radius: 5
-                            color: Qt.alpha(page.appState.appearance.palette.text, 0.14)
-                        }
-                        Rectangle {
-                            width: card.width * 0.3
-                            height: 8
-                            radius: 4
-                            color: Qt.alpha(page.appState.appearance.palette.text, 0.08)
-                        }
-                    }
+                SoftIcon {
+                    tint: page.appState.appearance.palette.primary
+                    icon: page.icon
+                    opacity: 0.7
                 }
 
-                Rectangle {
-                    width: parent.width
-                    height: 8
-                    radius: 4
-                    color: Qt.alpha(page.appState.appearance.palette.primary, 0.10)
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 9
+
+                    Rectangle {
+                        width: card.width * (0.46 - 0.06 * card.index)
+                        height: 10
+                        radius: 5
+                        color: Qt.alpha(page.appState.appearance.palette.text, 0.14)
+                    }
+                    Rectangle {
+                        width: card.width * 0.3
+                        height: 8
+                        radius: 4
+                        color: Qt.alpha(page.appState.appearance.palette.text, 0.08)
+                    }
                 }
+            }
+
+            Rectangle {
+                width: parent.width
+                height: 8
+                radius: 4
+                color: Qt.alpha(page.appState.appearance.palette.primary, 0.10)
             }
         }
     }

@@ -1,12 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Velunt
 
 // The cloud files destination: the sync line, a panel with the count, size,
 // last notice and transfer progress, chips that filter by kind, and the grid
-// of file tiles. Files dropped from the desktop are uploaded like chosen ones;
-// while they hover, the screen says so.
+// of file tiles, all scrolling as one list. Files dropped from the desktop are
+// uploaded like chosen ones; while they hover, the screen says so.
 ScreenFrame {
     id: screen
 
@@ -39,26 +38,24 @@ ScreenFrame {
         onPressed: screen.upload()
     }
 
-    Flickable {
-        id: scroller
+    AdaptiveCardGrid {
+        id: grid
 
         objectName: "cloudList"
         anchors.fill: parent
-        contentWidth: width
-        // The list insets: the gutter at the sides, 8 above, and room below for
-        // a bottom navigation bar over the page.
-        contentHeight: content.height + 8 + 120
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
+        sideInset: screen.adaptive.gutter
+        minTileWidth: 340
+        maxColumns: 3
+        // Only the files of the chosen kind; a new kind takes out and puts in
+        // tiles, and the list's own changes reach the tiles row by row.
+        model: RecordFilterModel {
+            sourceModel: screen.cloud.files
+            roleName: "type"
+            value: screen.filter
+        }
 
-        ScrollBar.vertical: ScrollBar {}
-
-        Column {
-            id: content
-
-            x: screen.adaptive.gutter
-            y: 8
-            width: scroller.width - 2 * screen.adaptive.gutter
+        // The panels above the tiles scroll with them.
+        headerContent: Column {
             spacing: 12
 
             SyncStatusStrip {
@@ -123,25 +120,18 @@ ScreenFrame {
                     }
                 }
             }
+        }
 
-            AdaptiveCardGrid {
-                id: grid
+        delegate: FileTile {
+            width: grid.tileWidth
+            appState: screen.appState
+        }
 
-                objectName: "fileGrid"
-                width: parent.width
-                minTileWidth: 340
-                maxColumns: 3
-
-                Repeater {
-                    model: screen.cloud.files
-
-                    FileTile {
-                        appState: screen.appState
-                        // The grid leaves out the tiles it does not show.
-                        visible: screen.filter === "all" || type === screen.filter
-                    }
-                }
-            }
+        // The item that holds the tiles goes by the grid's name.
+        Binding {
+            target: grid.contentItem
+            property: "objectName"
+            value: "fileGrid"
         }
     }
 

@@ -16,25 +16,21 @@ ScreenFrame {
     readonly property var kinds: ["all", "book", "video", "music", "photo", "archive", "unknown"]
     readonly property FilesStore cloud: appState.files
     readonly property var colors: appState.appearance.palette
+    readonly property var texts: appState.session.texts
 
-    // A C++ call is re-run only when an argument changes; the language is
-    // passed so the texts follow it.
-    function translate(key, language) {
-        return appState.session.t(key)
-    }
     function upload() {
         if (!cloud.cloudBusy)
             cloud.startUpload()
     }
 
-    title: translate("cloud", appState.session.language)
+    title: texts.cloud
     icon: "cloud"
     action: SoftButton {
         objectName: "uploadButton"
         colors: screen.appState.appearance.palette
         feedback: screen.appState.appearance
         icon: "upload"
-        label: screen.translate("upload", screen.appState.session.language)
+        label: screen.texts.upload
         onPressed: screen.upload()
     }
 
@@ -110,7 +106,7 @@ ScreenFrame {
                         required property string modelData
 
                         objectName: "filter_" + modelData
-                        appState: screen.appState
+                        colors: screen.colors
                         label: modelData
                         selected: screen.filter === modelData
                         onChosen: {
@@ -124,7 +120,10 @@ ScreenFrame {
 
         delegate: FileTile {
             width: grid.tileWidth
-            appState: screen.appState
+            cloud: screen.cloud
+            feedback: screen.appState.appearance
+            colors: screen.colors
+            cornerRadius: screen.appState.appearance.cornerRadius
         }
 
         // The item that holds the tiles goes by the grid's name.

@@ -8,7 +8,6 @@ Dialog {
 
     objectName: "deleteFileDialog"
 
-    required property VeluntState appState
     property string fileName
 
     parent: Overlay.overlay

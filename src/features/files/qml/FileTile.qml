@@ -11,7 +11,9 @@ SoftPanel {
 
     objectName: "fileTile_" + name
 
-    required property VeluntState appState
+    required property FilesStore cloud
+    // Plays the tap of the buttons.
+    required property AppearanceStore feedback
     required property demoFile modelData
     required property string name
     required property string type
@@ -19,9 +21,8 @@ SoftPanel {
     required property real syncProgress
     required property bool hasId
 
-    readonly property FilesStore cloud: appState.files
     readonly property bool active: cloud.cloudBusy && hasId && cloud.cloudActiveFileId === modelData.id
-    readonly property color textColor: appState.appearance.palette.text
+    readonly property color textColor: colors.text
 
     function kindIcon(kind) {
         switch (kind) {
@@ -33,16 +34,14 @@ SoftPanel {
     }
 
     function confirmDelete() {
-        appState.appearance.playHaptic("tap")
-        const dialog = deleteDialog.createObject(tile, { "appState": tile.appState, "fileName": tile.name }) as DeleteFileDialog
+        feedback.playHaptic("tap")
+        const dialog = deleteDialog.createObject(tile, { "fileName": tile.name }) as DeleteFileDialog
         dialog.closed.connect(dialog.destroy)
         // The dialog belongs to the tile: a tile that is gone asks for nothing.
         dialog.accepted.connect(() => tile.cloud.startDelete(tile.modelData.id))
         dialog.open()
     }
 
-    colors: appState.appearance.palette
-    cornerRadius: appState.appearance.cornerRadius
     Accessible.role: Accessible.ListItem
     Accessible.name: name + ", " + sizeLabel
 
@@ -54,7 +53,7 @@ SoftPanel {
             id: kindIcon
 
             anchors.verticalCenter: parent.verticalCenter
-            tint: tile.appState.appearance.palette.primary
+            tint: tile.colors.primary
             icon: tile.kindIcon(tile.type)
         }
 
@@ -81,7 +80,7 @@ SoftPanel {
                 width: parent.width
                 height: 8
                 value: tile.syncProgress
-                fillColor: tile.appState.appearance.palette.secondary
+                fillColor: tile.colors.secondary
             }
             Text {
                 width: parent.width
@@ -107,7 +106,7 @@ SoftPanel {
                 objectName: "fileProgress"
                 visible: tile.active
                 value: tile.cloud.cloudProgress
-                color: tile.appState.appearance.palette.primary
+                color: tile.colors.primary
             }
 
             Row {
@@ -128,7 +127,7 @@ SoftPanel {
                     ToolTip.text: "Download"
                     ToolTip.delay: 600
                     onClicked: {
-                        tile.appState.appearance.playHaptic("tap")
+                        tile.feedback.playHaptic("tap")
                         tile.cloud.startDownload(tile.modelData.id)
                     }
                 }

@@ -6,7 +6,7 @@ import Velunt
 Rectangle {
     id: chip
 
-    required property VeluntState appState
+    required property palette colors
     property string label
     property bool selected: false
 
@@ -16,10 +16,9 @@ Rectangle {
     implicitHeight: 34
     radius: height / 2
     // The tint lies on the surface colour, so the label reads on any wallpaper.
-    color: appState.appearance.palette.surface
+    color: colors.surface
     border.width: activeFocus ? 2 : 1
-    border.color: selected || activeFocus ? appState.appearance.palette.primary
-                                          : Qt.alpha(appState.appearance.palette.text, 0.18)
+    border.color: selected || activeFocus ? colors.primary : Qt.alpha(colors.text, 0.18)
     activeFocusOnTab: true
     Accessible.role: Accessible.RadioButton
     Accessible.name: label
@@ -33,7 +32,7 @@ Rectangle {
         anchors.fill: parent
         radius: parent.radius
         visible: chip.selected
-        color: Qt.alpha(chip.appState.appearance.palette.primary, 0.28)
+        color: Qt.alpha(chip.colors.primary, 0.28)
     }
 
     Text {
@@ -41,7 +40,7 @@ Rectangle {
 
         anchors.centerIn: parent
         text: chip.label
-        color: chip.appState.appearance.palette.text
+        color: chip.colors.text
         font.pixelSize: 14
         font.weight: chip.selected ? Font.Bold : Font.Normal
     }

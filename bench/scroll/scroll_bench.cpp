@@ -9,7 +9,7 @@
 #include "features/chats/chat_records.h"
 #include "median.h"
 #include "services/json_decode.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -170,6 +170,7 @@ int runChild(bool client, int count)
     std::unique_ptr<VeluntState> state;
     const QTemporaryDir floorFolder;
     QQuickView view;
+    useVeluntModules(*view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     if (client) {
         state = clientWithOpenChat(count);

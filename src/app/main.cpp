@@ -1,7 +1,7 @@
 #include "app/files_shown_probe.h"
 #include "app/first_frame_probe.h"
 #include "app/views/fonts.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QApplication>
 #include <QtGlobal>
@@ -73,6 +73,7 @@ int main(int argc, char **argv)
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     QQmlApplicationEngine engine;
+    useVeluntModules(engine);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/velunt_state.h"
+#include "app/views/qml_modules.h"
 #include "support/canned_server.h"
 #include "support/state_fixture.h"
 
@@ -42,7 +43,7 @@ struct QmlScene
     explicit QmlScene(const QByteArray &qml, QVariantMap extra = {}, QSize size = { 400, 800 })
     {
         state = testState(platform.make(server.baseUrl()));
-        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        useVeluntModules(*view.engine());
         QQmlComponent component(view.engine());
         component.setData(qml, QUrl());
         extra.insert(QStringLiteral("appState"), QVariant::fromValue(state.get()));
@@ -68,6 +69,7 @@ struct QmlScene
 // the app's window is while someone uses it.
 inline void showScreen(QQuickView &view, VeluntState *state, const QString &file, QSize size)
 {
+    useVeluntModules(*view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setInitialProperties({ { QStringLiteral("appState"), QVariant::fromValue(state) } });
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/") + file));

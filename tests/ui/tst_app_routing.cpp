@@ -6,7 +6,7 @@
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QAccessible>
 #include <QQmlApplicationEngine>
@@ -95,6 +95,7 @@ void AppRoutingTest::theWindowShowsTheSplashThenTheApp()
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     QmlWarningGuard guard;
     QQmlApplicationEngine engine;
+    useVeluntModules(engine);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velunt/Main.qml")));
     QCOMPARE(engine.rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());

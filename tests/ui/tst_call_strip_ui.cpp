@@ -10,7 +10,8 @@ namespace {
 
 const QByteArray callArea = R"(
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Calls
 Column {
     id: area
     required property VeluntState appState
@@ -95,7 +96,8 @@ void saveScreenshot(QmlScene &scene, const QString &name)
 
 const QByteArray lonelyTile = R"(
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Calls
 RtcTile {
     required property VeluntState appState
     cornerRadius: appState.appearance.cornerRadius

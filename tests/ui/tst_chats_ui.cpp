@@ -9,7 +9,7 @@
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QAccessible>
 #include <QJsonArray>
@@ -95,7 +95,7 @@ struct ChatsView
 
     bool show(QSize size = QSize(1440, 900))
     {
-        showScreen(view, state.get(), QStringLiteral("ChatsScreen.qml"), size);
+        showScreen(view, state.get(), QStringLiteral("Chats/ChatsScreen.qml"), size);
         return view.rootObject() && QTest::qWaitForWindowExposed(&view)
             && QTest::qWaitForWindowActive(&view);
     }

@@ -3,14 +3,14 @@
 // and leave out what their fill hides, and blurred text stays within its
 // padding.
 #include "app/views/backdrop_with_cutouts.h"
-#include "app/views/blurred_text.h"
-#include "app/views/soft_shadow.h"
+#include "core/views/blurred_text.h"
+#include "core/views/soft_shadow.h"
 #include "app/views/splash_badge.h"
 #include "features/appearance/views/backdrop_cutout.h"
 #include "features/appearance/views/wallpaper_painter.h"
 #include "support/qml_scene.h"
 #include "support/test_support.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -21,6 +21,8 @@ namespace {
 // backdrop is the layer's mask or the wallpaper that leaves the room out itself.
 const char *const backdropScene = R"(
 import QtQuick
+import Velunt.Core
+import Velunt.Appearance
 import Velunt
 Item {
     required property VeluntState appState

@@ -9,7 +9,7 @@
 #include "support/qml_warning_guard.h"
 #include "support/state_fixture.h"
 #include "support/test_support.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QCoroSignal>
 #include <QMimeData>
@@ -126,7 +126,7 @@ private:
     }
     bool show(QQuickView &view, VeluntState *state, QSize size = { 1100, 900 })
     {
-        showScreen(view, state, QStringLiteral("CloudScreen.qml"), size);
+        showScreen(view, state, QStringLiteral("Files/CloudScreen.qml"), size);
         return view.rootObject() && QTest::qWaitForWindowExposed(&view)
             && QTest::qWaitForWindowActive(&view);
     }
@@ -478,7 +478,7 @@ void CloudUiTest::aLongListMakesOnlyTheTilesInSight()
     }
     state->files()->showFiles(many);
     QQuickView view;
-    showScreen(view, state.get(), QStringLiteral("CloudScreen.qml"), QSize(1280, 752));
+    showScreen(view, state.get(), QStringLiteral("Files/CloudScreen.qml"), QSize(1280, 752));
     QQuickItem *grid = find(view, QStringLiteral("fileGrid"));
     QVERIFY(grid);
     qsizetype most = 0;

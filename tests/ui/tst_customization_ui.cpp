@@ -6,7 +6,7 @@
 #include "app/views/fonts.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QImage>
 #include <QPointer>
@@ -71,7 +71,7 @@ struct Hub
     {
         // The server is never contacted.
         state = testState(platform.make(QStringLiteral("http://127.0.0.1:9/api")));
-        showScreen(view, state.get(), QStringLiteral("CustomizationHub.qml"), QSize(620, 800));
+        showScreen(view, state.get(), QStringLiteral("Appearance/CustomizationHub.qml"), QSize(620, 800));
     }
 
     QQuickItem *find(const QString &name) const { return findItem(view.contentItem(), name); }

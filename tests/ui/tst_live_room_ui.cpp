@@ -10,7 +10,7 @@
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QQuickItem>
 #include <QQuickView>
@@ -99,7 +99,7 @@ void LiveRoomUiTest::initTestCase()
     QCOMPARE(m_ann->chats()->chats().at(1).id, m_olderId);
 
     m_ann->session()->setLanguage(QStringLiteral("en"));
-    showScreen(m_view, m_ann.get(), QStringLiteral("ChatsScreen.qml"), QSize(1200, 800));
+    showScreen(m_view, m_ann.get(), QStringLiteral("Chats/ChatsScreen.qml"), QSize(1200, 800));
     QVERIFY(QTest::qWaitForWindowExposed(&m_view));
 }
 

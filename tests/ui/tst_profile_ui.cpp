@@ -6,7 +6,7 @@
 #include "support/qml_warning_guard.h"
 #include "support/state_fixture.h"
 #include "support/test_support.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -72,7 +72,7 @@ void ProfileUiTest::badgesFollowTheLevelAndThePlan()
     user.subscriptionPrefixVisible = true;
     auto state = signedInState(user);
     QQuickView view;
-    showScreen(view, state.get(), QStringLiteral("ProfileScreen.qml"), QSize(420, 900));
+    showScreen(view, state.get(), QStringLiteral("Account/ProfileScreen.qml"), QSize(420, 900));
     QTRY_VERIFY(find(view, QStringLiteral("adminBadge")));
 
     // Level 0: the "Admin" badge follows the flag alone; no staff switch.
@@ -105,7 +105,7 @@ void ProfileUiTest::deviceAreaShowsFourRowsAndTheRest()
     QmlWarningGuard guard;
     auto state = signedInState(annUser());
     QQuickView view;
-    showScreen(view, state.get(), QStringLiteral("SecurityPanel.qml"), QSize(420, 1400));
+    showScreen(view, state.get(), QStringLiteral("Security/SecurityPanel.qml"), QSize(420, 1400));
     QTRY_VERIFY(find(view, QStringLiteral("securityEmpty")));
     QCOMPARE(find(view, QStringLiteral("securityEmpty"))->property("text").toString(),
         QStringLiteral("Open after login to load current devices."));
@@ -152,7 +152,7 @@ void ProfileUiTest::privacyListsShowShortIds()
         = { QStringLiteral("0123456789abcdef"), QStringLiteral("0123456789ab") };
     state->account()->setPrivacySettings(settings);
     QQuickView view;
-    showScreen(view, state.get(), QStringLiteral("PrivacyPanel.qml"), QSize(420, 1400));
+    showScreen(view, state.get(), QStringLiteral("Security/PrivacyPanel.qml"), QSize(420, 1400));
     QTRY_VERIFY(find(view, QStringLiteral("privacyList_messageDeny")));
     QQuickItem *deny = find(view, QStringLiteral("privacyList_messageDeny"));
     QVERIFY(findItem(deny, QStringLiteral("privacyChip_0123456789abcdef")));
@@ -171,7 +171,7 @@ void ProfileUiTest::focusOutOfViewScrollsIntoView()
     QmlWarningGuard guard;
     auto state = signedInState(annUser());
     QQuickView view;
-    showScreen(view, state.get(), QStringLiteral("ProfileScreen.qml"), QSize(420, 700));
+    showScreen(view, state.get(), QStringLiteral("Account/ProfileScreen.qml"), QSize(420, 700));
     QTRY_VERIFY(find(view, QStringLiteral("changeEmail")));
     QQuickItem *list = find(view, QStringLiteral("profileList"));
     const auto inView = [&](QQuickItem *item) {

@@ -8,7 +8,7 @@
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QAccessible>
 #include <QQmlComponent>
@@ -114,7 +114,7 @@ struct Snippet : SignedInState
 
     Snippet(const QByteArray &qml, QSize size)
     {
-        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        useVeluntModules(*view.engine());
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         QQmlComponent component(view.engine());
         component.setData(qml, QUrl());
@@ -453,7 +453,8 @@ void ShellTest::cardGridFitsColumns()
     QmlWarningGuard guard;
     Snippet grid(QStringLiteral(R"(
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 AdaptiveCardGrid {
     id: grid
     required property VeluntState appState
@@ -526,7 +527,7 @@ void ShellTest::screenFrameKeepsItsHeaderInside()
     QmlWarningGuard guard;
     Snippet frame(QByteArray(R"(
 import QtQuick
-import Velunt
+import Velunt.Controls
 ScreenFrame {
     id: frame
     title: "A very long destination title that cannot fit on one line of a phone"
@@ -566,7 +567,9 @@ void ShellTest::commonViewsFollowTheState()
     QmlWarningGuard guard;
     Snippet views(QByteArray(R"(
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Appearance
 Item {
     id: root
     required property VeluntState appState

@@ -4,7 +4,7 @@
 #include "app/velunt_state.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,7 +31,7 @@ namespace {
 // two texts.
 const QByteArray bindings = R"(
 import QtQuick
-import Velunt
+import Velunt.Core
 Item {
     required property VeluntState appState
     required property var counter

@@ -7,7 +7,7 @@
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QImage>
 #include <QPainter>
@@ -59,7 +59,8 @@ struct WallpaperScene : QmlScene
 
 const QByteArray appWallpaper = R"(
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Appearance
 VeluntWallpaper {
     required property VeluntState appState
     appearance: appState.appearance
@@ -69,7 +70,8 @@ VeluntWallpaper {
 // The chat room's arguments: its own preset and image, and its own veil.
 const QByteArray chatWallpaper = R"(
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Appearance
 VeluntWallpaper {
     required property VeluntState appState
     appearance: appState.appearance

@@ -10,7 +10,7 @@
 #include "features/chats/views/chat_composer.h"
 #include "features/chats/views/spoiler_reveals.h"
 #include "services/gst_rtc_engine.h"
-#include "velunt_qml_plugins.h"
+#include "app/views/qml_modules.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,7 +97,7 @@ Scene hubTab(int index, const QString &name)
 {
     return { QStringLiteral("customize-") + name, [](VeluntState &) {},
         [index](QQuickView &view) { view.rootObject()->setProperty("currentIndex", index); },
-        QStringLiteral("CustomizationHub.qml"), true };
+        QStringLiteral("Appearance/CustomizationHub.qml"), true };
 }
 
 DemoMessage message(const QString &id, const QString &author, const QString &text)
@@ -408,20 +408,20 @@ const QList<Scene> scenes = {
     { QStringLiteral("chats-not-sent"), unsentSamples, {}, QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("profile-level0"), profileOf(0), {}, QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("profile-level3"), profileOf(3), {}, QStringLiteral("VeluntApp.qml"), true },
-    { QStringLiteral("security-panel"), securitySamples, {}, QStringLiteral("SecurityPanel.qml"),
+    { QStringLiteral("security-panel"), securitySamples, {}, QStringLiteral("Security/SecurityPanel.qml"),
         true },
-    { QStringLiteral("privacy-panel"), privacySamples, {}, QStringLiteral("PrivacyPanel.qml"),
+    { QStringLiteral("privacy-panel"), privacySamples, {}, QStringLiteral("Security/PrivacyPanel.qml"),
         true },
     { QStringLiteral("password-change-dialog"), securitySamples,
         [](QQuickView &view) {
             call(view, QStringLiteral("credentialControls"), "showPasswordChangeDialog");
         },
-        QStringLiteral("SecurityPanel.qml"), true },
+        QStringLiteral("Security/SecurityPanel.qml"), true },
     { QStringLiteral("email-change-dialog"), securitySamples,
         [](QQuickView &view) {
             call(view, QStringLiteral("credentialControls"), "showEmailChangeDialog");
         },
-        QStringLiteral("SecurityPanel.qml"), true },
+        QStringLiteral("Security/SecurityPanel.qml"), true },
     { QStringLiteral("call-ringing"), ringingCall, {}, QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("call-one-remote"), joinedCall(1), {}, QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("call-three-remotes"), joinedCall(3), {}, QStringLiteral("VeluntApp.qml"),
@@ -571,6 +571,7 @@ bool shoot(const Scene &scene, const QString &placement, const Palette &palette,
         store->notifyListeners();
 
     QQuickView view;
+    useVeluntModules(*view.engine());
     view.setColor(palette.background);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setInitialProperties({ { QStringLiteral("appState"), QVariant::fromValue(state.get()) } });

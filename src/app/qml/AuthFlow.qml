@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Account
+import Velunt.Appearance
 
 // Sign-in and registration on one soft panel over the app wallpaper: e-mail and
 // password, the e-mail code (always for registration, on demand as a second

@@ -1,5 +1,7 @@
 import QtQuick
+import Velunt.Core
 import Velunt
+import Velunt.Appearance
 
 // Shown while the stored session is being restored: the wallpaper behind, the
 // logo in a soft circle and a still progress bar. No controls; the only text is

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Velunt
+import Velunt.Controls
 
 // Stands in for a destination screen that is not built yet: its frame, title
 // and icon over a few quiet skeleton cards, so the shell can be seen and tested.

@@ -1,5 +1,5 @@
 import QtQuick
-import Velunt
+import Velunt.Core
 
 // The window and its first frame. The splash is drawn with Qt Quick alone;
 // the app itself (VeluntApp, with Qt Quick Controls and their style) is

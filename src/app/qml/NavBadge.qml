@@ -1,5 +1,5 @@
 import QtQuick
-import Velunt
+import Velunt.Core
 
 // The count on a navigation item, as the text its owner gives ("99+" from 100 on).
 Rectangle {

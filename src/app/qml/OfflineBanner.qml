@@ -1,5 +1,5 @@
 import QtQuick
-import Velunt
+import Velunt.Core
 
 // Says that the server cannot confirm the session right now and that the app
 // keeps trying on its own; takes no room at all while there is no notice.

@@ -1,5 +1,5 @@
 import QtQuick
-import Velunt
+import Velunt.Controls
 
 // The offline banner's panel: a cloud with a line through it and the notice.
 SoftPanel {

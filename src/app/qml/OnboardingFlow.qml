@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Appearance
+import Velunt.Legal
 
 // The first-start walk through four swipeable pages: language, colours and
 // wallpaper, chat input, layout and legal consent. Every choice applies at

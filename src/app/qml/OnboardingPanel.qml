@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // One onboarding page: its icon, title and content in a column centred in the
 // page (24 from its edges), scrolling when the content is taller than the page.

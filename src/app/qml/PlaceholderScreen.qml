@@ -1,5 +1,6 @@
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Appearance
 
 // Stands for a screen that is not built yet: shows its name over the app
 // wallpaper so routing can be seen and tested.

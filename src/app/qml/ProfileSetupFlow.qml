@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Appearance
 
 // Choosing a unique @username (and optional names) after the first sign-in, on
 // a soft panel over the app wallpaper. ProfileSetupForm holds the rule and the

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The navigation bar: a soft floating panel of the destinations in tabOrder.
 // Vertical, it is a rail at the start edge, centred top to bottom; horizontal,

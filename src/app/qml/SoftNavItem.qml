@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // One destination of the navigation bar: its icon in a fully rounded area,
 // tinted when selected, with the destination's badge. Click, Space or Enter

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
-import Velunt
+import Velunt.Core
 
 // The root view: owns the one VeluntState of the run (tests may hand one in) and
 // shows the home screen its route names; a screen is rebuilt only when the

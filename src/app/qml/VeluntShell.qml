@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
+import Velunt.Core
 import Velunt
+import Velunt.Appearance
 
 // The main frame of a signed-in user: the page of the selected destination over
 // the app wallpaper, and the navigation bar where the user put it (as far as the
@@ -23,14 +25,15 @@ Item {
         return index >= 0 && index < order.length ? order[index].id : ""
     }
     readonly property int switchMs: scaledDuration(260, appState.appearance.motionScale)
-    // The screen of each destination and what it is given besides the state;
-    // any other id shows the profile. Stand-ins are replaced as screens are built.
+    // The screen of each destination (by its module's folder) and what it is
+    // given besides the state; any other id shows the profile. Stand-ins are
+    // replaced as screens are built.
     readonly property var pages: ({
         "books": ["DestinationPlaceholder.qml", { "destinationId": "books" }],
         "exchange": ["DestinationPlaceholder.qml", { "destinationId": "exchange" }],
-        "cloud": ["CloudScreen.qml", {}],
-        "chats": ["ChatsScreen.qml", {}],
-        "profile": ["ProfileScreen.qml", {}]
+        "cloud": ["Files/CloudScreen.qml", {}],
+        "chats": ["Chats/ChatsScreen.qml", {}],
+        "profile": ["Account/ProfileScreen.qml", {}]
     })
 
     // A call into C++ is re-run only when an argument changes: motionScale is

@@ -1,6 +1,6 @@
 #include "splash_badge.h"
 
-#include "repainting_property.h"
+#include "core/views/repainting_property.h"
 
 #include <QPainter>
 #include <QRadialGradient>

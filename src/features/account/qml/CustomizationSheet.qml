@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Appearance
 
 // Every appearance setting in a bottom sheet over the profile: it opens at 78 %
 // of the window's height and its handle drags it between 42 % and 92 %.

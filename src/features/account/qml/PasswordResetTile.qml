@@ -1,5 +1,6 @@
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The settings entry of password recovery: opens a fresh recovery sheet and
 // says "Password changed" once a reset went through.

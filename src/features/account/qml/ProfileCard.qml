@@ -1,5 +1,6 @@
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // Who is signed in: the brand image in a circle, the handle with its badges
 // ("Admin" when shown, the plan when shown and not free) and the name.

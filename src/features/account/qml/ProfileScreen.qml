@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Controls
+import Velunt.Security
 
 // The profile destination: who is signed in, then the account's panels —
 // settings, privacy, security, plan and, for staff, administration. The

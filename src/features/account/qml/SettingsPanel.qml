@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The account's settings: privacy and security (each refreshes its panel),
 // password recovery, permissions, the interface language, the staff badge

@@ -1,5 +1,6 @@
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // A settings entry: icon in the primary colour, title, subtitle and a chevron.
 // Tapping (or Space and Enter) runs activated; a tile nobody listens to does nothing.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The layout builder: the phone preview above the destinations in their
 // navigation order. A row is dragged to a new place (the others make room as

@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The chat room wallpaper: a strip of preset tiles and a tile that picks an
 // image file, who sees it, and whether a person's own wallpaper wins over a

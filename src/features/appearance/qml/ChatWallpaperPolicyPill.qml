@@ -1,5 +1,6 @@
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Appearance
 
 // The caption the chat room shows about who sees its wallpaper.
 Item {

@@ -2,7 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Legal
 
 // Every look-and-feel setting in five tabs: Look (palette, wallpaper, corner
 // radius, layout), Chat (bubbles, chat wallpaper, reply swipe, input mode),

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // Interface feedback: how strong the haptic feedback is, how fast the
 // animations run, and a button to feel the result.

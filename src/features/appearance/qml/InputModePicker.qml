@@ -1,5 +1,6 @@
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // How the chat composer behaves: "word" (up to five lines) or "classic" (up to
 // two). Segments are named "inputMode_word" and "inputMode_classic".

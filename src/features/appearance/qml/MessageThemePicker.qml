@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The message bubble colours: one card per theme with an incoming and an
 // outgoing bubble in miniature and its four extra swatches. Cards are named

@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // Where the navigation bar goes: five choice chips, the current one selected.
 // Chips are named "navPlacement_<value>".

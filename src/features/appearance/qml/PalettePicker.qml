@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
 
 // The six palettes as cards in a centred wrap, each drawn in its own colours:
 // three dots (primary, secondary, tertiary) over its name. The current one has

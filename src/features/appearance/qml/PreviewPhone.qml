@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // A small phone showing the current look: the palette, the wallpaper with the
 // brand on it, the corner radius and the navigation order.

@@ -1,5 +1,6 @@
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Appearance
 
 // The background of the splash, the entry screens, the shell and the chat room:
 // the user's image when one is set and still exists on disk, else the preset's

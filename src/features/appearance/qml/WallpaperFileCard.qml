@@ -1,7 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Appearance
 
 // The last tile of the wallpaper strip: picks an image file for the app
 // wallpaper. While the chosen image is there it fills the tile, which is then

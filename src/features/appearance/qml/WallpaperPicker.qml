@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The app wallpaper: a strip of the preset tiles and, last, the tile that picks
 // an image file. While an image is set the header offers to remove it, which

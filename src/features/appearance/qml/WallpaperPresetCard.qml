@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // A wallpaper preset as a tile: its four colours as a diagonal gradient, its
 // icon at the top and its label at the bottom. The chosen tile has a 3-wide

@@ -1,7 +1,7 @@
 #include "wallpaper_painter.h"
 
 #include "backdrop_cutout.h"
-#include "repainting_property.h"
+#include "core/views/repainting_property.h"
 
 #include <QCoreApplication>
 #include <QLinearGradient>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The chat's call: its state, who is in it, and the buttons that start, join,
 // switch and leave it. The switches show the server's view of this user.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Controls
 
 // A round icon button of the call strip: tonal in its tint (the palette's
 // primary colour), or filled in a given colour.

@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The call's video: remote tiles in a grid, the local preview in the corner
 // (alone while no one else is there), or the media error instead.

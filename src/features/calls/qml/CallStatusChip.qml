@@ -1,5 +1,6 @@
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // A pill with an icon and a short label: the call's state and counts.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Calls
 
 // One video: the renderer's frames over black, with a label in the corner.
 Rectangle {

@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Chats
 
 // The chats as cards: a column beside the room, or a strip of cards above it.
 // Up and Down move through the cards, Enter opens the one in focus.

@@ -1,5 +1,7 @@
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Chats
 
 // One chat card: group or person icon, title, preview of the last message and
 // the unread count, as the texts its list gives ("99+" from 100 on). The open

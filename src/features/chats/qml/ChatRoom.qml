@@ -1,7 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Appearance
+import Velunt.Calls
+import Velunt.Chats
 
 // The open conversation over the chat wallpaper: the sync line, the wallpaper
 // caption and the call area on top, the messages oldest first, and the

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The chats' sync line: "syncing" while the chats load, else the last notice
 // (a local fallback, a paused channel), with a button to refresh. Nothing at

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Velunt
+import Velunt.Controls
+import Velunt.Chats
 
 // The chats destination: the chat list beside the open conversation on wide
 // windows and above it on narrow ones, or the empty-state panel when there are

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Chats
 
 // The composer bar: attach, the input field and the round action button. The
 // button sends when there is text or a voice message; otherwise it shows the

@@ -1,5 +1,6 @@
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // What the chats destination shows without any chat: the sync line and an
 // invitation to create the first chat.

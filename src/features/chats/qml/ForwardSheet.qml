@@ -1,7 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Chats
 
 // Forwarding a message, as a bottom sheet: every chat as a row to tick (the
 // source chat too: forwarding to it repeats the message there), and a button

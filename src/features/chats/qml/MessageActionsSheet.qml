@@ -1,7 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Chats
 
 // The actions on one message, as a bottom sheet: reply or forward. Either
 // closes the sheet first.

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Chats
 
 // One message: right for the user's own, left for others, in the colours of
 // the bubble preset. A forwarded marker sits above a reply marker, then the

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
+import Velunt.Chats
 
 // The message the next send answers, above the field; it fades in and out, and
 // its close button drops the reply.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Velunt
+import Velunt.Controls
+import Velunt.Chats
 
 // Message text with spoilers: a text without spoilers is one paragraph; one
 // with spoilers flows word by word around blurred boxes that a tap reveals (and

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The ready voice message: 24 bars rising and falling in a wave that runs
 // every 900 ms for as long as the wave is shown.

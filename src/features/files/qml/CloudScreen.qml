@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The cloud files destination: the sync line, a panel with the count, size,
 // last notice and transfer progress, chips that filter by kind, and the grid

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
 
 // Asks before a cloud file is deleted: accepted only by "Delete".
 Dialog {

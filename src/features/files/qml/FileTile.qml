@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // One cloud file: its kind's icon, name, sync bar and size, and its download
 // and delete buttons — or, while this file is being downloaded or deleted, a

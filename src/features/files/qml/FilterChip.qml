@@ -1,5 +1,5 @@
 import QtQuick
-import Velunt
+import Velunt.Core
 
 // A choice chip: a pill with its label, filled in the primary tint when selected.
 // Mouse, Space and Enter choose it.

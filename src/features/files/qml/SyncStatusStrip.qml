@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The sync line of the content screens: "Syncing with Velunt backend" while the
 // primary refresh runs, else its last notice, with a button that refreshes.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // Opens the password and e-mail change dialogs; a fresh dialog each time, so
 // nothing typed in one stays for the next.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Velunt
+import Velunt.Core
 
 // A new address, the code sent to it, the current password and — when
 // two-factor was on as the dialog opened — a TOTP code. "Send code" keeps the

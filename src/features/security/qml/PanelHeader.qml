@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The head of an account panel: icon, title, a subtitle of up to two lines,
 // and a refresh button that shows a small ring while the panel is busy.

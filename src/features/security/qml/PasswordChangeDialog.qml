@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Velunt
+import Velunt.Core
 
 // The current password and the new one twice; "Save" hands them to the
 // service as typed, which decides whether they are acceptable.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Velunt
+import Velunt.Core
 
 // A labelled drop-down of the five privacy modes; a mode the client does not
 // know shows as "everyone" until another is chosen.

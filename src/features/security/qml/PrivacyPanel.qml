@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // Who sees the user's activity and who may write to them: two mode pickers,
 // the service-messages switch, and the four lists of users, always all shown.

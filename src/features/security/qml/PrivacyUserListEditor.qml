@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // One list of users: a field to add someone by @handle, and a chip per user id
 // whose delete button takes it off the list.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // One device session: current or not, its risk (or REVOKED), where and when it
 // was seen, and a revoke button for the other live sessions.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // One security event: its type as words, severity, address prefix and time,
 // and an acknowledge button until it is acknowledged.

@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The security center: risk and session counts, two-factor and credential
 // controls, the first four device sessions and the three newest events.

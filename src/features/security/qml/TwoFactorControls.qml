@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // Two-factor sign-in: set-up with the current password, the secret (selectable,
 // to copy into an authenticator) and its URI while set-up waits, then enable

@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // Password recovery as a modal bottom sheet: e-mail, the code sent to it, the
 // new password twice. PasswordResetForm holds the rules and the countdown; its

@@ -1,5 +1,5 @@
 import QtQuick
-import Velunt
+import Velunt.Core
 
 // The frame of a destination page: a header (icon, title, optional action)
 // above the page body, no wider than the content limit and centred at the top.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Velunt
+import Velunt.Core
 
 // A titled switch: toggled(value) says what the user chose; the switch shows
 // `checked` as the state holds it, so a change that does not stick springs back.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
 
 // A pill button in the palette's primary colour: outlined for secondary
 // actions, filled for the main one; faded while disabled. Mouse, Space and

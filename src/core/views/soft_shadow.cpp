@@ -1,6 +1,6 @@
-#include "soft_shadow.h"
+#include "core/views/soft_shadow.h"
 
-#include "repainting_property.h"
+#include "core/views/repainting_property.h"
 
 #include <QSGGeometryNode>
 #include <QSGVertexColorMaterial>

@@ -1,5 +1,6 @@
 import QtQuick
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The soft card look of bars, panels and sheets: a fill at an opacity, the app's
 // corner radius, a hairline primary border and one faint primary shadow that

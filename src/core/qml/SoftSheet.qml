@@ -1,5 +1,5 @@
 import QtQuick
-import Velunt
+import Velunt.Core
 
 // The body of a bottom sheet: a surface card 14 in from the edges, its content
 // 18 in from the card's edges.

@@ -1,5 +1,5 @@
 import QtQuick
-import Velunt
+import Velunt.Core
 
 // A filled pill button in the palette's primary colour: icon and label (cut
 // with an ellipsis). Mouse, Space and Enter press it; each press plays the tap

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
 
 // A short message floating above the bottom of the window, with the app's
 // corner radius; show(text) opens it and it leaves by itself after 4 seconds.

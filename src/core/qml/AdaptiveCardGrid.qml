@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
 
 // A page's scrolling list of cards, one per row of its model, in reading
 // order: as many columns as fit (at most maxColumns), every tile equally wide

@@ -1,5 +1,5 @@
 import QtQuick
-import Velunt
+import Velunt.Controls
 
 // A soft halo of the page colour behind a title, so it stays readable where a
 // light wallpaper meets a dark palette (or the other way round). It copies the

@@ -1,6 +1,6 @@
-#include "blurred_text.h"
+#include "core/views/blurred_text.h"
 
-#include "repainting_property.h"
+#include "core/views/repainting_property.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

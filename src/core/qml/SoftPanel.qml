@@ -1,5 +1,5 @@
 import QtQuick
-import Velunt
+import Velunt.Core
 
 // A card on the surface colour: its content stacks top to bottom, 16 from the edges.
 Item {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
 
 // The labelled text input of the entry screens: a filled, outlined field with
 // its icon in front and a label that floats above the text once there is any.

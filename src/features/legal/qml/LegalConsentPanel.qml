@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // The acceptance of the terms of use and the privacy policy, each a check row
 // with a button that opens the document. Onboarding cannot end without both.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
 
 // A rounded choice chip of a group where one is selected: tinted with the
 // palette's primary colour when selected, outlined otherwise. Mouse, Space

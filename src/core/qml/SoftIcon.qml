@@ -1,5 +1,4 @@
 import QtQuick
-import Velunt
 
 // An icon in a soft circle of its tint (the palette's primary colour); heads
 // panels and page titles.

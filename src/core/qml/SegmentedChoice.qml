@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
 
 // Two to four mutually exclusive choices on one soft track; the chosen one
 // sits on a tinted pill that glides between segments. Segments are named

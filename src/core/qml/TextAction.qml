@@ -1,5 +1,4 @@
 import QtQuick
-import Velunt
 
 // A flat text button in its tint (the palette's primary colour), with an
 // optional icon in front.

@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velunt
+import Velunt.Core
+import Velunt.Controls
 
 // A legal document in a simple modal dialog: its title, the text (scrolling
 // when long) and one "OK" that closes it; Escape closes it too. The opener

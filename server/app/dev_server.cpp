@@ -1,0 +1,54 @@
+#include "app/dev_server.h"
+
+#include "app/seed.h"
+#include "engine/http_engine.h"
+
+#include <QDir>
+
+DevServer::DevServer(ServerOptions options)
+    : m_options(std::move(options))
+{ }
+
+DevServer::~DevServer() = default;
+
+bool DevServer::start(QString *error)
+{
+    if (!m_database.open(m_options.dataDir, error))
+        return false;
+    try {
+        seedForumCategories(m_database);
+        if (m_options.seedDemo
+            && !seedDemoAccount(m_users, m_options.demoEmail, m_options.demoPassword, error))
+            return false;
+        seedDemoChats(m_context);
+    } catch (const std::exception &failure) {
+        *error = QString::fromUtf8(failure.what());
+        return false;
+    }
+    addRoutes();
+    m_engine = std::make_unique<HttpEngine>(m_router, m_realtime, m_database,
+        m_options.engineLimits, QDir(m_options.dataDir).filePath(QStringLiteral("uploads")));
+    m_port = m_engine->listen(m_options.port, error);
+    return m_port != 0;
+}
+
+void DevServer::run()
+{
+    m_engine->run();
+}
+
+void DevServer::addRoutes()
+{
+    addAuthRoutes(m_router, m_context);
+    addProfileRoutes(m_router, m_context);
+    addContentRoutes(m_router, m_context);
+    addCloudFileRoutes(m_router, m_context);
+    addChatRoutes(m_router, m_context);
+    addNotificationRoutes(m_router, m_context);
+    addSecurityRoutes(m_router, m_context);
+    addCredentialRoutes(m_router, m_context);
+    addPrivacyRoutes(m_router, m_context);
+    addCallRoutes(m_router, m_context);
+    if (m_options.testMode)
+        addTestRoutes(m_router, m_context);
+}

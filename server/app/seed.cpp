@@ -1,0 +1,163 @@
+// Seed and membership policy.
+//
+// - Forum categories: a fixed set is inserted at every start when missing; an
+//   existing category is left as it is, so nothing a later change made is undone.
+// - Demo account (only with --seed-demo): created on the first start with the
+//   given e-mail, username "demo" and first name "Demo". Its password is set to the
+//   given one at every start, because the run script makes a fresh one each run
+//   and prints it; the rest of the account, and its sessions, stay as they are.
+// - Chat membership: every new account (at registration) and the demo account
+//   (at every start with --seed-demo) joins the one community group chat
+//   "Velunt Community", which is created the first time anyone needs it. A new
+//   member's read mark starts at the chat's newest message, so earlier history
+//   does not count as unread.
+// - With --seed-demo, every account registered while the demo account exists
+//   also gets a direct chat with it (never the demo account with itself). Direct
+//   chats are made only here; clients create group chats.
+// - When the demo account joins the community chat for the first time, the
+//   service ("velunt" as sender) posts a welcome message there, so the demo
+//   account starts with one unread message and notification.
+// - Nothing else is seeded: no files, posts, books or topics.
+
+#include "app/seed.h"
+
+#include "app/server_options.h"
+#include "areas/auth/users.h"
+#include "areas/chats/chat_delivery.h"
+#include "areas/chats/chats.h"
+#include "areas/server_context.h"
+#include "engine/http_util.h"
+#include "engine/secrets.h"
+#include "storage/database.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString communitySeedKey = QStringLiteral("community");
+const QString communityTitle = QStringLiteral("Velunt Community");
+const QString serviceSenderId = QStringLiteral("velunt");
+const QString welcomeText
+    = QStringLiteral("Welcome to Velunt Community! Every Velunt account is a member of this chat.");
+
+struct SeedCategory
+{
+    const char *id;
+    const char *titleEn;
+    const char *titleRu;
+};
+
+// clang-format off
+const SeedCategory forumCategories[] = {
+    {"general", "General", "Общее"},
+    {"help", "Help", "Помощь"},
+    {"books", "Books", "Книги"},
+    {"exchange", "Exchange", "Обмен"},
+};
+// clang-format on
+
+QString titleJson(const SeedCategory &category)
+{
+    const QJsonObject title { { QStringLiteral("en"), QString::fromUtf8(category.titleEn) },
+        { QStringLiteral("ru"), QString::fromUtf8(category.titleRu) } };
+    return QString::fromUtf8(QJsonDocument(title).toJson(QJsonDocument::Compact));
+}
+
+QString communityChat(Chats &chats)
+{
+    if (const std::optional<QString> existing = chats.findBySeedKey(communitySeedKey))
+        return *existing;
+    return chats.create(QStringLiteral("group"), communityTitle, communitySeedKey);
+}
+
+// The seed key of the direct chat of two accounts, the same whichever comes first.
+QString directSeedKey(const QString &oneId, const QString &otherId)
+{
+    return QStringLiteral("direct:%1:%2").arg(std::min(oneId, otherId), std::max(oneId, otherId));
+}
+
+void ensureDirectChat(Chats &chats, const QString &oneId, const QString &otherId)
+{
+    const QString key = directSeedKey(oneId, otherId);
+    if (chats.findBySeedKey(key))
+        return;
+    const QString chatId = chats.create(QStringLiteral("direct"), QString(), key);
+    chats.join(chatId, oneId);
+    chats.join(chatId, otherId);
+}
+
+std::optional<UserRecord> demoAccount(const ServerContext &context)
+{
+    if (!context.options.seedDemo)
+        return std::nullopt;
+    return context.users.findByEmail(normalizeEmail(context.options.demoEmail));
+}
+
+} // namespace
+
+void seedForumCategories(const Database &database)
+{
+    int position = 0;
+    for (const SeedCategory &category : forumCategories) {
+        database.exec(QStringLiteral("INSERT OR IGNORE INTO forum_categories (id, title, position)"
+                                     " VALUES (?, ?, ?)"),
+            { QString::fromLatin1(category.id), titleJson(category), position++ });
+    }
+}
+
+bool seedDemoAccount(Users &users, const QString &email, const QString &password, QString *error)
+{
+    const QString address = normalizeEmail(email);
+    if (!isPlausibleEmail(address)) {
+        *error = QStringLiteral("--demo-email is not an e-mail address");
+        return false;
+    }
+    if (!isAcceptablePassword(password)) {
+        *error = QStringLiteral("the demo password must have %1 to %2 characters")
+                     .arg(minPasswordLength)
+                     .arg(maxPasswordLength);
+        return false;
+    }
+    const QString hash = Secrets::hashPassword(password);
+    if (const std::optional<UserRecord> existing = users.findByEmail(address)) {
+        users.setPasswordHash(existing->id, hash);
+        return true;
+    }
+    const QString userId = users.create(address, hash, QStringLiteral("ru"));
+    users.updateProfile(
+        userId, { std::nullopt, QStringLiteral("Demo"), std::nullopt, std::nullopt });
+    try {
+        users.setUsername(userId, QStringLiteral("demo"));
+    } catch (const ApiError &) {
+        // Another account already took the name; the demo account then picks its
+        // own in profile setup like any new account.
+    }
+    return true;
+}
+
+bool joinStartingChats(ServerContext &context, const QString &userId)
+{
+    const bool joined = context.chats.join(communityChat(context.chats), userId);
+    const std::optional<UserRecord> demo = demoAccount(context);
+    if (demo && demo->id != userId)
+        ensureDirectChat(context.chats, demo->id, userId);
+    return joined;
+}
+
+void seedDemoChats(ServerContext &context)
+{
+    const std::optional<UserRecord> demo = demoAccount(context);
+    if (!demo)
+        return;
+    Transaction transaction(context.database);
+    const bool firstJoin = joinStartingChats(context, demo->id);
+    transaction.commit();
+    if (!firstJoin)
+        return;
+    MessageDraft welcome;
+    welcome.plainText = welcomeText;
+    welcome.blocks = { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
+        { QStringLiteral("text"), welcomeText } } };
+    deliverMessages(context, { { communityChat(context.chats), serviceSenderId, welcome } });
+}

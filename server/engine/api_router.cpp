@@ -1,0 +1,138 @@
+#include "engine/api_router.h"
+
+#include "areas/auth/sessions.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+const QString placeholder = QStringLiteral("{}");
+
+std::optional<ApiRouter::Method> methodOf(const QByteArray &name)
+{
+    using Method = ApiRouter::Method;
+    static const std::pair<const char *, Method> known[]
+        = { { "GET", Method::Get }, { "POST", Method::Post }, { "PUT", Method::Put },
+              { "PATCH", Method::Patch }, { "DELETE", Method::Delete } };
+    for (const auto &[text, method] : known) {
+        if (name == text)
+            return method;
+    }
+    return std::nullopt;
+}
+
+std::optional<QStringList> matchSegments(const QStringList &pattern, const QStringList &segments)
+{
+    if (pattern.size() != segments.size())
+        return std::nullopt;
+    QStringList arguments;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == placeholder) {
+            if (segments[i].isEmpty())
+                return std::nullopt;
+            arguments.append(segments[i]);
+        } else if (pattern[i] != segments[i]) {
+            return std::nullopt;
+        }
+    }
+    return arguments;
+}
+
+} // namespace
+
+ApiRouter::ApiRouter(Sessions &sessions)
+    : m_sessions(sessions)
+{ }
+
+void ApiRouter::add(Method method, const QString &pattern, Access access, Handler handler)
+{
+    m_routes.append({ method, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), access,
+        std::move(handler), {} });
+}
+
+void ApiRouter::addUpload(
+    Method method, const QString &pattern, Access access, UploadCheck check, Handler handler)
+{
+    m_routes.append({ method, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), access,
+        std::move(handler), std::move(check) });
+}
+
+const ApiRouter::Route &ApiRouter::find(const RequestHead &head, QStringList *pathArgs) const
+{
+    const QStringList segments = decodedPathSegments(head.path);
+    const std::optional<Method> method = methodOf(head.method);
+    bool pathKnown = false;
+    for (const Route &route : m_routes) {
+        std::optional<QStringList> arguments = matchSegments(route.segments, segments);
+        if (!arguments)
+            continue;
+        pathKnown = true;
+        if (route.method == method) {
+            *pathArgs = std::move(*arguments);
+            return route;
+        }
+    }
+    if (pathKnown)
+        throw ApiError(405, QStringLiteral("method_not_allowed"));
+    throw ApiError(404, QStringLiteral("not_found"));
+}
+
+ApiRequest ApiRouter::prepare(const Route &route, RequestHead head, QStringList pathArgs) const
+{
+    ApiRequest request { std::move(head), std::move(pathArgs), {}, std::nullopt, {} };
+    if (route.access == Access::Authenticated)
+        request.auth = m_sessions.authenticate(request.header("authorization"));
+    return request;
+}
+
+bool ApiRouter::carriesBody(const QByteArray &method)
+{
+    return method == "POST" || method == "PUT" || method == "PATCH";
+}
+
+QJsonObject parseJsonBody(const QByteArray &body)
+{
+    if (body.trimmed().isEmpty())
+        return {};
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw ApiError(400, QStringLiteral("invalid_json"));
+    if (!document.isObject())
+        throw ApiError(422, QStringLiteral("json_object_required"));
+    return document.object();
+}
+
+QStringList decodedPathSegments(const QByteArray &encodedPath)
+{
+    QStringList segments;
+    for (const QByteArray &segment : encodedPath.split('/')) {
+        if (!segment.isEmpty())
+            segments.append(QUrl::fromPercentEncoding(segment));
+    }
+    return segments;
+}
+
+ApiReply errorReply(const ApiError &error)
+{
+    ApiReply reply(QJsonObject { { QStringLiteral("detail"), error.detail } }, error.status);
+    if (error.retryAfterSeconds)
+        reply.headers.append({ "retry-after", QByteArray::number(*error.retryAfterSeconds) });
+    return reply;
+}
+
+ApiReply answerOrRefuse(const std::function<ApiReply()> &work)
+{
+    try {
+        return work();
+    } catch (const ApiError &refusal) {
+        return errorReply(refusal);
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "velunt-devserver: request failed: %s\n", failure.what());
+        return errorReply(ApiError(500, QStringLiteral("internal_error")));
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/http_util.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class Sessions;
+
+// Who may call a route.
+enum class Access {
+    Public, // no token needed (sign-in, registration, codes, refresh)
+    Authenticated, // a valid bearer token
+};
+
+// The REST routes under "/api". Every answer, success or refusal, is JSON (a
+// file route's success aside); every refusal is {"detail": ...}. Handlers throw
+// ApiError to refuse. Handlers run on worker threads, several at a time.
+class ApiRouter
+{
+public:
+    enum class Method { Get, Post, Put, Patch, Delete };
+    using Handler = std::function<ApiReply(const ApiRequest &)>;
+    // Runs before an upload's body is read, with the head and the caller only:
+    // answers the most bytes the body may have, or throws the refusal (a quota, 413).
+    using UploadCheck = std::function<qint64(const ApiRequest &)>;
+
+    // Largest JSON body accepted; larger ones get 413 before they are read.
+    static constexpr qint64 maxJsonBodyBytes = 1024 * 1024;
+
+    struct Route
+    {
+        Method method;
+        QStringList segments;
+        Access access;
+        Handler handler;
+        UploadCheck uploadCheck; // set for upload routes only
+    };
+
+    explicit ApiRouter(Sessions &sessions);
+
+    // pattern: a path such as "/api/cloud/files/{}/download"; each "{}" matches one
+    // segment, handed to the handler percent-decoded in ApiRequest::pathArgs.
+    void add(Method method, const QString &pattern, Access access, Handler handler);
+    // A route whose body is streamed into a file as it arrives (ApiRequest::bodyFile)
+    // once check allowed its size; the body may have any content type.
+    void addUpload(
+        Method method, const QString &pattern, Access access, UploadCheck check, Handler handler);
+
+    // The route of a request head and its path arguments; 404 or 405 otherwise.
+    const Route &find(const RequestHead &head, QStringList *pathArgs) const;
+    // The request as the route's handler sees it, the caller authenticated when
+    // the route needs it (throws the 401 otherwise). Runs on a worker thread.
+    ApiRequest prepare(const Route &route, RequestHead head, QStringList pathArgs) const;
+
+    static bool carriesBody(const QByteArray &method);
+
+private:
+    QList<Route> m_routes;
+    Sessions &m_sessions;
+};
+
+// An empty body reads as an empty object, so handlers report the missing members;
+// anything else must be a JSON object (400 "invalid_json", 422 otherwise).
+QJsonObject parseJsonBody(const QByteArray &body);
+
+// The path of a request split at "/" and percent-decoded segment by segment, so an
+// encoded "/" inside an identifier stays inside its segment.
+QStringList decodedPathSegments(const QByteArray &encodedPath);
+
+// The answer to a refusal: {"detail": ...} with its status.
+ApiReply errorReply(const ApiError &error);
+// Runs work and turns what it throws into the refusal's answer (500 for the unexpected).
+ApiReply answerOrRefuse(const std::function<ApiReply()> &work);

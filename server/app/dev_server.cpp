@@ -26,8 +26,9 @@ bool DevServer::start(QString *error)
         return false;
     }
     addRoutes();
-    m_engine = std::make_unique<HttpEngine>(m_router, m_realtime, m_database,
-        m_options.engineLimits, QDir(m_options.dataDir).filePath(QStringLiteral("uploads")));
+    m_engine = std::make_unique<HttpEngine>(m_router, m_realtime, m_options.engineLimits,
+        QDir(m_options.dataDir).filePath(QStringLiteral("uploads")),
+        [this] { m_database.closeThreadConnection(); });
     m_port = m_engine->listen(m_options.port, error);
     return m_port != 0;
 }

@@ -6,6 +6,7 @@
 #include "areas/auth/outbox.h"
 #include "areas/auth/second_factors.h"
 #include "areas/auth/sessions.h"
+#include "areas/auth/token_authenticator.h"
 #include "areas/auth/users.h"
 #include "areas/chats/chats.h"
 #include "areas/notifications/notifications.h"
@@ -47,8 +48,11 @@ private:
     RequestLimits m_requestLimits { m_options.accountRequestsPerMinute };
     Chats m_chats { m_database };
     Notifications m_notifications { m_database };
-    ApiRouter m_router { m_sessions };
-    RealtimeHub m_realtime { m_sessions, m_chats };
+    TokenAuthenticator m_authenticator { m_sessions, m_users };
+    ApiRouter m_router { m_authenticator };
+    EventHub m_realtime { m_authenticator, [this](const QString &chatId, const QString &userId) {
+                             m_chats.requireMember(chatId, userId);
+                         } };
     ServerContext m_context { m_options, m_database, m_users, m_sessions, m_emailCodes,
         m_loginThrottle, m_secondFactors, m_requestLimits, m_chats, m_notifications, m_realtime };
     std::unique_ptr<HttpEngine> m_engine;

@@ -7,7 +7,7 @@ class Database;
 class EmailCodes;
 class LoginThrottle;
 class Notifications;
-class RealtimeHub;
+class EventHub;
 class RequestLimits;
 class SecondFactors;
 class Sessions;
@@ -28,7 +28,7 @@ struct ServerContext
     RequestLimits &requestLimits;
     Chats &chats;
     Notifications &notifications;
-    RealtimeHub &realtime;
+    EventHub &realtime;
 };
 
 // Sign-in, registration, e-mail codes, token refresh and password reset.

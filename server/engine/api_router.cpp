@@ -1,6 +1,6 @@
 #include "engine/api_router.h"
 
-#include "areas/auth/sessions.h"
+#include "engine/authenticator.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -44,8 +44,8 @@ std::optional<QStringList> matchSegments(const QStringList &pattern, const QStri
 
 } // namespace
 
-ApiRouter::ApiRouter(Sessions &sessions)
-    : m_sessions(sessions)
+ApiRouter::ApiRouter(const Authenticator &authenticator)
+    : m_authenticator(authenticator)
 { }
 
 void ApiRouter::add(Method method, const QString &pattern, Access access, Handler handler)
@@ -85,7 +85,7 @@ ApiRequest ApiRouter::prepare(const Route &route, RequestHead head, QStringList 
 {
     ApiRequest request { std::move(head), std::move(pathArgs), {}, std::nullopt, {} };
     if (route.access == Access::Authenticated)
-        request.auth = m_sessions.authenticate(request.header("authorization"));
+        request.auth = m_authenticator.authenticate(request.header("authorization"));
     return request;
 }
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class Sessions;
+class Authenticator;
 
 // Who may call a route.
 enum class Access {
@@ -39,7 +39,7 @@ public:
         UploadCheck uploadCheck; // set for upload routes only
     };
 
-    explicit ApiRouter(Sessions &sessions);
+    explicit ApiRouter(const Authenticator &authenticator);
 
     // pattern: a path such as "/api/cloud/files/{}/download"; each "{}" matches one
     // segment, handed to the handler percent-decoded in ApiRequest::pathArgs.
@@ -59,7 +59,7 @@ public:
 
 private:
     QList<Route> m_routes;
-    Sessions &m_sessions;
+    const Authenticator &m_authenticator;
 };
 
 // An empty body reads as an empty object, so handlers report the missing members;

@@ -1,13 +1,13 @@
 #include "engine/event_socket.h"
 
-#include "realtime/event_hub.h"
+#include "engine/event_channels.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
-EventSocket::EventSocket(beast::tcp_stream stream, RealtimeHub &hub, QString key)
+EventSocket::EventSocket(beast::tcp_stream stream, EventChannels &channels, QString key)
     : m_socket(std::move(stream))
-    , m_hub(hub)
+    , m_channels(channels)
     , m_key(std::move(key))
 { }
 
@@ -22,7 +22,7 @@ void EventSocket::accept(http::request<http::empty_body> request)
         if (error)
             return;
         self->m_joined = true;
-        self->m_hub.join(self->m_key, self);
+        self->m_channels.join(self->m_key, self);
         self->read();
     });
 }
@@ -94,5 +94,5 @@ void EventSocket::leave()
     m_closed = true;
     m_queue.clear();
     if (m_joined)
-        m_hub.leave(m_key, this);
+        m_channels.leave(m_key, this);
 }

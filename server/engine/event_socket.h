@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-class RealtimeHub;
+class EventChannels;
 
-// One open event channel: a WebSocket on the I/O thread that sends the events the
-// hub publishes in order, answers {"type": "ping"} with {"type": "pong"}, and
-// leaves the hub when it closes.
+// One open event channel: a WebSocket on the I/O thread that sends the events
+// published to it in order, answers {"type": "ping"} with {"type": "pong"}, and
+// leaves its channels when it closes.
 class EventSocket : public std::enable_shared_from_this<EventSocket>
 {
 public:
@@ -21,9 +21,9 @@ public:
     // Events waiting for a client that reads too slowly; past this it is dropped.
     static constexpr std::size_t maxQueuedEvents = 4096;
 
-    EventSocket(beast::tcp_stream stream, RealtimeHub &hub, QString key);
+    EventSocket(beast::tcp_stream stream, EventChannels &channels, QString key);
 
-    // Completes the handshake of the upgrade request, then joins the hub.
+    // Completes the handshake of the upgrade request, then joins its channel.
     void accept(http::request<http::empty_body> request);
     // Queues a text message; safe from any thread.
     void send(std::string text);
@@ -38,7 +38,7 @@ private:
     websocket::stream<beast::tcp_stream> m_socket;
     beast::flat_buffer m_buffer;
     std::deque<std::string> m_queue;
-    RealtimeHub &m_hub;
+    EventChannels &m_channels;
     QString m_key;
     bool m_joined = false;
     bool m_writing = false;

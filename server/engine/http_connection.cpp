@@ -1,9 +1,9 @@
 #include "engine/http_connection.h"
 
+#include "engine/event_channels.h"
 #include "engine/event_socket.h"
 #include "engine/http_engine.h"
 #include "engine/secrets.h"
-#include "realtime/event_hub.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +150,7 @@ void HttpConnection::onHead()
     const bool keepAlive = bodyless && m_head->get().keep_alive();
     if (!isAllowedHost(headerValue(m_requestHead.headers, "host")))
         return send(refusal(403, "forbidden_host"), false);
-    if (RealtimeHub::isEventsPath(m_requestHead.path))
+    if (m_engine.channels().isChannelPath(m_requestHead.path))
         return openEvents();
     QStringList pathArgs;
     const ApiRouter::Route *route = nullptr;
@@ -166,12 +166,12 @@ void HttpConnection::onHead()
 
 void HttpConnection::openEvents()
 {
-    RealtimeHub &hub = m_engine.hub();
-    m_engine.onWorker([self = shared_from_this(), &hub, head = m_requestHead]() mutable {
+    EventChannels &channels = m_engine.channels();
+    m_engine.onWorker([self = shared_from_this(), &channels, head = m_requestHead]() mutable {
         QString key;
         std::optional<ApiReply> refused;
         try {
-            key = hub.grantedKey(head);
+            key = channels.grantedKey(head);
         } catch (const ApiError &error) {
             refused = errorReply(error);
         } catch (const std::exception &) {
@@ -190,7 +190,7 @@ void HttpConnection::openEvents()
 void HttpConnection::upgrade(const QString &key)
 {
     m_state = State::Closing;
-    auto socket = std::make_shared<EventSocket>(std::move(m_stream), m_engine.hub(), key);
+    auto socket = std::make_shared<EventSocket>(std::move(m_stream), m_engine.channels(), key);
     socket->accept(m_head->release());
 }
 

@@ -1,17 +1,16 @@
 #include "engine/http_engine.h"
 
 #include "engine/http_connection.h"
-#include "storage/database.h"
 
 #include <boost/asio/signal_set.hpp>
 
 #include <cstdio>
 
-HttpEngine::HttpEngine(ApiRouter &router, RealtimeHub &hub, const Database &database,
-    EngineLimits limits, QString uploadDir)
+HttpEngine::HttpEngine(ApiRouter &router, EventChannels &channels, EngineLimits limits,
+    QString uploadDir, std::function<void()> workerFinished)
     : m_router(router)
-    , m_hub(hub)
-    , m_database(database)
+    , m_channels(channels)
+    , m_workerFinished(std::move(workerFinished))
     , m_limits(limits)
     , m_uploadDir(std::move(uploadDir))
     , m_workGuard(asio::make_work_guard(m_work))
@@ -19,7 +18,7 @@ HttpEngine::HttpEngine(ApiRouter &router, RealtimeHub &hub, const Database &data
     for (int i = 0; i < m_limits.workerThreads; ++i) {
         m_workers.emplace_back([this] {
             m_work.run();
-            m_database.closeThreadConnection();
+            m_workerFinished();
         });
     }
 }

@@ -11,9 +11,8 @@
 #include <vector>
 
 class ApiRouter;
-class Database;
+class EventChannels;
 class HttpConnection;
-class RealtimeHub;
 
 // The HTTP and WebSocket server on Boost.Beast. One I/O thread reads and writes
 // every connection; route handlers run on a pool of worker threads, so a slow
@@ -23,8 +22,10 @@ class RealtimeHub;
 class HttpEngine
 {
 public:
-    HttpEngine(ApiRouter &router, RealtimeHub &hub, const Database &database, EngineLimits limits,
-        QString uploadDir);
+    // workerFinished runs on each worker thread as it ends (to close what the
+    // thread opened, such as its database connection).
+    HttpEngine(ApiRouter &router, EventChannels &channels, EngineLimits limits, QString uploadDir,
+        std::function<void()> workerFinished);
     ~HttpEngine();
     HttpEngine(const HttpEngine &) = delete;
     HttpEngine &operator=(const HttpEngine &) = delete;
@@ -36,7 +37,7 @@ public:
     void stop();
 
     ApiRouter &router() const { return m_router; }
-    RealtimeHub &hub() const { return m_hub; }
+    EventChannels &channels() const { return m_channels; }
     const EngineLimits &limits() const { return m_limits; }
     const QString &uploadDir() const { return m_uploadDir; }
     quint16 port() const { return m_port; }
@@ -55,8 +56,8 @@ private:
     bool evictIdle();
 
     ApiRouter &m_router;
-    RealtimeHub &m_hub;
-    const Database &m_database;
+    EventChannels &m_channels;
+    std::function<void()> m_workerFinished;
     EngineLimits m_limits;
     QString m_uploadDir;
     asio::io_context m_io { 1 };

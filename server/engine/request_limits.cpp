@@ -1,7 +1,8 @@
 #include "engine/request_limits.h"
 
 #include "engine/http_util.h"
-#include "storage/database.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -16,7 +17,7 @@ RequestLimits::RequestLimits(int perWindow)
 
 void RequestLimits::count(const QString &endpoint, const QHostAddress &client)
 {
-    const qint64 now = nowSeconds();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     const std::lock_guard lock(m_mutex);
     if (m_windows.size() >= sweepThreshold)
         forgetEndedWindows(now);

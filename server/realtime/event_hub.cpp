@@ -1,8 +1,7 @@
 #include "realtime/event_hub.h"
 
-#include "areas/auth/sessions.h"
-#include "areas/chats/chats.h"
 #include "engine/api_router.h"
+#include "engine/authenticator.h"
 #include "engine/event_socket.h"
 
 #include <QJsonDocument>
@@ -17,17 +16,17 @@ bool isWebSocketUpgrade(const RequestHead &head)
 
 } // namespace
 
-RealtimeHub::RealtimeHub(Sessions &sessions, const Chats &chats)
-    : m_sessions(sessions)
-    , m_chats(chats)
+EventHub::EventHub(const Authenticator &authenticator, ChatMembership requireChatMember)
+    : m_authenticator(authenticator)
+    , m_requireChatMember(std::move(requireChatMember))
 { }
 
-bool RealtimeHub::isEventsPath(const QByteArray &encodedPath)
+bool EventHub::isChannelPath(const QByteArray &encodedPath) const
 {
     return encodedPath.startsWith("/ws/events/");
 }
 
-QString RealtimeHub::grantedKey(const RequestHead &head) const
+QString EventHub::grantedKey(const RequestHead &head) const
 {
     const QString key = eventsKey(head.path);
     const QString kind = key.section(QLatin1Char(':'), 0, 0);
@@ -35,20 +34,20 @@ QString RealtimeHub::grantedKey(const RequestHead &head) const
     const bool knownKind = kind == QLatin1String("user") || kind == QLatin1String("chat");
     if (!knownKind || id.isEmpty())
         throw ApiError(404, QStringLiteral("unknown_channel"));
-    const AuthUser caller
-        = m_sessions.authenticate(headerValue(head.headers, QByteArrayLiteral("authorization")));
+    const AuthUser caller = m_authenticator.authenticate(
+        headerValue(head.headers, QByteArrayLiteral("authorization")));
     if (kind == QLatin1String("user") && id != caller.userId)
         throw ApiError(403, QStringLiteral("forbidden"));
     if (!isWebSocketUpgrade(head))
         throw ApiError(426, QStringLiteral("websocket_upgrade_required"));
     if (kind == QLatin1String("chat"))
-        m_chats.requireMember(id, caller.userId);
+        m_requireChatMember(id, caller.userId);
     if (head.method != "GET")
         throw ApiError(400, QStringLiteral("upgrade_failed"));
     return key;
 }
 
-qsizetype RealtimeHub::publish(const QString &key, const QJsonObject &event)
+qsizetype EventHub::publish(const QString &key, const QJsonObject &event)
 {
     const std::string text = QJsonDocument(event).toJson(QJsonDocument::Compact).toStdString();
     QList<std::shared_ptr<EventSocket>> listeners;
@@ -61,19 +60,19 @@ qsizetype RealtimeHub::publish(const QString &key, const QJsonObject &event)
     return listeners.size();
 }
 
-qsizetype RealtimeHub::listenerCount(const QString &key) const
+qsizetype EventHub::listenerCount(const QString &key) const
 {
     const std::lock_guard lock(m_mutex);
     return m_channels.count(key);
 }
 
-void RealtimeHub::join(const QString &key, std::shared_ptr<EventSocket> socket)
+void EventHub::join(const QString &key, std::shared_ptr<EventSocket> socket)
 {
     const std::lock_guard lock(m_mutex);
     m_channels.insert(key, std::move(socket));
 }
 
-void RealtimeHub::leave(const QString &key, const EventSocket *socket)
+void EventHub::leave(const QString &key, const EventSocket *socket)
 {
     const std::lock_guard lock(m_mutex);
     for (auto it = m_channels.find(key); it != m_channels.end() && it.key() == key; ++it) {

@@ -1,6 +1,7 @@
 #include "app/dev_server.h"
 
 #include "app/seed.h"
+#include "app/server_areas.h"
 #include "engine/http_engine.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ bool DevServer::start(QString *error)
         *error = QString::fromUtf8(failure.what());
         return false;
     }
-    addRoutes();
+    addAreaRoutes(m_router, m_context, m_options.testMode);
     m_engine = std::make_unique<HttpEngine>(m_router, m_realtime, m_options.engineLimits,
         QDir(m_options.dataDir).filePath(QStringLiteral("uploads")),
         [this] { m_database.closeThreadConnection(); });
@@ -36,20 +37,4 @@ bool DevServer::start(QString *error)
 void DevServer::run()
 {
     m_engine->run();
-}
-
-void DevServer::addRoutes()
-{
-    addAuthRoutes(m_router, m_context);
-    addProfileRoutes(m_router, m_context);
-    addContentRoutes(m_router, m_context);
-    addCloudFileRoutes(m_router, m_context);
-    addChatRoutes(m_router, m_context);
-    addNotificationRoutes(m_router, m_context);
-    addSecurityRoutes(m_router, m_context);
-    addCredentialRoutes(m_router, m_context);
-    addPrivacyRoutes(m_router, m_context);
-    addCallRoutes(m_router, m_context);
-    if (m_options.testMode)
-        addTestRoutes(m_router, m_context);
 }

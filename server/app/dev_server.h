@@ -35,8 +35,6 @@ public:
     void run();
 
 private:
-    void addRoutes();
-
     ServerOptions m_options;
     Database m_database;
     Users m_users { m_database };

@@ -1,4 +1,4 @@
-// Seed and membership policy.
+// Seed policy.
 //
 // - Forum categories: a fixed set is inserted at every start when missing; an
 //   existing category is left as it is, so nothing a later change made is undone.
@@ -6,14 +6,8 @@
 //   given e-mail, username "demo" and first name "Demo". Its password is set to the
 //   given one at every start, because the run script makes a fresh one each run
 //   and prints it; the rest of the account, and its sessions, stay as they are.
-// - Chat membership: every new account (at registration) and the demo account
-//   (at every start with --seed-demo) joins the one community group chat
-//   "Velunt Community", which is created the first time anyone needs it. A new
-//   member's read mark starts at the chat's newest message, so earlier history
-//   does not count as unread.
-// - With --seed-demo, every account registered while the demo account exists
-//   also gets a direct chat with it (never the demo account with itself). Direct
-//   chats are made only here; clients create group chats.
+//   At every start it joins the chats every account starts with (see
+//   areas/chats/starting_chats.h).
 // - When the demo account joins the community chat for the first time, the
 //   service ("velunt" as sender) posts a welcome message there, so the demo
 //   account starts with one unread message and notification.
@@ -25,6 +19,7 @@
 #include "areas/auth/users.h"
 #include "areas/chats/chat_delivery.h"
 #include "areas/chats/chats.h"
+#include "areas/chats/starting_chats.h"
 #include "areas/server_context.h"
 #include "engine/http_util.h"
 #include "engine/secrets.h"
@@ -35,8 +30,6 @@
 
 namespace {
 
-const QString communitySeedKey = QStringLiteral("community");
-const QString communityTitle = QStringLiteral("Velunt Community");
 const QString serviceSenderId = QStringLiteral("velunt");
 const QString welcomeText
     = QStringLiteral("Welcome to Velunt Community! Every Velunt account is a member of this chat.");
@@ -62,36 +55,6 @@ QString titleJson(const SeedCategory &category)
     const QJsonObject title { { QStringLiteral("en"), QString::fromUtf8(category.titleEn) },
         { QStringLiteral("ru"), QString::fromUtf8(category.titleRu) } };
     return QString::fromUtf8(QJsonDocument(title).toJson(QJsonDocument::Compact));
-}
-
-QString communityChat(Chats &chats)
-{
-    if (const std::optional<QString> existing = chats.findBySeedKey(communitySeedKey))
-        return *existing;
-    return chats.create(QStringLiteral("group"), communityTitle, communitySeedKey);
-}
-
-// The seed key of the direct chat of two accounts, the same whichever comes first.
-QString directSeedKey(const QString &oneId, const QString &otherId)
-{
-    return QStringLiteral("direct:%1:%2").arg(std::min(oneId, otherId), std::max(oneId, otherId));
-}
-
-void ensureDirectChat(Chats &chats, const QString &oneId, const QString &otherId)
-{
-    const QString key = directSeedKey(oneId, otherId);
-    if (chats.findBySeedKey(key))
-        return;
-    const QString chatId = chats.create(QStringLiteral("direct"), QString(), key);
-    chats.join(chatId, oneId);
-    chats.join(chatId, otherId);
-}
-
-std::optional<UserRecord> demoAccount(const ServerContext &context)
-{
-    if (!context.options.seedDemo)
-        return std::nullopt;
-    return context.users.findByEmail(normalizeEmail(context.options.demoEmail));
 }
 
 } // namespace
@@ -134,15 +97,6 @@ bool seedDemoAccount(Users &users, const QString &email, const QString &password
         // own in profile setup like any new account.
     }
     return true;
-}
-
-bool joinStartingChats(ServerContext &context, const QString &userId)
-{
-    const bool joined = context.chats.join(communityChat(context.chats), userId);
-    const std::optional<UserRecord> demo = demoAccount(context);
-    if (demo && demo->id != userId)
-        ensureDirectChat(context.chats, demo->id, userId);
-    return joined;
 }
 
 void seedDemoChats(ServerContext &context)

@@ -13,10 +13,6 @@ void seedForumCategories(const Database &database);
 // message when that is impossible (an unusable address or password).
 bool seedDemoAccount(Users &users, const QString &email, const QString &password, QString *error);
 
-// Joins the account to the chats every account starts with; true when it was not
-// yet in the community chat. Runs inside the caller's Transaction.
-bool joinStartingChats(ServerContext &context, const QString &userId);
-
 // With --seed-demo: the demo account's starting chats, and the welcome message
 // the first time it joins the community chat.
 void seedDemoChats(ServerContext &context);

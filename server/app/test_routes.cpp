@@ -19,14 +19,13 @@
 //   GET /api/test/download?bytes=N
 //     Answers a file of N bytes (each byte its offset modulo 251), sent from disk.
 
+#include "app/test_routes.h"
 #include "areas/auth/second_factors.h"
 #include "areas/auth/users.h"
 #include "areas/chats/chats.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
 #include "storage/database.h"
-
-#include "app/server_options.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "areas/account_security/account_security.h"
+#include "areas/account_security/account_security_area.h"
 #include "areas/auth/email_codes.h"
 #include "areas/auth/login_throttle.h"
 #include "areas/auth/second_factors.h"

@@ -1,4 +1,5 @@
 #include "areas/account_security/account_security.h"
+#include "areas/account_security/account_security_area.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
 #include "storage/database.h"

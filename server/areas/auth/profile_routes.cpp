@@ -1,14 +1,7 @@
+#include "areas/auth/auth_area.h"
 #include "areas/auth/users.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
-
-UserRecord signedInUser(ServerContext &context, const ApiRequest &request)
-{
-    const std::optional<UserRecord> user = context.users.findById(request.user().userId);
-    if (!user)
-        throw ApiError(401, QStringLiteral("not_authenticated"));
-    return *user;
-}
 
 namespace {
 

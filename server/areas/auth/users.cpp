@@ -1,5 +1,6 @@
 #include "areas/auth/users.h"
 
+#include "areas/server_context.h"
 #include "engine/http_util.h"
 #include "engine/secrets.h"
 #include "storage/database.h"
@@ -256,4 +257,12 @@ QJsonObject defaultPrivacySettings()
         { QStringLiteral("message_deny_user_ids"), QJsonArray() },
         { QStringLiteral("allow_service_messages"), true },
     };
+}
+
+UserRecord signedInUser(ServerContext &context, const ApiRequest &request)
+{
+    const std::optional<UserRecord> user = context.users.findById(request.user().userId);
+    if (!user)
+        throw ApiError(401, QStringLiteral("not_authenticated"));
+    return *user;
 }

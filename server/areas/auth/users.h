@@ -6,6 +6,8 @@
 #include <optional>
 
 class Database;
+struct ApiRequest;
+struct ServerContext;
 
 // One account as stored.
 struct UserRecord
@@ -91,3 +93,6 @@ bool isAcceptablePassword(const QString &password);
 
 // The privacy settings every account starts with.
 QJsonObject defaultPrivacySettings();
+
+// The caller's own record; 401 when the account behind the token is gone.
+UserRecord signedInUser(ServerContext &context, const ApiRequest &request);

@@ -1,4 +1,5 @@
 #include "areas/calls/calls.h"
+#include "areas/calls/calls_area.h"
 #include "areas/chats/chats.h"
 #include "areas/server_context.h"
 #include "realtime/event_hub.h"

@@ -1,6 +1,7 @@
 #include "areas/auth/users.h"
 #include "areas/chats/chat_delivery.h"
 #include "areas/chats/chats.h"
+#include "areas/chats/chats_area.h"
 #include "areas/chats/message_shapes.h"
 #include "areas/privacy/message_privacy.h"
 #include "areas/server_context.h"

@@ -1,9 +1,9 @@
 // Cloud files. Uploads are multipart/form-data with the file in the part
 // "upload" and an optional text field "content_language"; the body is streamed
 // to disk by the engine and parsed from there, never held whole.
-#include "app/server_options.h"
 #include "areas/auth/users.h"
 #include "areas/files/cloud_files.h"
+#include "areas/files/files_area.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
 #include "engine/multipart_reader.h"

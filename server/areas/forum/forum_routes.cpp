@@ -1,3 +1,4 @@
+#include "areas/forum/forum_area.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
 #include "storage/database.h"

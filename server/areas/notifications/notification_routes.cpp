@@ -1,4 +1,5 @@
 #include "areas/notifications/notifications.h"
+#include "areas/notifications/notifications_area.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
 

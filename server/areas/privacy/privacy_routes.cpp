@@ -1,5 +1,6 @@
 #include "areas/auth/users.h"
 #include "areas/privacy/message_privacy.h"
+#include "areas/privacy/privacy_area.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
 #include "storage/database.h"

@@ -17,7 +17,7 @@ bool DevServer::start(QString *error)
     if (!m_database.open(m_options.dataDir, error))
         return false;
     try {
-        seedForumCategories(m_database);
+        seedForumCategories(m_forum);
         if (m_options.seedDemo
             && !seedDemoAccount(m_users, m_options.demoEmail, m_options.demoPassword, error))
             return false;

@@ -8,7 +8,10 @@
 #include "areas/auth/sessions.h"
 #include "areas/auth/token_authenticator.h"
 #include "areas/auth/users.h"
+#include "areas/books/books.h"
 #include "areas/chats/chats.h"
+#include "areas/exchange/exchange.h"
+#include "areas/forum/forum.h"
 #include "areas/notifications/notifications.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
@@ -46,13 +49,17 @@ private:
     RequestLimits m_requestLimits { m_options.accountRequestsPerMinute };
     Chats m_chats { m_database };
     Notifications m_notifications { m_database };
+    Exchange m_exchange { m_database };
+    Books m_books { m_database };
+    Forum m_forum { m_database };
     TokenAuthenticator m_authenticator { m_sessions, m_users };
     ApiRouter m_router { m_authenticator };
     EventHub m_realtime { m_authenticator, [this](const QString &chatId, const QString &userId) {
                              m_chats.requireMember(chatId, userId);
                          } };
     ServerContext m_context { m_options, m_database, m_users, m_sessions, m_emailCodes,
-        m_loginThrottle, m_secondFactors, m_requestLimits, m_chats, m_notifications, m_realtime };
+        m_loginThrottle, m_secondFactors, m_requestLimits, m_chats, m_notifications, m_exchange,
+        m_books, m_forum, m_realtime };
     std::unique_ptr<HttpEngine> m_engine;
     quint16 m_port = 0;
 };

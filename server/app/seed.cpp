@@ -20,12 +20,12 @@
 #include "areas/chats/chat_delivery.h"
 #include "areas/chats/chats.h"
 #include "areas/chats/starting_chats.h"
+#include "areas/forum/forum.h"
 #include "areas/server_context.h"
 #include "engine/http_util.h"
 #include "engine/secrets.h"
 #include "storage/database.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -50,23 +50,19 @@ const SeedCategory forumCategories[] = {
 };
 // clang-format on
 
-QString titleJson(const SeedCategory &category)
+QJsonObject titleOf(const SeedCategory &category)
 {
-    const QJsonObject title { { QStringLiteral("en"), QString::fromUtf8(category.titleEn) },
+    return { { QStringLiteral("en"), QString::fromUtf8(category.titleEn) },
         { QStringLiteral("ru"), QString::fromUtf8(category.titleRu) } };
-    return QString::fromUtf8(QJsonDocument(title).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
 
-void seedForumCategories(const Database &database)
+void seedForumCategories(const Forum &forum)
 {
     int position = 0;
-    for (const SeedCategory &category : forumCategories) {
-        database.exec(QStringLiteral("INSERT OR IGNORE INTO forum_categories (id, title, position)"
-                                     " VALUES (?, ?, ?)"),
-            { QString::fromLatin1(category.id), titleJson(category), position++ });
-    }
+    for (const SeedCategory &category : forumCategories)
+        forum.addCategoryIfMissing(QString::fromLatin1(category.id), titleOf(category), position++);
 }
 
 bool seedDemoAccount(Users &users, const QString &email, const QString &password, QString *error)

@@ -2,12 +2,12 @@
 
 #include <QString>
 
-class Database;
+class Forum;
 class Users;
 struct ServerContext;
 
 // Fixed content every start makes sure of; see seed.cpp for the policy.
-void seedForumCategories(const Database &database);
+void seedForumCategories(const Forum &forum);
 
 // Creates the demo account when missing and sets its password; false with a
 // message when that is impossible (an unusable address or password).

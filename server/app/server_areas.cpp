@@ -3,8 +3,10 @@
 #include "app/test_routes.h"
 #include "areas/account_security/account_security_area.h"
 #include "areas/auth/auth_area.h"
+#include "areas/books/books_area.h"
 #include "areas/calls/calls_area.h"
 #include "areas/chats/chats_area.h"
+#include "areas/exchange/exchange_area.h"
 #include "areas/files/files_area.h"
 #include "areas/forum/forum_area.h"
 #include "areas/notifications/notifications_area.h"
@@ -19,7 +21,9 @@ void addAreaRoutes(ApiRouter &router, ServerContext &context, bool testMode)
     const AddRoutes areas[] = {
         addAuthRoutes,
         addProfileRoutes,
-        addContentRoutes,
+        addExchangeRoutes,
+        addBookRoutes,
+        addForumRoutes,
         addCloudFileRoutes,
         addChatRoutes,
         addNotificationRoutes,

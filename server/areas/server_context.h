@@ -4,10 +4,13 @@
 
 #include <QString>
 
+class Books;
 class Chats;
 class Database;
 class EmailCodes;
 class EventHub;
+class Exchange;
+class Forum;
 class LoginThrottle;
 class Notifications;
 class RequestLimits;
@@ -44,6 +47,9 @@ struct ServerContext
     RequestLimits &requestLimits;
     Chats &chats;
     Notifications &notifications;
+    Exchange &exchange;
+    Books &books;
+    Forum &forum;
     EventHub &realtime;
 };
 

@@ -3,7 +3,7 @@
 class ApiRouter;
 struct ServerContext;
 
-// The account security area as the composition takes it.
+// What the composition takes of the account security area.
 
 // The security center: device sessions, revokes, sign-out, security events.
 void addSecurityRoutes(ApiRouter &router, ServerContext &context);

@@ -3,7 +3,7 @@
 class ApiRouter;
 struct ServerContext;
 
-// The sign-in area as the composition takes it.
+// What the composition takes of the sign-in area.
 
 // Sign-in, registration, e-mail codes, token refresh and password reset.
 void addAuthRoutes(ApiRouter &router, ServerContext &context);

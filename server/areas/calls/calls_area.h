@@ -3,7 +3,7 @@
 class ApiRouter;
 struct ServerContext;
 
-// The calls area as the composition takes it.
+// What the composition takes of the calls area.
 
 // Calls of the chats and their signalling.
 void addCallRoutes(ApiRouter &router, ServerContext &context);

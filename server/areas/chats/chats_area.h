@@ -3,7 +3,7 @@
 class ApiRouter;
 struct ServerContext;
 
-// The chats area as the composition takes it.
+// What the composition takes of the chats area.
 
 // Chats and their messages: list, send, forward, create, mark read.
 void addChatRoutes(ApiRouter &router, ServerContext &context);

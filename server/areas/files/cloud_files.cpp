@@ -2,11 +2,29 @@
 
 #include "engine/secrets.h"
 #include "storage/database.h"
-#include "storage/records_json.h"
+#include "storage/row_json.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+
+namespace {
+
+QJsonObject cloudFileJson(const QSqlRecord &row)
+{
+    using namespace RowJson;
+    return {
+        { QStringLiteral("id"), text(row, "id") },
+        { QStringLiteral("original_name"), text(row, "original_name") },
+        { QStringLiteral("file_type"), text(row, "file_type") },
+        { QStringLiteral("size_bytes"), integer(row, "size_bytes") },
+        { QStringLiteral("content_language"), text(row, "content_language") },
+        { QStringLiteral("preview_path"), textOrNull(row, "preview_path") },
+        { QStringLiteral("created_at"), timeOrNull(row, "created_at") },
+    };
+}
+
+} // namespace
 
 CloudFiles::CloudFiles(const Database &database, const QString &dataDir)
     : m_database(database)
@@ -22,6 +40,15 @@ QString CloudFiles::newStoredName() const
 QString CloudFiles::pathOf(const QString &storedName) const
 {
     return QDir(m_folder).filePath(storedName);
+}
+
+QJsonArray CloudFiles::list(const QString &ownerId) const
+{
+    return RowJson::all(
+        m_database.exec(QStringLiteral("SELECT * FROM cloud_files WHERE owner_id = ?"
+                                       " ORDER BY created_at DESC, rowid DESC"),
+            { ownerId }),
+        cloudFileJson);
 }
 
 qint64 CloudFiles::usedBytes(const QString &ownerId) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -30,6 +31,8 @@ public:
     // A new file name in the storage folder (created when missing).
     QString newStoredName() const;
     QString pathOf(const QString &storedName) const;
+    // The user's files, newest first.
+    QJsonArray list(const QString &ownerId) const;
     // Bytes the user's files take.
     qint64 usedBytes(const QString &ownerId) const;
     // Adds the file whose bytes were saved under storedName; answers its JSON.

@@ -8,7 +8,6 @@
 #include "engine/api_router.h"
 #include "engine/multipart_reader.h"
 #include "storage/database.h"
-#include "storage/records_json.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -122,14 +121,7 @@ private:
 
 ApiReply listFiles(ServerContext &context, const ApiRequest &request)
 {
-    QSqlQuery query
-        = context.database.exec(QStringLiteral("SELECT * FROM cloud_files WHERE owner_id = ?"
-                                               " ORDER BY created_at DESC, rowid DESC"),
-            { request.user().userId });
-    QJsonArray list;
-    while (query.next())
-        list.append(cloudFileJson(query.record()));
-    return list;
+    return cloudFiles(context).list(request.user().userId);
 }
 
 ApiReply uploadFile(ServerContext &context, const ApiRequest &request)

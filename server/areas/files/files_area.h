@@ -3,7 +3,7 @@
 class ApiRouter;
 struct ServerContext;
 
-// The cloud files area as the composition takes it.
+// What the composition takes of the cloud files area.
 
 // Cloud files: list, upload, download, delete, each for the owner only.
 void addCloudFileRoutes(ApiRouter &router, ServerContext &context);

@@ -3,5 +3,7 @@
 class ApiRouter;
 struct ServerContext;
 
-// The lists of the primary content: exchange, books, forum.
-void addContentRoutes(ApiRouter &router, ServerContext &context);
+// What the composition takes of the forum area.
+
+// The forum's categories and topics.
+void addForumRoutes(ApiRouter &router, ServerContext &context);

@@ -3,7 +3,7 @@
 class ApiRouter;
 struct ServerContext;
 
-// The notifications area as the composition takes it.
+// What the composition takes of the notifications area.
 
 // The notification summary and list.
 void addNotificationRoutes(ApiRouter &router, ServerContext &context);

@@ -3,7 +3,7 @@
 class ApiRouter;
 struct ServerContext;
 
-// The privacy area as the composition takes it.
+// What the composition takes of the privacy area.
 
 // Privacy settings and the user search.
 void addPrivacyRoutes(ApiRouter &router, ServerContext &context);

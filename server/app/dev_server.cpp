@@ -17,6 +17,7 @@ bool DevServer::start(QString *error)
     if (!m_database.open(m_options.dataDir, error))
         return false;
     try {
+        addAreaRoutes(m_router, m_context, m_options.testMode);
         seedForumCategories(m_forum);
         if (m_options.seedDemo
             && !seedDemoAccount(m_users, m_options.demoEmail, m_options.demoPassword, error))
@@ -26,7 +27,6 @@ bool DevServer::start(QString *error)
         *error = QString::fromUtf8(failure.what());
         return false;
     }
-    addAreaRoutes(m_router, m_context, m_options.testMode);
     m_engine = std::make_unique<HttpEngine>(m_router, m_realtime, m_options.engineLimits,
         QDir(m_options.dataDir).filePath(QStringLiteral("uploads")),
         [this] { m_database.closeThreadConnection(); });

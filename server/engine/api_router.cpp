@@ -7,18 +7,21 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
 const QString placeholder = QStringLiteral("{}");
 
-std::optional<ApiRouter::Method> methodOf(const QByteArray &name)
+using Method = ApiRouter::Method;
+
+const std::pair<const char *, Method> methodNames[]
+    = { { "GET", Method::Get }, { "POST", Method::Post }, { "PUT", Method::Put },
+          { "PATCH", Method::Patch }, { "DELETE", Method::Delete } };
+
+std::optional<Method> methodOf(const QByteArray &name)
 {
-    using Method = ApiRouter::Method;
-    static const std::pair<const char *, Method> known[]
-        = { { "GET", Method::Get }, { "POST", Method::Post }, { "PUT", Method::Put },
-              { "PATCH", Method::Patch }, { "DELETE", Method::Delete } };
-    for (const auto &[text, method] : known) {
+    for (const auto &[text, method] : methodNames) {
         if (name == text)
             return method;
     }
@@ -42,6 +45,17 @@ std::optional<QStringList> matchSegments(const QStringList &pattern, const QStri
     return arguments;
 }
 
+// Of two patterns that match the same path: whether the first one's first
+// segment that differs from the other's is literal (the other's is then "{}").
+bool moreLiteral(const QStringList &pattern, const QStringList &other)
+{
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != other[i])
+            return other[i] == placeholder;
+    }
+    return false;
+}
+
 } // namespace
 
 ApiRouter::ApiRouter(const Authenticator &authenticator)
@@ -50,15 +64,25 @@ ApiRouter::ApiRouter(const Authenticator &authenticator)
 
 void ApiRouter::add(Method method, const QString &pattern, Access access, Handler handler)
 {
-    m_routes.append({ method, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), access,
+    addRoute({ method, pattern, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), access,
         std::move(handler), {} });
 }
 
 void ApiRouter::addUpload(
     Method method, const QString &pattern, Access access, UploadCheck check, Handler handler)
 {
-    m_routes.append({ method, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), access,
+    addRoute({ method, pattern, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), access,
         std::move(handler), std::move(check) });
+}
+
+void ApiRouter::addRoute(Route route)
+{
+    for (const Route &existing : std::as_const(m_routes)) {
+        if (existing.method == route.method && existing.segments == route.segments)
+            throw std::logic_error("route registered twice: "
+                + methodName(route.method).toStdString() + ' ' + route.pattern.toStdString());
+    }
+    m_routes.append(std::move(route));
 }
 
 const ApiRouter::Route &ApiRouter::find(const RequestHead &head, QStringList *pathArgs) const
@@ -66,16 +90,19 @@ const ApiRouter::Route &ApiRouter::find(const RequestHead &head, QStringList *pa
     const QStringList segments = decodedPathSegments(head.path);
     const std::optional<Method> method = methodOf(head.method);
     bool pathKnown = false;
+    const Route *best = nullptr;
     for (const Route &route : m_routes) {
         std::optional<QStringList> arguments = matchSegments(route.segments, segments);
         if (!arguments)
             continue;
         pathKnown = true;
-        if (route.method == method) {
+        if (route.method == method && (!best || moreLiteral(route.segments, best->segments))) {
+            best = &route;
             *pathArgs = std::move(*arguments);
-            return route;
         }
     }
+    if (best)
+        return *best;
     if (pathKnown)
         throw ApiError(405, QStringLiteral("method_not_allowed"));
     throw ApiError(404, QStringLiteral("not_found"));
@@ -87,6 +114,15 @@ ApiRequest ApiRouter::prepare(const Route &route, RequestHead head, QStringList 
     if (route.access == Access::Authenticated)
         request.auth = m_authenticator.authenticate(request.header("authorization"));
     return request;
+}
+
+QByteArray ApiRouter::methodName(Method method)
+{
+    for (const auto &[text, known] : methodNames) {
+        if (known == method)
+            return text;
+    }
+    return {};
 }
 
 bool ApiRouter::carriesBody(const QByteArray &method)

@@ -33,6 +33,7 @@ public:
     struct Route
     {
         Method method;
+        QString pattern; // as registered
         QStringList segments;
         Access access;
         Handler handler;
@@ -42,7 +43,9 @@ public:
     explicit ApiRouter(const Authenticator &authenticator);
 
     // pattern: a path such as "/api/cloud/files/{}/download"; each "{}" matches one
-    // segment, handed to the handler percent-decoded in ApiRequest::pathArgs.
+    // segment, handed to the handler percent-decoded in ApiRequest::pathArgs. A
+    // method and pattern registered before is a mistake in the server's own route
+    // list: it throws std::logic_error naming the route, which stops the start.
     void add(Method method, const QString &pattern, Access access, Handler handler);
     // A route whose body is streamed into a file as it arrives (ApiRequest::bodyFile)
     // once check allowed its size; the body may have any content type.
@@ -50,14 +53,22 @@ public:
         Method method, const QString &pattern, Access access, UploadCheck check, Handler handler);
 
     // The route of a request head and its path arguments; 404 or 405 otherwise.
+    // Where several patterns match, the one whose first differing segment is
+    // literal wins over "{}", whatever order they were registered in.
     const Route &find(const RequestHead &head, QStringList *pathArgs) const;
     // The request as the route's handler sees it, the caller authenticated when
     // the route needs it (throws the 401 otherwise). Runs on a worker thread.
     ApiRequest prepare(const Route &route, RequestHead head, QStringList pathArgs) const;
 
+    // Every route, in the order registered.
+    const QList<Route> &routes() const { return m_routes; }
+
     static bool carriesBody(const QByteArray &method);
+    static QByteArray methodName(Method method);
 
 private:
+    void addRoute(Route route);
+
     QList<Route> m_routes;
     const Authenticator &m_authenticator;
 };

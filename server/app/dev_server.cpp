@@ -38,3 +38,8 @@ void DevServer::run()
 {
     m_engine->run();
 }
+
+void DevServer::stop()
+{
+    m_engine->stop();
+}

@@ -34,8 +34,11 @@ public:
     // Opens the database, seeds, and listens; false with a message on failure.
     bool start(QString *error);
     quint16 port() const { return m_port; }
-    // Serves until the process is asked to stop (SIGINT, SIGTERM).
+    // Serves until the process is asked to stop (SIGINT, SIGTERM) or stop() is called.
     void run();
+    // Safe from any thread once started.
+    void stop();
+    const ApiRouter &router() const { return m_router; }
 
 private:
     ServerOptions m_options;

@@ -18,8 +18,17 @@
 //
 //   GET /api/test/download?bytes=N
 //     Answers a file of N bytes (each byte its offset modulo 251), sent from disk.
+//
+//   POST /api/test/admin-level {"email", "admin_level"}
+//     Gives the account that administrator level (0 takes it away).
+//
+//   GET /api/test/admin
+//     The one administration route there is before the consoles come: level 2
+//     (operations) and a live session are needed, like any console. Answers
+//     {"admin_level"} of the caller.
 
 #include "app/test_routes.h"
+#include "areas/admin/admin_levels.h"
 #include "areas/auth/second_factors.h"
 #include "areas/auth/users.h"
 #include "areas/chats/chats.h"
@@ -116,6 +125,23 @@ ApiReply download(ServerContext &context, const ApiRequest &request)
         patternFile(context.options.dataDir, size), QByteArrayLiteral("application/octet-stream"));
 }
 
+ApiReply setAdminLevel(ServerContext &context, const ApiRequest &request)
+{
+    const UserRecord user = accountOf(context, request.body.value(QStringLiteral("email")));
+    const QJsonValue level = request.body.value(QStringLiteral("admin_level"));
+    const int value = level.toInt(-1);
+    if (value < 0)
+        throw ApiError(422, QStringLiteral("invalid_admin_level"));
+    context.users.setAdminLevel(user.id, value);
+    return QJsonObject { { QStringLiteral("admin_level"), value } };
+}
+
+ApiReply administration(ServerContext &context, const ApiRequest &request)
+{
+    return QJsonObject { { QStringLiteral("admin_level"),
+        signedInUser(context, request).adminLevel } };
+}
+
 } // namespace
 
 void addTestRoutes(ApiRouter &router, ServerContext &context)
@@ -128,4 +154,8 @@ void addTestRoutes(ApiRouter &router, ServerContext &context)
         acceptUpload);
     router.add(Method::Get, QStringLiteral("/api/test/download"), Access::Public,
         withContext(context, download));
+    router.add(Method::Post, QStringLiteral("/api/test/admin-level"), Access::Public,
+        withContext(context, setAdminLevel));
+    router.add(Method::Get, QStringLiteral("/api/test/admin"),
+        Access::Admin { AdminLevel::operations }, withContext(context, administration));
 }

@@ -77,10 +77,13 @@ void ApiRouter::addUpload(
 
 void ApiRouter::addRoute(Route route)
 {
+    const std::string name
+        = methodName(route.method).toStdString() + ' ' + route.pattern.toStdString();
+    if (route.access.kind == Access::Kind::Admin && route.access.minLevel < 1)
+        throw std::logic_error("administration route below level 1: " + name);
     for (const Route &existing : std::as_const(m_routes)) {
         if (existing.method == route.method && existing.segments == route.segments)
-            throw std::logic_error("route registered twice: "
-                + methodName(route.method).toStdString() + ' ' + route.pattern.toStdString());
+            throw std::logic_error("route registered twice: " + name);
     }
     m_routes.append(std::move(route));
 }
@@ -111,8 +114,12 @@ const ApiRouter::Route &ApiRouter::find(const RequestHead &head, QStringList *pa
 ApiRequest ApiRouter::prepare(const Route &route, RequestHead head, QStringList pathArgs) const
 {
     ApiRequest request { std::move(head), std::move(pathArgs), {}, std::nullopt, {} };
-    if (route.access == Access::Authenticated)
-        request.auth = m_authenticator.authenticate(request.header("authorization"));
+    if (route.access.kind == Access::Kind::Public)
+        return request;
+    request.auth = m_authenticator.authenticate(request.header("authorization"));
+    if (route.access.kind == Access::Kind::Admin
+        && m_authenticator.adminLevel(*request.auth) < route.access.minLevel)
+        throw ApiError(403, QStringLiteral("admin_level_required"));
     return request;
 }
 

@@ -9,11 +9,38 @@
 
 class Authenticator;
 
-// Who may call a route.
-enum class Access {
-    Public, // no token needed (sign-in, registration, codes, refresh)
-    Authenticated, // a valid bearer token
+// Who may call a route: Access::Public (no token needed: sign-in, registration,
+// codes, refresh), Access::Authenticated (a valid bearer token), or
+// Access::Admin { level } (a valid bearer token of a user whose admin level is
+// at least that; below it the answer is 403 "admin_level_required").
+class Access
+{
+public:
+    enum class Kind { Public, Authenticated, Admin };
+    struct Admin
+    {
+        int minLevel;
+    };
+
+    static const Access Public;
+    static const Access Authenticated;
+    constexpr Access(Admin admin)
+        : kind(Kind::Admin)
+        , minLevel(admin.minLevel)
+    { }
+
+    Kind kind;
+    int minLevel; // 0 but for Kind::Admin
+
+private:
+    constexpr explicit Access(Kind kind)
+        : kind(kind)
+        , minLevel(0)
+    { }
 };
+
+inline constexpr Access Access::Public { Access::Kind::Public };
+inline constexpr Access Access::Authenticated { Access::Kind::Authenticated };
 
 // The REST routes under "/api". Every answer, success or refusal, is JSON (a
 // file route's success aside); every refusal is {"detail": ...}. Handlers throw
@@ -45,7 +72,8 @@ public:
     // pattern: a path such as "/api/cloud/files/{}/download"; each "{}" matches one
     // segment, handed to the handler percent-decoded in ApiRequest::pathArgs. A
     // method and pattern registered before is a mistake in the server's own route
-    // list: it throws std::logic_error naming the route, which stops the start.
+    // list: it throws std::logic_error naming the route, which stops the start; so
+    // does an administration route below level 1.
     void add(Method method, const QString &pattern, Access access, Handler handler);
     // A route whose body is streamed into a file as it arrives (ApiRequest::bodyFile)
     // once check allowed its size; the body may have any content type.
@@ -57,7 +85,8 @@ public:
     // literal wins over "{}", whatever order they were registered in.
     const Route &find(const RequestHead &head, QStringList *pathArgs) const;
     // The request as the route's handler sees it, the caller authenticated when
-    // the route needs it (throws the 401 otherwise). Runs on a worker thread.
+    // the route needs it (throws the 401 otherwise, and the 403 to a caller below
+    // an administration route's level). Runs on a worker thread.
     ApiRequest prepare(const Route &route, RequestHead head, QStringList pathArgs) const;
 
     // Every route, in the order registered.

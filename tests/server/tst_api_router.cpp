@@ -11,7 +11,7 @@ namespace {
 
 using Method = ApiRouter::Method;
 
-// Callers named by their token: "Bearer <user id>:<admin level>".
+// Callers named by their token, "Bearer <user id>"; only "staff" is of level 2.
 class TokenNamesCaller final : public Authenticator
 {
 public:
@@ -20,7 +20,7 @@ public:
         const std::optional<QString> token = bearerToken(header);
         if (!token)
             throw ApiError(401, QStringLiteral("not_authenticated"));
-        return { token->section(QLatin1Char(':'), 0, 0), QStringLiteral("session") };
+        return { *token, QStringLiteral("session") };
     }
     int adminLevel(const AuthUser &caller) const override
     {
@@ -74,6 +74,7 @@ private Q_SLOTS:
     void literalSegmentsWinOverPlaceholders_data();
     void literalSegmentsWinOverPlaceholders();
     void methodsStillDecideBetween404And405();
+    void anAdministrationRouteNeedsALevel();
 
 private:
     TokenNamesCaller m_callers;
@@ -181,6 +182,30 @@ void ApiRouterTest::methodsStillDecideBetween404And405()
     QCOMPARE(statusOf("DELETE", "/api/topics/search"), 405);
     QCOMPARE(statusOf("GET", "/api/topics/t1"), 405);
     QCOMPARE(statusOf("GET", "/api/topics"), 404);
+}
+
+void ApiRouterTest::anAdministrationRouteNeedsALevel()
+{
+    ApiRouter router(m_callers);
+    QVERIFY_THROWS_EXCEPTION(std::logic_error,
+        router.add(Method::Get, QStringLiteral("/api/admin/x"), Access::Admin { 0 }, answered));
+    router.add(Method::Get, QStringLiteral("/api/admin/x"), Access::Admin { 2 }, answered);
+    QStringList pathArgs;
+    const ApiRouter::Route &route = router.find(headOf("GET", "/api/admin/x"), &pathArgs);
+    const auto statusFor = [&](const QByteArray &authorization) {
+        RequestHead head = headOf("GET", "/api/admin/x");
+        if (!authorization.isEmpty())
+            head.headers.append({ "authorization", authorization });
+        try {
+            router.prepare(route, head, {});
+        } catch (const ApiError &refusal) {
+            return refusal.status;
+        }
+        return 200;
+    };
+    QCOMPARE(statusFor({}), 401);
+    QCOMPARE(statusFor("Bearer reader"), 403);
+    QCOMPARE(statusFor("Bearer staff"), 200);
 }
 
 QTEST_MAIN(ApiRouterTest)

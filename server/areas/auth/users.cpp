@@ -126,6 +126,12 @@ void Users::setEmail(const QString &userId, const QString &email)
     m_database.exec(QStringLiteral("UPDATE users SET email = ? WHERE id = ?"), { email, userId });
 }
 
+void Users::setAdminLevel(const QString &userId, int level)
+{
+    m_database.exec(
+        QStringLiteral("UPDATE users SET admin_level = ? WHERE id = ?"), { level, userId });
+}
+
 void Users::setPrivacySettings(const QString &userId, const QJsonObject &settings)
 {
     m_database.exec(QStringLiteral("UPDATE users SET privacy_settings = ? WHERE id = ?"),

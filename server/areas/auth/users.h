@@ -52,6 +52,8 @@ public:
     void setPasswordHash(const QString &userId, const QString &passwordHash);
     // The e-mail must be normalized and free.
     void setEmail(const QString &userId, const QString &email);
+    // 0 for everyone who is not staff; see areas/admin/admin_levels.h.
+    void setAdminLevel(const QString &userId, int level);
     // Stores the whole settings object as given (validated by the caller).
     void setPrivacySettings(const QString &userId, const QJsonObject &settings);
 

@@ -14,7 +14,7 @@ DevServer::~DevServer() = default;
 
 bool DevServer::start(QString *error)
 {
-    if (!m_database.open(m_options.dataDir, error))
+    if (!m_database.open(m_options.dataDir, areaSchemas(), error))
         return false;
     try {
         addAreaRoutes(m_router, m_context, m_options.testMode);

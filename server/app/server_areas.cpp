@@ -37,3 +37,17 @@ void addAreaRoutes(ApiRouter &router, ServerContext &context, bool testMode)
     if (testMode)
         addTestRoutes(router, context);
 }
+
+QList<AreaSchema> areaSchemas()
+{
+    return {
+        authSchema(),
+        accountSecuritySchema(),
+        filesSchema(),
+        exchangeSchema(),
+        booksSchema(),
+        forumSchema(),
+        chatsSchema(),
+        notificationsSchema(),
+    };
+}

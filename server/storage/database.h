@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/area_schema.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -32,8 +34,8 @@ public:
     Database &operator=(const Database &) = delete;
 
     // Opens "<dataDir>/velunt-devserver.sqlite", creating the folder and file when
-    // needed, and applies the migrations the file has not seen yet.
-    bool open(const QString &dataDir, QString *error);
+    // needed, and applies the areas' schema steps the file has not seen yet.
+    bool open(const QString &dataDir, const QList<AreaSchema> &schemas, QString *error);
 
     // Prepares, binds the values in order and runs; throws DatabaseError on failure.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {}) const;
@@ -50,7 +52,6 @@ public:
     void closeThreadConnection() const;
 
 private:
-    void migrate();
     QSqlDatabase openConnection(const QString &name) const;
 
     QString m_connectionPrefix;

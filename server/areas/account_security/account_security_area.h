@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/area_schema.h"
+
 class ApiRouter;
 struct ServerContext;
 
@@ -9,3 +11,5 @@ struct ServerContext;
 void addSecurityRoutes(ApiRouter &router, ServerContext &context);
 // Two-factor set-up and removal, e-mail and password changes.
 void addCredentialRoutes(ApiRouter &router, ServerContext &context);
+// Its tables, one step per change (see account_security_schema.cpp).
+AreaSchema accountSecuritySchema();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/area_schema.h"
+
 class ApiRouter;
 struct ServerContext;
 
@@ -9,3 +11,5 @@ struct ServerContext;
 void addAuthRoutes(ApiRouter &router, ServerContext &context);
 // The signed-in user: GET /auth/me and PATCH /profile.
 void addProfileRoutes(ApiRouter &router, ServerContext &context);
+// Its tables, one step per change (see auth_schema.cpp).
+AreaSchema authSchema();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/area_schema.h"
+
 class ApiRouter;
 struct ServerContext;
 
@@ -7,3 +9,5 @@ struct ServerContext;
 
 // The caller's library.
 void addBookRoutes(ApiRouter &router, ServerContext &context);
+// Its tables, one step per change (see books_schema.cpp).
+AreaSchema booksSchema();

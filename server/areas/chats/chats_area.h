@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/area_schema.h"
+
 class ApiRouter;
 struct ServerContext;
 
@@ -7,3 +9,5 @@ struct ServerContext;
 
 // Chats and their messages: list, send, forward, create, mark read.
 void addChatRoutes(ApiRouter &router, ServerContext &context);
+// Its tables, one step per change (see chats_schema.cpp).
+AreaSchema chatsSchema();

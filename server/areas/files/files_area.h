@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/area_schema.h"
+
 class ApiRouter;
 struct ServerContext;
 
@@ -7,3 +9,5 @@ struct ServerContext;
 
 // Cloud files: list, upload, download, delete, each for the owner only.
 void addCloudFileRoutes(ApiRouter &router, ServerContext &context);
+// Its tables, one step per change (see files_schema.cpp).
+AreaSchema filesSchema();

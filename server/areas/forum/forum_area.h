@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/area_schema.h"
+
 class ApiRouter;
 struct ServerContext;
 
@@ -7,3 +9,5 @@ struct ServerContext;
 
 // The forum's categories and topics.
 void addForumRoutes(ApiRouter &router, ServerContext &context);
+// Its tables, one step per change (see forum_schema.cpp).
+AreaSchema forumSchema();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/area_schema.h"
+
 class ApiRouter;
 struct ServerContext;
 
@@ -7,3 +9,5 @@ struct ServerContext;
 
 // The notification summary and list.
 void addNotificationRoutes(ApiRouter &router, ServerContext &context);
+// Its tables, one step per change (see notifications_schema.cpp).
+AreaSchema notificationsSchema();

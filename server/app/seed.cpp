@@ -15,7 +15,6 @@
 
 #include "app/seed.h"
 
-#include "app/server_options.h"
 #include "areas/auth/users.h"
 #include "areas/chats/chat_delivery.h"
 #include "areas/chats/chats.h"

@@ -134,7 +134,8 @@ QString newChatTitle(const QJsonObject &body)
     return title;
 }
 
-// Clients create group chats only; direct chats are the server's own (see seed.cpp).
+// Clients create group chats only; direct chats are the server's own
+// (see starting_chats.h).
 ApiReply createChat(ServerContext &context, const ApiRequest &request)
 {
     const QString userId = request.user().userId;

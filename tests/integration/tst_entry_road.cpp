@@ -10,7 +10,7 @@
 #include "support/state_fixture.h"
 #include "support/test_support.h"
 
-#include "totp.h"
+#include "areas/auth/totp.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 // The server's own TOTP routine is linked in here, so the RFC 6238 vectors
 // check the very code the server runs, and the sign-in tests compute their
 // codes with it from the secret the test route hands out.
-#include "totp.h"
+#include "areas/auth/totp.h"
 
 #include "server_client.h"
 #include "support/devserver_process.h"

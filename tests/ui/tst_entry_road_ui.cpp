@@ -11,7 +11,7 @@
 #include "support/test_support.h"
 #include "app/views/qml_modules.h"
 
-#include "totp.h"
+#include "areas/auth/totp.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

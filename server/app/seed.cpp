@@ -1,0 +1,112 @@
+// Seed policy.
+//
+// - Forum categories: a fixed set is inserted at every start when missing; an
+//   existing category is left as it is, so nothing a later change made is undone.
+// - Demo account (only with --seed-demo): created on the first start with the
+//   given e-mail, username "demo" and first name "Demo". Its password is set to the
+//   given one at every start, because the run script makes a fresh one each run
+//   and prints it; the rest of the account, and its sessions, stay as they are.
+//   At every start it joins the chats every account starts with (see
+//   areas/chats/starting_chats.h).
+// - When the demo account joins the community chat for the first time, the
+//   service ("velunt" as sender) posts a welcome message there, so the demo
+//   account starts with one unread message and notification.
+// - Nothing else is seeded: no files, posts, books or topics.
+
+#include "app/seed.h"
+
+#include "areas/auth/users.h"
+#include "areas/chats/chat_delivery.h"
+#include "areas/chats/chats.h"
+#include "areas/chats/starting_chats.h"
+#include "areas/forum/forum.h"
+#include "areas/server_context.h"
+#include "engine/http_util.h"
+#include "engine/secrets.h"
+#include "storage/database.h"
+
+#include <QJsonObject>
+
+namespace {
+
+const QString serviceSenderId = QStringLiteral("velunt");
+const QString welcomeText
+    = QStringLiteral("Welcome to Velunt Community! Every Velunt account is a member of this chat.");
+
+struct SeedCategory
+{
+    const char *id;
+    const char *titleEn;
+    const char *titleRu;
+};
+
+// clang-format off
+const SeedCategory forumCategories[] = {
+    {"general", "General", "Общее"},
+    {"help", "Help", "Помощь"},
+    {"books", "Books", "Книги"},
+    {"exchange", "Exchange", "Обмен"},
+};
+// clang-format on
+
+QJsonObject titleOf(const SeedCategory &category)
+{
+    return { { QStringLiteral("en"), QString::fromUtf8(category.titleEn) },
+        { QStringLiteral("ru"), QString::fromUtf8(category.titleRu) } };
+}
+
+} // namespace
+
+void seedForumCategories(const Forum &forum)
+{
+    int position = 0;
+    for (const SeedCategory &category : forumCategories)
+        forum.addCategoryIfMissing(QString::fromLatin1(category.id), titleOf(category), position++);
+}
+
+bool seedDemoAccount(Users &users, const QString &email, const QString &password, QString *error)
+{
+    const QString address = normalizeEmail(email);
+    if (!isPlausibleEmail(address)) {
+        *error = QStringLiteral("--demo-email is not an e-mail address");
+        return false;
+    }
+    if (!isAcceptablePassword(password)) {
+        *error = QStringLiteral("the demo password must have %1 to %2 characters")
+                     .arg(minPasswordLength)
+                     .arg(maxPasswordLength);
+        return false;
+    }
+    const QString hash = Secrets::hashPassword(password);
+    if (const std::optional<UserRecord> existing = users.findByEmail(address)) {
+        users.setPasswordHash(existing->id, hash);
+        return true;
+    }
+    const QString userId = users.create(address, hash, QStringLiteral("ru"));
+    users.updateProfile(
+        userId, { std::nullopt, QStringLiteral("Demo"), std::nullopt, std::nullopt });
+    try {
+        users.setUsername(userId, QStringLiteral("demo"));
+    } catch (const ApiError &) {
+        // Another account already took the name; the demo account then picks its
+        // own in profile setup like any new account.
+    }
+    return true;
+}
+
+void seedDemoChats(ServerContext &context)
+{
+    const std::optional<UserRecord> demo = demoAccount(context);
+    if (!demo)
+        return;
+    Transaction transaction(context.database);
+    const bool firstJoin = joinStartingChats(context, demo->id);
+    transaction.commit();
+    if (!firstJoin)
+        return;
+    MessageDraft welcome;
+    welcome.plainText = welcomeText;
+    welcome.blocks = { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
+        { QStringLiteral("text"), welcomeText } } };
+    deliverMessages(context, { { communityChat(context.chats), serviceSenderId, welcome } });
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class Forum;
+class Users;
+struct ServerContext;
+
+// Fixed content every start makes sure of; see seed.cpp for the policy.
+void seedForumCategories(const Forum &forum);
+
+// Creates the demo account when missing and sets its password; false with a
+// message when that is impossible (an unusable address or password).
+bool seedDemoAccount(Users &users, const QString &email, const QString &password, QString *error);
+
+// With --seed-demo: the demo account's starting chats, and the welcome message
+// the first time it joins the community chat.
+void seedDemoChats(ServerContext &context);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/http_util.h"
+
+#include <QJsonObject>
+#include <QString>
+
+class Database;
+
+// An access and refresh token as handed to the client; only their hashes are stored.
+struct IssuedTokens
+{
+    QString accessToken;
+    QString refreshToken;
+    QString sessionId; // the device session the pair belongs to; not sent
+
+    QJsonObject toJson() const;
+};
+
+// Device sessions and their bearer tokens. A session is one sign-in on one device;
+// it holds exactly one live token pair, replaced whole by every refresh.
+class Sessions
+{
+public:
+    static constexpr qint64 defaultAccessLifetimeSeconds = 15 * 60;
+    static constexpr qint64 refreshLifetimeSeconds = 30 * 24 * 60 * 60;
+
+    Sessions(Database &database, qint64 accessLifetimeSeconds);
+
+    // A new device session for the user with its first token pair.
+    IssuedTokens start(const QString &userId, const QString &deviceId);
+
+    // Spends the refresh token: its pair (access token included) stops working and
+    // a new pair takes its place. Unknown, spent or expired → 401 "invalid_refresh_token".
+    // A token that was already spent means two holders of one session: the
+    // session ends, so neither the thief nor the owner keeps it.
+    IssuedTokens refresh(const QString &refreshToken);
+
+    // Ends every session of the user (a password reset or change).
+    void endAll(const QString &userId);
+
+    // The caller named by an "authorization" header value; 401 "not_authenticated"
+    // when missing or unknown, "token_expired" when the access token ran out.
+    AuthUser authenticate(const QByteArray &authorizationHeader);
+
+private:
+    IssuedTokens issuePair(const QString &sessionId);
+    void touch(const QString &sessionId, qint64 now);
+    void endReused(const QString &refreshHash, qint64 now);
+
+    Database &m_database;
+    qint64 m_accessLifetimeSeconds;
+};

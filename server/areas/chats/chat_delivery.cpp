@@ -1,0 +1,120 @@
+#include "areas/chats/chat_delivery.h"
+
+#include "areas/chats/message_preview.h"
+#include "areas/notifications/notifications.h"
+#include "areas/server_context.h"
+#include "realtime/event_hub.h"
+#include "storage/database.h"
+
+#include <QSet>
+
+#include <mutex>
+
+namespace {
+
+QString userKey(const QString &userId)
+{
+    return QStringLiteral("user:") + userId;
+}
+
+void announceChatSummary(ServerContext &context, const QString &chatId, const QString &userId)
+{
+    const QJsonObject summary = context.chats.summaryFor(chatId, userId);
+    context.realtime.publish(userKey(userId),
+        {
+            { QStringLiteral("type"), QStringLiteral("chat.summary.updated") },
+            { QStringLiteral("chat_id"), chatId },
+            { QStringLiteral("last_message_preview"),
+                summary.value(QStringLiteral("last_message_preview")) },
+            { QStringLiteral("unread_count"), summary.value(QStringLiteral("unread_count")) },
+        });
+}
+
+void announceNotificationSummary(ServerContext &context, const QString &userId)
+{
+    context.realtime.publish(userKey(userId),
+        {
+            { QStringLiteral("type"), QStringLiteral("notifications.summary.updated") },
+            { QStringLiteral("unread_count"), context.notifications.unreadCount(userId) },
+        });
+}
+
+void announceMessage(ServerContext &context, const QJsonObject &message)
+{
+    const QString chatId = message.value(QStringLiteral("chat_id")).toString();
+    context.realtime.publish(QStringLiteral("chat:") + chatId,
+        {
+            { QStringLiteral("type"), QStringLiteral("chat.message.created") },
+            { QStringLiteral("chat_id"), chatId },
+            { QStringLiteral("message_id"), message.value(QStringLiteral("id")) },
+        });
+    for (const QString &memberId : context.chats.memberIds(chatId))
+        announceChatSummary(context, chatId, memberId);
+}
+
+// Stores one message with its read mark and notifications; adds to `changed`
+// the users whose notification count moved.
+QJsonObject store(ServerContext &context, const OutgoingMessage &outgoing, QSet<QString> &changed)
+{
+    const QJsonObject record
+        = context.chats.addMessage(outgoing.chatId, outgoing.senderId, outgoing.draft);
+    context.chats.markRead(outgoing.chatId, outgoing.senderId);
+    if (context.notifications.markChatRead(outgoing.senderId, outgoing.chatId) > 0)
+        changed.insert(outgoing.senderId);
+    const QString body = messagePreview(outgoing.draft.plainText, outgoing.draft.richRanges);
+    const QString messageId = record.value(QStringLiteral("id")).toString();
+    for (const QString &memberId : context.chats.memberIds(outgoing.chatId)) {
+        if (memberId == outgoing.senderId)
+            continue;
+        context.notifications.addChatMessage(memberId, outgoing.chatId, messageId,
+            context.chats.titleFor(outgoing.chatId, memberId), body);
+        changed.insert(memberId);
+    }
+    return record;
+}
+
+// Handlers run side by side; a change and its announcements are made under this
+// lock, so every listener hears the changes in the order they were committed and
+// the last summary it gets is the newest (two sends never swap their counts).
+std::mutex &announcementOrder()
+{
+    static std::mutex order;
+    return order;
+}
+
+} // namespace
+
+QJsonArray deliverMessages(ServerContext &context, const QList<OutgoingMessage> &messages)
+{
+    const std::lock_guard inOrder(announcementOrder());
+    QJsonArray stored;
+    QSet<QString> changed;
+    Transaction transaction(context.database);
+    for (const OutgoingMessage &outgoing : messages)
+        stored.append(store(context, outgoing, changed));
+    transaction.commit();
+    for (const QJsonValue &message : std::as_const(stored))
+        announceMessage(context, message.toObject());
+    for (const QString &userId : std::as_const(changed))
+        announceNotificationSummary(context, userId);
+    return stored;
+}
+
+void markChatRead(ServerContext &context, const QString &chatId, const QString &userId)
+{
+    const std::lock_guard inOrder(announcementOrder());
+    bool markMoved = false;
+    qint64 notificationsRead = 0;
+    {
+        Transaction transaction(context.database);
+        markMoved = context.chats.markRead(chatId, userId);
+        notificationsRead = context.notifications.markChatRead(userId, chatId);
+        transaction.commit();
+    }
+    // A read mark that changed nothing announces nothing: a client that marks
+    // read on every summary would otherwise never rest.
+    if (markMoved)
+        announceChatSummary(context, chatId, userId);
+    if (notificationsRead > 0)
+        announceNotificationSummary(context, userId);
+}

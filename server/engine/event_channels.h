@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/http_util.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class EventSocket;
+
+// Where the engine hands the requests that open an event channel, and the
+// channels once open. The realtime room implements it.
+class EventChannels
+{
+public:
+    // Whether a request for this path asks for an event channel.
+    virtual bool isChannelPath(const QByteArray &encodedPath) const = 0;
+    // The channel key the request may open; throws the refusal otherwise. Reads
+    // the database, so it runs on a worker thread.
+    virtual QString grantedKey(const RequestHead &head) const = 0;
+
+    // A channel whose handshake completed, and its end.
+    virtual void join(const QString &key, std::shared_ptr<EventSocket> socket) = 0;
+    virtual void leave(const QString &key, const EventSocket *socket) = 0;
+
+protected:
+    ~EventChannels() = default;
+};

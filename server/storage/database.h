@@ -1,0 +1,82 @@
+#pragma once
+
+#include "storage/area_schema.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariantList>
+
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+// A failed statement. The router answers it with 500; its text names the
+// statement's error, never the bound values.
+class DatabaseError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The server's SQLite file in WAL mode, with one connection per thread that uses
+// it (opened on first use), so handlers on worker threads read side by side and
+// writers wait for each other through SQLite's busy timeout. Every change is
+// committed when its statement (or its Transaction) ends, so a killed server
+// loses nothing it answered.
+class Database
+{
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens "<dataDir>/velunt-devserver.sqlite", creating the folder and file when
+    // needed, and applies the areas' schema steps the file has not seen yet.
+    bool open(const QString &dataDir, const QList<AreaSchema> &schemas, QString *error);
+
+    // Prepares, binds the values in order and runs; throws DatabaseError on failure.
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {}) const;
+
+    // The first row of a query, or nothing; the statement is finished before returning.
+    std::optional<QSqlRecord> first(const QString &sql, const QVariantList &values = {}) const;
+
+    // Runs a statement that reads one integer (COUNT, SUM, ...).
+    qint64 scalar(const QString &sql, const QVariantList &values = {}) const;
+
+    // The calling thread's connection, opened when it has none yet.
+    QSqlDatabase connection() const;
+    // Closes the calling thread's connection; a thread calls it before it ends.
+    void closeThreadConnection() const;
+
+private:
+    QSqlDatabase openConnection(const QString &name) const;
+
+    QString m_connectionPrefix;
+    QString m_path;
+    mutable std::mutex m_mutex;
+    mutable QStringList m_connectionNames;
+};
+
+// Groups several statements into one commit; rolls back unless commit() ran.
+// It takes the write lock at once (BEGIN IMMEDIATE), so two transactions that
+// read before they write never deadlock; keep slow work such as hashing outside.
+class Transaction
+{
+public:
+    explicit Transaction(const Database &database);
+    ~Transaction();
+    void commit();
+
+private:
+    const Database &m_database;
+    bool m_done = false;
+};
+
+// Seconds since the epoch; every timestamp the server stores.
+qint64 nowSeconds();
+
+// A stored timestamp as the ISO 8601 UTC text the JSON answers carry.
+QString isoTime(qint64 seconds);

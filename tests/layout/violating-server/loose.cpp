@@ -1,0 +1,2 @@
+// Every source lives in a room.
+#include "engine/api_router.h"

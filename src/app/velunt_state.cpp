@@ -20,27 +20,23 @@ QString callEventChatId(const QJsonObject &event)
 
 } // namespace
 
+template <typename Store, typename... Arguments>
+Store *VeluntState::addArea(Arguments &&...arguments)
+{
+    auto *store = new Store(std::forward<Arguments>(arguments)..., this);
+    m_areas.append(store);
+    connect(store, &VeluntStore::changed, this, &VeluntStore::changed);
+    return store;
+}
+
 VeluntState::VeluntState(QObject *parent)
     : VeluntState(VeluntPlatform::production(), parent)
 { }
 
 VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *parent)
     : VeluntStore(parent)
+    , m_platform(std::move(platform))
 {
-    m_session = new VeluntSession(platform, this);
-    m_realtime = new RealtimeHub(*m_session, this);
-    m_account = addArea<AccountStore>(*m_session);
-    m_appearance = addArea<AppearanceStore>(platform);
-    m_files = addArea<FilesStore>(*m_session);
-    m_exchange = addArea<ExchangeStore>(*m_session);
-    m_books = addArea<BooksStore>(*m_session);
-    m_forum = addArea<ForumStore>(*m_session);
-    m_chats = addArea<ChatStore>(*m_session, *m_realtime);
-    m_calls = addArea<CallStore>(*m_session, *m_realtime, platform->rtcEngine,
-        VeluntCallMediaController::PermissionRequest());
-    m_security = addArea<SecurityStore>(*m_session, *m_account);
-    m_notifications = addArea<NotificationStore>(*m_session, *m_realtime);
-    m_admin = addArea<AdminStore>();
     connect(m_session, &VeluntStore::changed, this, &VeluntStore::changed);
 
     // The route follows the session and the account.
@@ -71,15 +67,6 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
         });
     m_files->setContentRefresh([this] { return refreshPrimaryData(true); });
     restoreStoredSession();
-}
-
-template <typename Store, typename... Arguments>
-Store *VeluntState::addArea(Arguments &&...arguments)
-{
-    auto *store = new Store(std::forward<Arguments>(arguments)..., this);
-    m_areas.append(store);
-    connect(store, &VeluntStore::changed, this, &VeluntStore::changed);
-    return store;
 }
 
 VeluntState::~VeluntState()

@@ -121,22 +121,25 @@ private:
     template <typename Store, typename... Arguments> Store *addArea(Arguments &&...arguments);
     void resetAreasToSignedOut();
 
-    VeluntSession *m_session = nullptr;
-    RealtimeHub *m_realtime = nullptr;
-    AccountStore *m_account = nullptr;
-    AppearanceStore *m_appearance = nullptr;
-    ChatStore *m_chats = nullptr;
-    NotificationStore *m_notifications = nullptr;
-    CallStore *m_calls = nullptr;
-    FilesStore *m_files = nullptr;
-    ExchangeStore *m_exchange = nullptr;
-    BooksStore *m_books = nullptr;
-    ForumStore *m_forum = nullptr;
-    SecurityStore *m_security = nullptr;
-    AdminStore *m_admin = nullptr;
-    // Every area in the order a sign-in completes: the primary content, then
-    // the chats, the security center and privacy, and the notifications.
+    std::shared_ptr<VeluntPlatform> m_platform;
+    VeluntSession *m_session = new VeluntSession(m_platform, this);
+    RealtimeHub *m_realtime = new RealtimeHub(*m_session, this);
+    // The areas, in the order a sign-in completes and their hooks run: the
+    // primary content, then the chats, the security center and privacy, and
+    // the notifications. A new area is one more line here.
     QList<VeluntStore *> m_areas;
+    AccountStore *m_account = addArea<AccountStore>(*m_session);
+    AppearanceStore *m_appearance = addArea<AppearanceStore>(m_platform);
+    FilesStore *m_files = addArea<FilesStore>(*m_session);
+    ExchangeStore *m_exchange = addArea<ExchangeStore>(*m_session);
+    BooksStore *m_books = addArea<BooksStore>(*m_session);
+    ForumStore *m_forum = addArea<ForumStore>(*m_session);
+    ChatStore *m_chats = addArea<ChatStore>(*m_session, *m_realtime);
+    CallStore *m_calls = addArea<CallStore>(*m_session, *m_realtime, m_platform->rtcEngine,
+        VeluntCallMediaController::PermissionRequest());
+    SecurityStore *m_security = addArea<SecurityStore>(*m_session, *m_account);
+    NotificationStore *m_notifications = addArea<NotificationStore>(*m_session, *m_realtime);
+    AdminStore *m_admin = addArea<AdminStore>();
 
     bool m_restoringSession = true;
     int m_selectedTab = 2;

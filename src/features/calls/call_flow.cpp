@@ -249,11 +249,14 @@ QCoro::Task<> CallStore::_activateCallMedia(
     if (!me || !participant || !participant->joined())
         co_return;
     const Epoch began = epoch();
-    if (!iceConfig)
-        iceConfig = co_await m_api.callIceConfig();
-    if (!began.current())
-        co_return;
     const QString callId = session.id;
+    if (!iceConfig) {
+        iceConfig = co_await m_api.callIceConfig();
+        // A leave or the call's end may have come while the ICE servers were
+        // asked for: the snapshot that started this is older news then.
+        if (!began.current() || !stillJoined(session.chatId, callId))
+            co_return;
+    }
     VeluntCallMediaController::SendSignal sendSignal
         = [this, callId](QString target, QString type, QJsonObject payload) -> QCoro::Task<> {
         co_await m_api.sendCallSignal(callId, payload, type, target);

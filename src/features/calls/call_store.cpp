@@ -33,6 +33,12 @@ bool CallStore::iHaveJoined(const VeluntCallSession &call) const
     return me && me->joined();
 }
 
+bool CallStore::stillJoined(const QString &chatId, const QString &callId) const
+{
+    const std::optional<VeluntCallSession> current = activeCallForChat(chatId);
+    return current && current->id == callId && iHaveJoined(*current);
+}
+
 bool CallStore::mediaServes(const QString &callId) const
 {
     const std::optional<VeluntCallSession> served = m_media->call();

@@ -98,6 +98,8 @@ private:
 
     std::optional<QString> myId() const;
     bool iHaveJoined(const VeluntCallSession &call) const;
+    // Whether the chat's call, as this device knows it now, is callId with me in it.
+    bool stillJoined(const QString &chatId, const QString &callId) const;
     bool mediaServes(const QString &callId) const;
     void _applyCallSession(const VeluntCallSession &session, bool syncMedia = true);
     VeluntCallSession withMyLastWord(VeluntCallSession session) const;

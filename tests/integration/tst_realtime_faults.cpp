@@ -206,8 +206,9 @@ void RealtimeFaultsTest::serverOutageKeepsMessageLocallyAndChannelsReturn()
 
     // The server answers every ping, so both channels outlive the silence limit.
     const auto notices = recordNotices(*state);
-    const QWebSocket *userBefore = state->realtime()->userChannel().socket();
-    const QWebSocket *chatBefore = state->realtime()->chatChannel().socket();
+    // Watched, not just remembered: a socket made later may take a freed one's address.
+    const QPointer<QWebSocket> userBefore = state->realtime()->userChannel().socket();
+    const QPointer<QWebSocket> chatBefore = state->realtime()->chatChannel().socket();
     int pongs = 0;
     connect(state->realtime()->userChannel().socket(), &QWebSocket::textMessageReceived, this,
         [&](const QString &frame) {
@@ -215,8 +216,8 @@ void RealtimeFaultsTest::serverOutageKeepsMessageLocallyAndChannelsReturn()
                 ++pongs;
         });
     QVERIFY(waitUntil([&] { return pongs >= 6; })); // 6 heartbeats: longer than the silence limit
-    QCOMPARE(state->realtime()->userChannel().socket(), userBefore);
-    QCOMPARE(state->realtime()->chatChannel().socket(), chatBefore);
+    QVERIFY(userBefore && state->realtime()->userChannel().socket() == userBefore);
+    QVERIFY(chatBefore && state->realtime()->chatChannel().socket() == chatBefore);
     QCOMPARE(state->realtime()->userChannel().reconnectAttempts(), 0);
     QVERIFY(!anyStartsWith(*notices, QStringLiteral("Realtime")));
 
@@ -299,7 +300,7 @@ void RealtimeFaultsTest::serverOutageKeepsMessageLocallyAndChannelsReturn()
                  15s),
         qPrintable(state->chats()->chatsNotice() + QLatin1Char(' ')
             + messageIds().join(QLatin1Char(','))));
-    QVERIFY(state->realtime()->userChannel().socket() != userBefore);
+    QVERIFY(!userBefore || state->realtime()->userChannel().socket() != userBefore);
     QCOMPARE(state->realtime()->boundChatId().value_or(QString()), roomId);
     QCOMPARE(state->chats()->chatById(notes.id).value<DemoChat>().messages.last().text,
         QStringLiteral("while offline"));

@@ -175,6 +175,8 @@ private Q_SLOTS:
     void screenFrameKeepsItsHeaderInside_data();
     void screenFrameKeepsItsHeaderInside();
     void commonViewsFollowTheState();
+    void aTapOnAModalDialogReachesNothingBeneathIt_data();
+    void aTapOnAModalDialogReachesNothingBeneathIt();
 };
 
 void ShellTest::initTestCase()
@@ -560,6 +562,65 @@ ScreenFrame {
     QCOMPARE(title->property("font").value<QFont>().pixelSize(), titleSize);
     QVERIFY(actionRect.bottom() <= bodyRect.top()); // header above the body
     QCOMPARE(guard.warnings(), QStringList());
+}
+
+void ShellTest::aTapOnAModalDialogReachesNothingBeneathIt_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("soft button") << "SoftButton { colors: root.colors; feedback: root.appState.appearance; label: \"Under\"; width: 300; height: 200; onPressed: root.beneath++ }";
+    QTest::newRow("text action") << "TextAction { tint: root.colors.primary; text: \"Under\"; width: 300; height: 200; onClicked: root.beneath++ }";
+}
+
+// A modal dialog over a control: the dialog's own button takes the tap, the
+// control under the same spot hears nothing of it (and a tap in the dim area
+// around the dialog reaches nothing beneath either).
+void ShellTest::aTapOnAModalDialogReachesNothingBeneathIt()
+{
+    QFETCH(QString, control);
+    QmlWarningGuard guard;
+    Snippet scene(QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import Velunt.Core
+import Velunt.Controls
+Item {
+    id: root
+    required property VeluntState appState
+    readonly property var colors: appState.appearance.palette
+    property int beneath: 0
+    property int onTop: 0
+    %1
+    Popup {
+        objectName: "dialog"
+        modal: true
+        visible: true
+        x: 0; y: 0; width: 300; height: 80
+        padding: 0
+        closePolicy: Popup.NoAutoClose
+        SoftButton {
+            objectName: "dialogButton"
+            anchors.fill: parent
+            colors: root.colors
+            feedback: root.appState.appearance
+            label: "On top"
+            onPressed: root.onTop++
+        }
+    }
+}
+)")
+                         .arg(control)
+                         .toUtf8(),
+        { 400, 400 });
+    QVERIFY(scene.root());
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.view));
+    QTest::qWait(100); // the dialog has opened
+
+    QTest::mouseClick(&scene.view, Qt::LeftButton, {}, QPoint(150, 40));
+    QTest::mouseClick(&scene.view, Qt::LeftButton, {}, QPoint(150, 150));
+
+    QTRY_COMPARE(scene.root()->property("onTop").toInt(), 1);
+    QTest::qWait(50);
+    QCOMPARE(scene.root()->property("beneath").toInt(), 0);
 }
 
 void ShellTest::commonViewsFollowTheState()

@@ -61,6 +61,9 @@ Item {
     TapHandler {
         id: tap
 
+        // The press is taken: a tap on a control over this one (a dialog's
+        // button) never reaches it, and none on it reaches what lies beneath.
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: action.clicked()
     }
 

@@ -83,6 +83,7 @@ Item {
     }
 
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: tile.activated()
     }
     HoverHandler {

@@ -181,6 +181,7 @@ SoftPanel {
         border.color: Qt.alpha(picker.appearance.palette.text, 0.08)
 
         TapHandler {
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: picker.appearance.setKeepPersonalChatWallpaper(!picker.appearance.keepPersonalChatWallpaper)
         }
 

@@ -172,6 +172,7 @@ Item {
             TapHandler {
                 id: micTap
 
+                gesturePolicy: TapHandler.ReleaseWithinBounds
                 onTapped: bar.composer.toggleMic()
                 onLongPressed: bar.composer.readyVoice(bar.feedback)
             }

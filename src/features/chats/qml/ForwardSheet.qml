@@ -191,6 +191,7 @@ Popup {
                 }
 
                 TapHandler {
+                    gesturePolicy: TapHandler.ReleaseWithinBounds
                     onTapped: sheet.toggle(row.chatId)
                 }
 

@@ -103,6 +103,7 @@ SoftPanel {
                     font.weight: Font.Bold
 
                     TapHandler {
+                        gesturePolicy: TapHandler.ReleaseWithinBounds
                         onTapped: row.setAccepted(!row.accepted)
                     }
                 }

@@ -5,11 +5,11 @@
 // and a long chat that stays lazy. Any QML warning fails a test.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
+#include "app/views/qml_modules.h"
 #include "support/canned_server.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
-#include "app/views/qml_modules.h"
 
 #include <QAccessible>
 #include <QJsonArray>
@@ -191,6 +191,7 @@ private Q_SLOTS:
     void previewsHideSpoilers();
     void selectionBindsTheOpenChatOncePerChange();
     void chatCardsShowPreviewAndUnread();
+    void aDragOnACardScrollsWithoutOpeningIt();
     void emptyListOffersToCreateAChat();
     void statusStripShowsSyncAndNotice();
     void layoutFollowsTheWindow_data();
@@ -619,6 +620,34 @@ void ChatsUiTest::chatCardsShowPreviewAndUnread()
     // The open chat is tinted; the others are not.
     QCOMPARE(chats.find(QStringLiteral("chatEntry_p1"))->property("open").toBool(), true);
     QCOMPARE(chats.find(QStringLiteral("chatEntry_p2"))->property("open").toBool(), false);
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// The cards take their taps (so a dialog above them is not tapped through),
+// yet a drag that starts on a card still scrolls the list and opens nothing.
+void ChatsUiTest::aDragOnACardScrollsWithoutOpeningIt()
+{
+    QmlWarningGuard guard;
+    QList<DemoChat> list;
+    for (int i = 0; i < 40; ++i)
+        list.append(
+            chat(QStringLiteral("d") + QString::number(i), QStringLiteral("Chat %1").arg(i)));
+    ChatsView chats(list);
+    QVERIFY(chats.show());
+    QQuickItem *chatList = chats.find(QStringLiteral("chatList"));
+    QTRY_VERIFY(chats.find(QStringLiteral("chatEntry_d2")));
+    const double before = chatList->property("contentY").toDouble();
+
+    QPoint at = chats.centre(chats.find(QStringLiteral("chatEntry_d2")));
+    QTest::mousePress(&chats.view, Qt::LeftButton, {}, at);
+    for (int step = 0; step < 10; ++step) {
+        at.ry() -= 30;
+        QTest::mouseMove(&chats.view, at, 16);
+    }
+    QTest::mouseRelease(&chats.view, Qt::LeftButton, {}, at, 16);
+    QTRY_VERIFY(!chatList->property("moving").toBool());
+    QVERIFY(chatList->property("contentY").toDouble() > before + 100);
+    QCOMPARE(chats.state->chats()->openChatId(), QStringLiteral("d0"));
     QCOMPARE(guard.warnings(), QStringList());
 }
 

@@ -4,11 +4,11 @@
 // Any QML warning fails a test.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
+#include "app/views/qml_modules.h"
 #include "support/canned_server.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
-#include "app/views/qml_modules.h"
 
 #include <QAccessible>
 #include <QQmlComponent>
@@ -567,8 +567,24 @@ ScreenFrame {
 void ShellTest::aTapOnAModalDialogReachesNothingBeneathIt_data()
 {
     QTest::addColumn<QString>("control");
-    QTest::newRow("soft button") << "SoftButton { colors: root.colors; feedback: root.appState.appearance; label: \"Under\"; width: 300; height: 200; onPressed: root.beneath++ }";
-    QTest::newRow("text action") << "TextAction { tint: root.colors.primary; text: \"Under\"; width: 300; height: 200; onClicked: root.beneath++ }";
+    QTest::addColumn<QString>("onTop");
+    const QString button
+        = QStringLiteral("SoftButton { colors: root.colors; feedback: root.appState.appearance; "
+                         "label: \"Under\"; width: 300; height: 200; onPressed: root.beneath++ }");
+    const QString action
+        = QStringLiteral("TextAction { tint: root.colors.primary; text: \"Under\"; width: 300; "
+                         "height: 200; onClicked: root.beneath++ }");
+    const QString dialogButton
+        = QStringLiteral("SoftButton { anchors.fill: parent; colors: root.colors; feedback: "
+                         "root.appState.appearance; label: \"On top\"; onPressed: root.onTop++ }");
+    // An empty field (its input hidden until it has focus) takes the tap as focus.
+    const QString dialogField = QStringLiteral(
+        "ResetField { anchors.fill: parent; colors: root.colors; cornerRadius: 12; label: "
+        "\"Email\"; input.onActiveFocusChanged: if (input.activeFocus) root.onTop++ }");
+    QTest::newRow("button over a soft button") << button << dialogButton;
+    QTest::newRow("button over a text action") << action << dialogButton;
+    QTest::newRow("field over a soft button") << button << dialogField;
+    QTest::newRow("field over a text action") << action << dialogField;
 }
 
 // A modal dialog over a control: the dialog's own button takes the tap, the
@@ -577,6 +593,7 @@ void ShellTest::aTapOnAModalDialogReachesNothingBeneathIt_data()
 void ShellTest::aTapOnAModalDialogReachesNothingBeneathIt()
 {
     QFETCH(QString, control);
+    QFETCH(QString, onTop);
     QmlWarningGuard guard;
     Snippet scene(QStringLiteral(R"(
 import QtQuick
@@ -597,25 +614,19 @@ Item {
         x: 0; y: 0; width: 300; height: 80
         padding: 0
         closePolicy: Popup.NoAutoClose
-        SoftButton {
-            objectName: "dialogButton"
-            anchors.fill: parent
-            colors: root.colors
-            feedback: root.appState.appearance
-            label: "On top"
-            onPressed: root.onTop++
-        }
+        %2
     }
 }
 )")
-                         .arg(control)
-                         .toUtf8(),
+                      .arg(control, onTop)
+                      .toUtf8(),
         { 400, 400 });
     QVERIFY(scene.root());
     QVERIFY(QTest::qWaitForWindowExposed(&scene.view));
     QTest::qWait(100); // the dialog has opened
 
-    QTest::mouseClick(&scene.view, Qt::LeftButton, {}, QPoint(150, 40));
+    // Near the top edge: over the field's label, outside its text input.
+    QTest::mouseClick(&scene.view, Qt::LeftButton, {}, QPoint(150, 12));
     QTest::mouseClick(&scene.view, Qt::LeftButton, {}, QPoint(150, 150));
 
     QTRY_COMPARE(scene.root()->property("onTop").toInt(), 1);

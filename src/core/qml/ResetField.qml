@@ -96,8 +96,10 @@ Item {
         onAccepted: field.accepted()
     }
 
-    // The whole field, label and icon included, takes the click.
+    // The whole field, label and icon included, takes the click, and keeps it:
+    // in a sheet, a click on the label must not reach a button beneath.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: input.forceActiveFocus()
     }
 

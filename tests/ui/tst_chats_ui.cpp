@@ -17,7 +17,6 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QStyleHints>
-#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 namespace {
@@ -117,14 +116,7 @@ struct ChatsView
         return shows(name) && QRectF(0, 0, view.width(), view.height()).contains(sceneRect(item));
     }
 
-    // Where the item is drawn: after a change (a button shown again, say) its
-    // row places it only at the next polish, and a click before that would
-    // land where it stood before.
-    QPoint centre(QQuickItem *item) const
-    {
-        QQuickTest::qWaitForPolish(&view);
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
+    QPoint centre(QQuickItem *item) const { return drawnCentre(item); }
     void click(QQuickItem *item) { QTest::mouseClick(&view, Qt::LeftButton, {}, centre(item)); }
     void longPress(QQuickItem *item)
     {

@@ -166,7 +166,10 @@ bool revokeSession(
                        " WHERE id = ? AND user_id = ? AND revoked_at IS NULL"),
         { nowSeconds(), reason, sessionId, userId });
     const bool found = revoked.numRowsAffected() == 1;
-    database.exec(QStringLiteral("DELETE FROM token_pairs WHERE session_id = ?"), { sessionId });
+    // Only the account's own session loses its tokens: another user's id changes nothing.
+    database.exec(QStringLiteral("DELETE FROM token_pairs WHERE session_id IN"
+                                 " (SELECT id FROM device_sessions WHERE id = ? AND user_id = ?)"),
+        { sessionId, userId });
     transaction.commit();
     if (found)
         context.realtime.endSessions({ sessionId });

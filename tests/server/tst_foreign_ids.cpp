@@ -103,6 +103,7 @@ private Q_SLOTS:
     void anotherUsersIdsChangeNothing();
     void eventChannelsOfAnotherUserAreRefused();
     void anEndedSessionOpensNoRoute();
+    void messagesNameOnlyTheirSendersFiles();
 
 private:
     // What the owner has, fresh for each route: the ids the walk tries.
@@ -176,18 +177,8 @@ QString ForeignIdsTest::chatOf(const QList<TestAccount> &members)
 
 QJsonObject ForeignIdsTest::upload(const TestAccount &owner, const QString &name)
 {
-    const QByteArray boundary = "----walk";
-    const QByteArray body = "--" + boundary
-        + "\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"" + name.toUtf8()
-        + "\"\r\nContent-Type: application/octet-stream\r\n\r\nbytes of " + name.toUtf8() + "\r\n--"
-        + boundary + "--\r\n";
-    const RawReply reply = rawRequest(m_server->port(),
-        requestHead("POST", "/api/cloud/files",
-            "Authorization: Bearer " + owner.accessToken.toLatin1()
-                + "\r\nContent-Type: multipart/form-data; boundary=" + boundary
-                + "\r\nContent-Length: " + QByteArray::number(body.size())
-                + "\r\nConnection: close\r\n")
-            + body);
+    const RawReply reply = uploadCloudFile(
+        m_server->port(), owner.accessToken, name.toUtf8(), "bytes of " + name.toUtf8());
     if (reply.status != 201)
         qWarning("upload answered %d", reply.status);
     return QJsonDocument::fromJson(reply.body).object();
@@ -385,6 +376,52 @@ void ForeignIdsTest::anEndedSessionOpensNoRoute()
     }
     QVERIFY(walked > m_routes.size());
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// An attachment names a cloud file of the message's sender; someone else's
+// file, or one that does not exist, is refused alike. A forwarded copy keeps
+// its original's files, whoever forwards it.
+void ForeignIdsTest::messagesNameOnlyTheirSendersFiles()
+{
+    const TestAccount owner = newAccount(QStringLiteral("owner"));
+    const TestAccount other = newAccount(QStringLiteral("other"));
+    const TestAccount third = newAccount(QStringLiteral("third"));
+    const QString shared = chatOf({ owner, other });
+    const QString elsewhere = chatOf({ other, third });
+    const QJsonObject ownFile = upload(owner, QStringLiteral("own.txt"));
+    const QJsonObject othersFile = upload(other, QStringLiteral("theirs.txt"));
+    const auto attachment = [](const QJsonObject &file) {
+        return QJsonObject { { QStringLiteral("id"), idOf(file) },
+            { QStringLiteral("name"), file.value(QStringLiteral("original_name")) } };
+    };
+
+    for (const QJsonArray &files : { QJsonArray { attachment(othersFile) },
+             QJsonArray { attachment(ownFile), attachment(othersFile) },
+             QJsonArray {
+                 QJsonObject { { QStringLiteral("id"), QStringLiteral("no-such-file") } } } }) {
+        const Reply refused = sendMessage(owner, shared, files);
+        QCOMPARE(refused.status, 403);
+        QCOMPARE(refused.detail(), QJsonValue(QStringLiteral("attachment_not_owned")));
+    }
+    QVERIFY(m_api.get(QStringLiteral("/chats/%1/messages").arg(shared), owner.accessToken)
+                .array()
+                .isEmpty());
+
+    const QJsonArray ownFiles { attachment(ownFile) };
+    const Reply sent = sendMessage(owner, shared, ownFiles);
+    QCOMPARE(sent.status, 200);
+    QCOMPARE(sent.object().value(QStringLiteral("attachments")).toArray(), ownFiles);
+
+    const Reply forwarded = m_api.post(QStringLiteral("/chats/forward"),
+        QJsonObject { { QStringLiteral("message_id"), idOf(sent.json) },
+            { QStringLiteral("target_chat_ids"), QJsonArray { elsewhere } } },
+        other.accessToken);
+    QCOMPARE(forwarded.status, 200);
+    QCOMPARE(forwarded.array().first().toObject().value(QStringLiteral("attachments")).toArray(),
+        ownFiles);
+    const QJsonArray thirdSees
+        = m_api.get(QStringLiteral("/chats/%1/messages").arg(elsewhere), third.accessToken).array();
+    QCOMPARE(thirdSees.last().toObject().value(QStringLiteral("attachments")).toArray(), ownFiles);
 }
 
 QTEST_MAIN(ForeignIdsTest)

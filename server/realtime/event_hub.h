@@ -71,6 +71,7 @@ private:
         QString sessionId;
     };
 
+    // Whether the grant's session ended after it was found live; m_mutex held.
     bool endedSince(const ChannelGrant &grant) const;
 
     const Authenticator &m_authenticator;

@@ -8,7 +8,10 @@
 
 DevServer::DevServer(ServerOptions options)
     : m_options(std::move(options))
-{ }
+{
+    m_sessions.setEndListener(
+        [this](const QStringList &sessionIds) { m_realtime.endSessions(sessionIds); });
+}
 
 DevServer::~DevServer() = default;
 

@@ -5,10 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-EventSocket::EventSocket(beast::tcp_stream stream, EventChannels &channels, QString key)
+EventSocket::EventSocket(beast::tcp_stream stream, EventChannels &channels, ChannelGrant grant)
     : m_socket(std::move(stream))
     , m_channels(channels)
-    , m_key(std::move(key))
+    , m_grant(std::move(grant))
 { }
 
 void EventSocket::accept(http::request<http::empty_body> request)
@@ -22,7 +22,7 @@ void EventSocket::accept(http::request<http::empty_body> request)
         if (error)
             return;
         self->m_joined = true;
-        self->m_channels.join(self->m_key, self);
+        self->m_channels.join(self->m_grant, self);
         self->read();
     });
 }
@@ -32,6 +32,31 @@ void EventSocket::send(std::string text)
     asio::post(
         m_socket.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
             self->enqueue(std::move(text));
+        });
+}
+
+void EventSocket::close()
+{
+    asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+        if (self->m_closing || self->m_closed)
+            return;
+        self->m_closing = true;
+        // The message being written stays until its write is done.
+        self->m_queue.erase(self->m_queue.begin() + (self->m_writing ? 1 : 0), self->m_queue.end());
+        if (!self->m_writing)
+            self->sendClose();
+    });
+}
+
+void EventSocket::sendClose()
+{
+    m_writing = true;
+    m_socket.async_close(
+        websocket::close_reason(websocket::close_code::policy_error, "session_ended"),
+        [self = shared_from_this()](beast::error_code) {
+            // The read still pending ends when the client answers the close
+            // (or the close handshake times out), and the channel leaves then.
+            self->m_writing = false;
         });
 }
 
@@ -57,7 +82,7 @@ void EventSocket::handle(const std::string &message)
 
 void EventSocket::enqueue(std::string text)
 {
-    if (m_closed)
+    if (m_closed || m_closing)
         return;
     if (m_queue.size() >= maxQueuedEvents) {
         beast::get_lowest_layer(m_socket).close();
@@ -83,6 +108,8 @@ void EventSocket::writeNext()
                 return self->leave();
             }
             self->m_queue.pop_front();
+            if (self->m_closing)
+                return self->sendClose();
             self->writeNext();
         });
 }
@@ -94,5 +121,5 @@ void EventSocket::leave()
     m_closed = true;
     m_queue.clear();
     if (m_joined)
-        m_channels.leave(m_key, this);
+        m_channels.leave(m_grant.key, this);
 }

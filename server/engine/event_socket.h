@@ -1,14 +1,13 @@
 #pragma once
 
 #include "engine/beast_types.h"
+#include "engine/event_channels.h"
 
 #include <QString>
 
 #include <deque>
 #include <memory>
 #include <string>
-
-class EventChannels;
 
 // One open event channel: a WebSocket on the I/O thread that sends the events
 // published to it in order, answers {"type": "ping"} with {"type": "pong"}, and
@@ -21,26 +20,32 @@ public:
     // Events waiting for a client that reads too slowly; past this it is dropped.
     static constexpr std::size_t maxQueuedEvents = 4096;
 
-    EventSocket(beast::tcp_stream stream, EventChannels &channels, QString key);
+    EventSocket(beast::tcp_stream stream, EventChannels &channels, ChannelGrant grant);
 
     // Completes the handshake of the upgrade request, then joins its channel.
     void accept(http::request<http::empty_body> request);
     // Queues a text message; safe from any thread.
     void send(std::string text);
+    // Ends the channel from the server's side: what is still queued is dropped
+    // and a close frame (1008, "session_ended") goes out once the message being
+    // written is done. Safe from any thread.
+    void close();
 
 private:
     void read();
     void handle(const std::string &message);
     void enqueue(std::string text);
     void writeNext();
+    void sendClose();
     void leave();
 
     websocket::stream<beast::tcp_stream> m_socket;
     beast::flat_buffer m_buffer;
     std::deque<std::string> m_queue;
     EventChannels &m_channels;
-    QString m_key;
+    ChannelGrant m_grant;
     bool m_joined = false;
     bool m_writing = false;
+    bool m_closing = false; // close() ran: nothing more is sent but the close frame
     bool m_closed = false;
 };

@@ -168,29 +168,29 @@ void HttpConnection::openEvents()
 {
     EventChannels &channels = m_engine.channels();
     m_engine.onWorker([self = shared_from_this(), &channels, head = m_requestHead]() mutable {
-        QString key;
+        ChannelGrant grant;
         std::optional<ApiReply> refused;
         try {
-            key = channels.grantedKey(head);
+            grant = channels.grant(head);
         } catch (const ApiError &error) {
             refused = errorReply(error);
         } catch (const std::exception &) {
             refused = refusal(500, "internal_error");
         }
         auto executor = self->m_stream.get_executor();
-        asio::post(
-            executor, [self = std::move(self), key = std::move(key), refused = std::move(refused)] {
+        asio::post(executor,
+            [self = std::move(self), grant = std::move(grant), refused = std::move(refused)] {
                 if (refused)
                     return self->send(*refused, false);
-                self->upgrade(key);
+                self->upgrade(grant);
             });
     });
 }
 
-void HttpConnection::upgrade(const QString &key)
+void HttpConnection::upgrade(const ChannelGrant &grant)
 {
     m_state = State::Closing;
-    auto socket = std::make_shared<EventSocket>(std::move(m_stream), m_engine.channels(), key);
+    auto socket = std::make_shared<EventSocket>(std::move(m_stream), m_engine.channels(), grant);
     socket->accept(m_head->release());
 }
 

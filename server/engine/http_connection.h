@@ -9,6 +9,7 @@
 #include <optional>
 
 class HttpEngine;
+struct ChannelGrant;
 template <class Body> struct OutgoingResponse;
 
 // One client connection, on the I/O thread: reads a request head, checks it,
@@ -49,7 +50,7 @@ private:
     template <class Body> void sendMessage(http::response<Body> &&response, bool keepAlive);
     template <class Body>
     void writeSome(std::shared_ptr<OutgoingResponse<Body>> outgoing, bool keepAlive);
-    void upgrade(const QString &key);
+    void upgrade(const ChannelGrant &grant);
     void closeAfterAnswer();
     void drain();
 

@@ -1,3 +1,4 @@
+#include "server/raw_http.h"
 #include "server_client.h"
 #include "support/devserver_process.h"
 #include "support/test_support.h"
@@ -508,11 +509,17 @@ private slots:
                                            << QStringLiteral("message_too_long");
         QTest::newRow("10,000 characters")
             << textMessage(QString(10000, QLatin1Char('x'))) << 200 << QString();
-        QTest::newRow("attachment without text") << QJsonObject {
+        QTest::newRow("attachment without text")
+            << QJsonObject { { QStringLiteral("plain_text"), QString() },
+                   { QStringLiteral("attachments"),
+                       QJsonArray { QJsonObject {
+                           { QStringLiteral("id"), QStringLiteral("{own file}") } } } } }
+            << 200 << QString();
+        QTest::newRow("attachment of no file of the sender's") << QJsonObject {
             { QStringLiteral("plain_text"), QString() },
             { QStringLiteral("attachments"),
                 QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("f1") } } } }
-        } << 200 << QString();
+        } << 403 << QStringLiteral("attachment_not_owned");
         QTest::newRow("reply in the same chat") << with(QStringLiteral("reply_to_message_id"),
             QStringLiteral("{here}")) << 200 << QString();
     }
@@ -529,6 +536,17 @@ private slots:
             body.insert(QStringLiteral("reply_to_message_id"),
                 sendText(m_alice, reply == QLatin1String("{here}") ? chatId : elsewhere,
                     QStringLiteral("first")));
+        QJsonArray attachments = body.value(QStringLiteral("attachments")).toArray();
+        if (!attachments.isEmpty()
+            && attachments.first().toObject().value(QStringLiteral("id"))
+                == QLatin1String("{own file}")) {
+            const RawReply upload
+                = uploadCloudFile(m_server->port(), m_alice.accessToken, "own.txt", "own");
+            QCOMPARE(upload.status, 201);
+            attachments[0] = QJsonObject { { QStringLiteral("id"),
+                QJsonDocument::fromJson(upload.body).object().value(QStringLiteral("id")) } };
+            body.insert(QStringLiteral("attachments"), attachments);
+        }
         const qsizetype before = messagesOf(m_alice, chatId).size();
 
         const Reply answer = send(m_alice, chatId, body);

@@ -137,7 +137,7 @@ ApiReply changePassword(ServerContext &context, const ApiRequest &request)
         throw ApiError(422, QStringLiteral("password_too_long"));
     context.users.setPasswordHash(user.id, Secrets::hashPassword(password));
     const int signedOut = AccountSecurity::revokeOtherSessions(
-        context.database, user.id, request.user().sessionId, QStringLiteral("password_changed"));
+        context, user.id, request.user().sessionId, QStringLiteral("password_changed"));
     AccountSecurity::recordEvent(
         context.database, request, QStringLiteral("password_changed"), QStringLiteral("warning"));
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("password_changed") },

@@ -10,6 +10,7 @@
 #include "engine/api_router.h"
 #include "engine/request_limits.h"
 #include "engine/secrets.h"
+#include "realtime/event_hub.h"
 #include "storage/database.h"
 
 namespace {
@@ -148,8 +149,9 @@ ApiReply resetPassword(ServerContext &context, const ApiRequest &request)
     Transaction transaction(context.database);
     context.users.setPasswordHash(user->id, passwordHash);
     // Whoever knew the old password may hold a session: none survives the reset.
-    context.sessions.endAll(user->id);
+    const QStringList ended = context.sessions.endAll(user->id);
     transaction.commit();
+    context.realtime.endSessions(ended);
     context.loginThrottle.recordSuccess(email);
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("password_changed") } };
 }

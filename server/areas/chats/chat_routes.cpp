@@ -3,6 +3,7 @@
 #include "areas/chats/chats.h"
 #include "areas/chats/chats_area.h"
 #include "areas/chats/message_shapes.h"
+#include "areas/files/cloud_files.h"
 #include "areas/privacy/message_privacy.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
@@ -41,7 +42,20 @@ void checkReplyTarget(ServerContext &context, const QString &chatId, const QStri
         throw ApiError(422, QStringLiteral("invalid_reply_to_message_id"));
 }
 
-MessageDraft draftFromBody(ServerContext &context, const QString &chatId, const QJsonObject &body)
+// A message carries only its sender's own cloud files. An unknown id and
+// another user's file get the same answer, so nobody learns which ids exist.
+void checkAttachmentOwner(
+    ServerContext &context, const QString &senderId, const QJsonArray &attachments)
+{
+    const CloudFiles files(context.database, context.options.dataDir);
+    for (const QJsonValue &attachment : attachments) {
+        if (!files.find(senderId, attachment.toObject().value(QStringLiteral("id")).toString()))
+            throw ApiError(403, QStringLiteral("attachment_not_owned"));
+    }
+}
+
+MessageDraft draftFromBody(
+    ServerContext &context, const QString &chatId, const QString &senderId, const QJsonObject &body)
 {
     MessageDraft draft;
     draft.plainText = Body::optionalText(body, QStringLiteral("plain_text")).value_or(QString());
@@ -56,6 +70,7 @@ MessageDraft draftFromBody(ServerContext &context, const QString &chatId, const 
     MessageShapes::checkAttachments(draft.attachments);
     if (draft.plainText.trimmed().isEmpty() && draft.attachments.isEmpty())
         throw ApiError(422, QStringLiteral("empty_message"));
+    checkAttachmentOwner(context, senderId, draft.attachments);
     if (draft.replyToMessageId)
         checkReplyTarget(context, chatId, *draft.replyToMessageId);
     return draft;
@@ -75,7 +90,7 @@ ApiReply sendMessage(ServerContext &context, const ApiRequest &request)
 {
     const QString chatId = memberChat(context, request);
     Privacy::refuseWhenMessageForbidden(context, chatId, request.user().userId);
-    const MessageDraft draft = draftFromBody(context, chatId, request.body);
+    const MessageDraft draft = draftFromBody(context, chatId, request.user().userId, request.body);
     return deliverMessages(context, { { chatId, request.user().userId, draft } })
         .first()
         .toObject();
@@ -94,6 +109,8 @@ QJsonObject forwardSource(ServerContext &context, const ApiRequest &request)
     return *source;
 }
 
+// The copy keeps its original's attachments: the files are the original
+// sender's, whoever forwards them.
 MessageDraft forwardedCopy(const QJsonObject &source)
 {
     MessageDraft draft;

@@ -47,7 +47,8 @@ struct RequestHead
     QHostAddress peer;
 };
 
-// Who is calling, as far as the connection and its headers tell.
+// Who is calling, as far as the connection and its headers tell; a header the
+// client left out is an empty text.
 struct ClientInfo
 {
     QString ipAddress;

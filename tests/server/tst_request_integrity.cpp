@@ -1,11 +1,27 @@
 // A request either does all it set out to do or leaves no trace, whatever it
 // leaves out or slips in.
 
+#include "server/raw_http.h"
 #include "server/server_client.h"
 #include "support/devserver_process.h"
 #include "support/test_support.h"
 
+#include <QJsonDocument>
 #include <QTest>
+
+namespace {
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject jsonBody(const RawReply &reply)
+{
+    return QJsonDocument::fromJson(reply.body).object();
+}
+
+} // namespace
 
 class RequestIntegrityTest : public QObject
 {
@@ -15,6 +31,14 @@ private:
     QString newEmail(const QString &name)
     {
         return QStringLiteral("%1.%2@integrity.test").arg(name).arg(++m_accounts);
+    }
+
+    QString devCode(const QString &email, const QString &purpose)
+    {
+        return m_api.requestCode(email, purpose)
+            .object()
+            .value(QStringLiteral("dev_code"))
+            .toString();
     }
 
     QStringList chatTitles(const TestAccount &account)
@@ -54,6 +78,33 @@ private slots:
         const QStringList titles = chatTitles(alice);
         QVERIFY2(titles.contains(QStringLiteral("Done")), qPrintable(titles.join(u',')));
         QVERIFY2(!titles.contains(QStringLiteral("Half done")), qPrintable(titles.join(u',')));
+    }
+
+    // Requests straight off a socket carry no User-Agent (nor a device id).
+    void registrationAndSignInNeedNoUserAgent()
+    {
+        const QString email = newEmail(QStringLiteral("bare"));
+        const QString password = randomPassword();
+        const RawReply registered = rawRequest(m_server.port(),
+            jsonPost("/api/auth/register",
+                compact({ { QStringLiteral("email"), email },
+                    { QStringLiteral("code"), devCode(email, QStringLiteral("register")) },
+                    { QStringLiteral("password"), password },
+                    { QStringLiteral("confirm_password"), password } })));
+        QCOMPARE(registered.status, 200);
+        const RawReply signedIn = rawRequest(m_server.port(),
+            jsonPost("/api/auth/login",
+                compact({ { QStringLiteral("email"), email },
+                    { QStringLiteral("password"), password } })));
+        QCOMPARE(signedIn.status, 200);
+
+        const QString token = jsonBody(signedIn).value(QStringLiteral("access_token")).toString();
+        const QJsonArray sessions = m_api.get(QStringLiteral("/profile/devices"), token).array();
+        QCOMPARE(sessions.size(), 2);
+        for (const QJsonValue &session : sessions) {
+            QCOMPARE(session.toObject().value(QStringLiteral("user_agent")), QJsonValue(QString()));
+            QCOMPARE(session.toObject().value(QStringLiteral("revoked")), QJsonValue(false));
+        }
     }
 };
 

@@ -21,6 +21,9 @@ QJsonObject jsonBody(const RawReply &reply)
     return QJsonDocument::fromJson(reply.body).object();
 }
 
+// Eight NUL characters: long enough, and nothing anyone can type.
+const QString nulPassword(8, QChar(u'\0'));
+
 } // namespace
 
 class RequestIntegrityTest : public QObject
@@ -105,6 +108,49 @@ private slots:
             QCOMPARE(session.toObject().value(QStringLiteral("user_agent")), QJsonValue(QString()));
             QCOMPARE(session.toObject().value(QStringLiteral("revoked")), QJsonValue(false));
         }
+    }
+
+    void passwordsOfNulCharactersAreRefused_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::newRow("registration") << QStringLiteral("register");
+        QTest::newRow("password reset") << QStringLiteral("password_reset");
+        QTest::newRow("password change") << QStringLiteral("change");
+    }
+
+    void passwordsOfNulCharactersAreRefused()
+    {
+        QFETCH(QString, flow);
+        const QString email = newEmail(flow);
+        TestAccount account;
+        if (flow != QLatin1String("register")) {
+            account = m_api.registerAccount(email);
+            QVERIFY(!account.accessToken.isEmpty());
+        }
+        Reply refused;
+        if (flow == QLatin1String("change")) {
+            refused = m_api.post(QStringLiteral("/auth/password/change"),
+                QJsonObject { { QStringLiteral("current_password"), account.password },
+                    { QStringLiteral("new_password"), nulPassword },
+                    { QStringLiteral("confirm_new_password"), nulPassword } },
+                account.accessToken);
+        } else {
+            const bool reset = flow == QLatin1String("password_reset");
+            refused = m_api.post(
+                reset ? QStringLiteral("/auth/password/reset") : QStringLiteral("/auth/register"),
+                QJsonObject { { QStringLiteral("email"), email },
+                    { QStringLiteral("code"), devCode(email, flow) },
+                    { reset ? QStringLiteral("new_password") : QStringLiteral("password"),
+                        nulPassword },
+                    { reset ? QStringLiteral("confirm_new_password")
+                            : QStringLiteral("confirm_password"),
+                        nulPassword } });
+        }
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.detail().toString(), QStringLiteral("invalid_password"));
+        QCOMPARE(m_api.login(email, nulPassword).status, 401);
+        if (!account.password.isEmpty())
+            QCOMPARE(m_api.login(email, account.password).status, 200);
     }
 };
 

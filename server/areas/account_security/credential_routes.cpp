@@ -131,10 +131,7 @@ ApiReply changePassword(ServerContext &context, const ApiRequest &request)
     requireCurrentPassword(context, user, request);
     if (password != confirmation)
         throw ApiError(400, QStringLiteral("password_mismatch"));
-    if (password.size() < minPasswordLength)
-        throw ApiError(422, QStringLiteral("password_too_short"));
-    if (password.size() > maxPasswordLength)
-        throw ApiError(422, QStringLiteral("password_too_long"));
+    checkNewPassword(password);
     context.users.setPasswordHash(user.id, Secrets::hashPassword(password));
     const int signedOut = AccountSecurity::revokeOtherSessions(
         context.database, user.id, request.user().sessionId, QStringLiteral("password_changed"));

@@ -24,16 +24,13 @@ QString emailMember(const ApiRequest &request)
     return email;
 }
 
-// A new password and its confirmation: equal first, then long enough.
+// A new password and its confirmation: equal first, then acceptable.
 QString newPassword(const ApiRequest &request, const QString &key, const QString &confirmKey)
 {
     const QString password = Body::requiredText(request.body, key);
     if (password != Body::requiredText(request.body, confirmKey))
         throw ApiError(400, QStringLiteral("password_mismatch"));
-    if (password.size() < minPasswordLength)
-        throw ApiError(422, QStringLiteral("password_too_short"));
-    if (password.size() > maxPasswordLength)
-        throw ApiError(422, QStringLiteral("password_too_long"));
+    checkNewPassword(password);
     return password;
 }
 

@@ -128,6 +128,15 @@ QJsonArray optionalList(const QJsonObject &body, const QString &key)
 
 } // namespace Body
 
+bool isFlatObject(const QJsonObject &object)
+{
+    for (const QJsonValue &value : object) {
+        if (value.isObject() || value.isArray())
+            return false;
+    }
+    return true;
+}
+
 std::optional<QString> bearerToken(const QByteArray &authorizationHeader)
 {
     const QByteArray header = authorizationHeader.trimmed();

@@ -109,6 +109,12 @@ std::optional<QString> optionalText(const QJsonObject &body, const QString &key)
 QJsonArray optionalList(const QJsonObject &body, const QString &key);
 } // namespace Body
 
+// Whether every member of the object is a plain value (text, number, bool or
+// null), with no object or list nested in it. Structured members that others
+// decode (message blocks, call signals) are kept to this, so no depth of
+// nesting reaches them.
+bool isFlatObject(const QJsonObject &object);
+
 // The longest device identifier kept with a session; longer values are cut.
 constexpr qsizetype maxDeviceIdLength = 128;
 

@@ -657,6 +657,67 @@ private slots:
         }
     }
 
+    // Nobody is put into a group against their message privacy.
+    void groupsTakeOnlyMembersTheirPrivacyLetsIn()
+    {
+        const TestAccount dave = newAccount(QStringLiteral("dave"));
+        const TestAccount erin = newAccount(QStringLiteral("erin"));
+        const TestAccount frank = newAccount(QStringLiteral("frank"));
+        const auto create = [&](const QList<TestAccount> &members) {
+            QJsonArray ids;
+            for (const TestAccount &member : members)
+                ids.append(member.id);
+            return m_api.post(QStringLiteral("/chats"),
+                QJsonObject { { QStringLiteral("title"), QStringLiteral("Invited") },
+                    { QStringLiteral("member_ids"), ids } },
+                dave.accessToken);
+        };
+        const QJsonArray onlyDave { dave.id };
+        const QJsonArray onlyFrank { frank.id };
+        struct Case
+        {
+            const char *name;
+            QJsonObject privacy;
+            int status;
+        };
+        const QList<Case> cases {
+            { "nobody", { { QStringLiteral("message_mode"), QStringLiteral("nobody") } }, 403 },
+            { "deny list naming the creator",
+                { { QStringLiteral("message_mode"), QStringLiteral("denylist") },
+                    { QStringLiteral("message_deny_user_ids"), onlyDave } },
+                403 },
+            { "allow list without the creator",
+                { { QStringLiteral("message_mode"), QStringLiteral("allowlist") },
+                    { QStringLiteral("message_allow_user_ids"), onlyFrank } },
+                403 },
+            { "deny list naming another",
+                { { QStringLiteral("message_mode"), QStringLiteral("denylist") },
+                    { QStringLiteral("message_deny_user_ids"), onlyFrank } },
+                200 },
+            { "allow list naming the creator",
+                { { QStringLiteral("message_mode"), QStringLiteral("allowlist") },
+                    { QStringLiteral("message_allow_user_ids"), onlyDave } },
+                200 },
+        };
+        for (const Case &row : cases) {
+            QCOMPARE(m_api.patch(QStringLiteral("/profile/privacy"), row.privacy, erin.accessToken)
+                         .status,
+                200);
+            const qsizetype daveChats = chatsOf(dave).size();
+            const qsizetype erinChats = chatsOf(erin).size();
+            const qsizetype frankChats = chatsOf(frank).size();
+            // Frank's privacy lets anyone in; Erin's decides for the whole chat.
+            const Reply reply = create({ frank, erin });
+            QVERIFY2(reply.status == row.status, row.name);
+            const qsizetype added = row.status == 200 ? 1 : 0;
+            if (row.status == 403)
+                QCOMPARE(reply.detailCode(), QStringLiteral("message_privacy_restricted"));
+            QCOMPARE(chatsOf(dave).size(), daveChats + added);
+            QCOMPARE(chatsOf(erin).size(), erinChats + added);
+            QCOMPARE(chatsOf(frank).size(), frankChats + added);
+        }
+    }
+
     void newAccountsJoinTheCommunityAndMeetTheDemoAccount()
     {
         const TestAccount dora = newAccount(QStringLiteral("dora"));

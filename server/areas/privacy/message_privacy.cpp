@@ -47,6 +47,12 @@ bool allows(ServerContext &context, const QJsonObject &settings, const QString &
     return true;
 }
 
+void refuseUnlessMayMessage(ServerContext &context, const UserRecord &user, const QString &senderId)
+{
+    if (!allows(context, user.privacySettings, QStringLiteral("message"), user.id, senderId))
+        throw ApiError(403, QStringLiteral("message_privacy_restricted"));
+}
+
 void refuseWhenMessageForbidden(
     ServerContext &context, const QString &chatId, const QString &senderId)
 {
@@ -55,11 +61,8 @@ void refuseWhenMessageForbidden(
     if (!chat || chat->value(0).toString() != QLatin1String("direct"))
         return;
     for (const QString &memberId : context.chats.memberIds(chatId)) {
-        const std::optional<UserRecord> member = context.users.findById(memberId);
-        if (member
-            && !allows(
-                context, member->privacySettings, QStringLiteral("message"), memberId, senderId))
-            throw ApiError(403, QStringLiteral("message_privacy_restricted"));
+        if (const std::optional<UserRecord> member = context.users.findById(memberId))
+            refuseUnlessMayMessage(context, *member, senderId);
     }
 }
 

@@ -637,7 +637,7 @@ private slots:
                 { { QStringLiteral("message_mode"), QStringLiteral("allowlist") },
                     { QStringLiteral("message_allow_user_ids"), onlyAlice } },
                 200, 403 },
-            // Both share the community group with the demo account.
+            // Both share the group above with the demo account.
             { "mutual_chats",
                 { { QStringLiteral("message_mode"), QStringLiteral("mutual_chats") } }, 200, 200 },
             { "everyone", { { QStringLiteral("message_mode"), QStringLiteral("everyone") } }, 200,
@@ -657,7 +657,8 @@ private slots:
         }
     }
 
-    // Nobody is put into a group against their message privacy.
+    // Nobody is put into a group against their message privacy; the community
+    // every account is in makes no one a mutual contact.
     void groupsTakeOnlyMembersTheirPrivacyLetsIn()
     {
         const TestAccount dave = newAccount(QStringLiteral("dave"));
@@ -690,6 +691,8 @@ private slots:
                 { { QStringLiteral("message_mode"), QStringLiteral("allowlist") },
                     { QStringLiteral("message_allow_user_ids"), onlyFrank } },
                 403 },
+            { "mutual chats, only the community shared",
+                { { QStringLiteral("message_mode"), QStringLiteral("mutual_chats") } }, 403 },
             { "deny list naming another",
                 { { QStringLiteral("message_mode"), QStringLiteral("denylist") },
                     { QStringLiteral("message_deny_user_ids"), onlyFrank } },
@@ -716,6 +719,16 @@ private slots:
             QCOMPARE(chatsOf(erin).size(), erinChats + added);
             QCOMPARE(chatsOf(frank).size(), frankChats + added);
         }
+
+        // A group the two already share makes them mutual.
+        const TestAccount gwen = newAccount(QStringLiteral("gwen"));
+        const QJsonObject mutual { { QStringLiteral("message_mode"),
+            QStringLiteral("mutual_chats") } };
+        QCOMPARE(
+            m_api.patch(QStringLiteral("/profile/privacy"), mutual, gwen.accessToken).status, 200);
+        QCOMPARE(create({ gwen }).status, 403);
+        QVERIFY(!testChat(QStringLiteral("Met"), { dave, gwen }).isEmpty());
+        QCOMPARE(create({ gwen }).status, 200);
     }
 
     void newAccountsJoinTheCommunityAndMeetTheDemoAccount()

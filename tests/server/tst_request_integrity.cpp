@@ -152,6 +152,55 @@ private slots:
         if (!account.password.isEmpty())
             QCOMPARE(m_api.login(email, account.password).status, 200);
     }
+
+    // Every route that changes an account, a chat or a call refuses a token of
+    // a session that was signed out.
+    void writingRoutesRefuseASessionThatEnded()
+    {
+        const TestAccount account = m_api.registerAccount(newEmail(QStringLiteral("ended")));
+        const QString chatId = m_api.get(QStringLiteral("/chats"), account.accessToken)
+                                   .array()
+                                   .first()
+                                   .toObject()
+                                   .value(QStringLiteral("id"))
+                                   .toString();
+        const QString callId
+            = m_api
+                  .post(QStringLiteral("/calls/chats/%1").arg(chatId),
+                      QJsonObject { { QStringLiteral("kind"), QStringLiteral("audio") } },
+                      account.accessToken)
+                  .object()
+                  .value(QStringLiteral("id"))
+                  .toString();
+        QVERIFY(!callId.isEmpty());
+        QCOMPARE(
+            m_api.post(QStringLiteral("/auth/logout"), QJsonObject(), account.accessToken).status,
+            200);
+
+        const QJsonObject credentials { { QStringLiteral("current_password"), account.password },
+            { QStringLiteral("code"), QStringLiteral("123456") },
+            { QStringLiteral("new_email"), newEmail(QStringLiteral("moved")) },
+            { QStringLiteral("new_password"), randomPassword() } };
+        const QList<std::pair<QString, QJsonObject>> routes {
+            { QStringLiteral("/chats"),
+                { { QStringLiteral("title"), QStringLiteral("Late") },
+                    { QStringLiteral("member_ids"), QJsonArray { account.id } } } },
+            { QStringLiteral("/calls/%1/signal").arg(callId),
+                { { QStringLiteral("signal_type"), QStringLiteral("ping") },
+                    { QStringLiteral("payload"), QJsonObject() } } },
+            { QStringLiteral("/auth/2fa/setup"), credentials },
+            { QStringLiteral("/auth/2fa/enable"), credentials },
+            { QStringLiteral("/auth/2fa/disable"), credentials },
+            { QStringLiteral("/auth/email/change"), credentials },
+            { QStringLiteral("/auth/password/change"), credentials },
+            { QStringLiteral("/cloud/files"), {} },
+        };
+        for (const auto &[path, body] : routes) {
+            const Reply refused = m_api.post(path, body, account.accessToken);
+            QVERIFY2(refused.status == 401, qPrintable(path));
+            QCOMPARE(refused.detail().toString(), QStringLiteral("not_authenticated"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(RequestIntegrityTest)

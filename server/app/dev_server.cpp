@@ -6,6 +6,29 @@
 
 #include <QDir>
 
+namespace {
+
+// All of a request's writes are one transaction. A refusal keeps them: the
+// handlers decide a refusal before they write, but for the writes that record
+// it (a wrong guess counted, a code spent, a reused token's session ended).
+// Any other failure undoes them all.
+ApiRouter::HandlerScope oneTransactionPerRequest(const Database &database)
+{
+    return [&database](const std::function<ApiReply()> &handler) {
+        RequestWrites writes(database);
+        try {
+            ApiReply reply = handler();
+            writes.commit();
+            return reply;
+        } catch (const ApiError &) {
+            writes.commit();
+            throw;
+        }
+    };
+}
+
+} // namespace
+
 DevServer::DevServer(ServerOptions options)
     : m_options(std::move(options))
 {
@@ -21,6 +44,7 @@ bool DevServer::start(QString *error)
         return false;
     try {
         addAreaRoutes(m_router, m_context, m_options.testMode);
+        m_router.setHandlerScope(oneTransactionPerRequest(m_database));
         seedForumCategories(m_forum);
         if (m_options.seedDemo
             && !seedDemoAccount(m_users, m_options.demoEmail, m_options.demoPassword, error))

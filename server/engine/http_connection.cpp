@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <limits>
 
@@ -221,7 +222,7 @@ void HttpConnection::readJsonBody(const ApiRouter::Route &route, QStringList pat
                         = router.prepare(route, std::move(head), std::move(pathArgs));
                     if (carriesBody)
                         request.body = parseJsonBody(body);
-                    return route.handler(request);
+                    return router.handle(route, request);
                 },
                 parser->get().keep_alive());
         });
@@ -279,11 +280,11 @@ void HttpConnection::readUpload(const ApiRouter::Route &route, ApiRequest reques
                     return send(refusal(413, "request_too_large"), false);
                 return m_stream.close();
             }
+            const ApiRouter &router = m_engine.router();
             answer(
-                [&route, request = std::move(request)] {
-                    const ApiReply reply = answerOrRefuse([&] { return route.handler(request); });
-                    QFile::remove(request.bodyFile);
-                    return reply;
+                [&router, &route, request = std::move(request)] {
+                    const auto removeBody = qScopeGuard([&] { QFile::remove(request.bodyFile); });
+                    return router.handle(route, request);
                 },
                 parser->get().keep_alive());
         });

@@ -47,7 +47,8 @@ struct RequestHead
     QHostAddress peer;
 };
 
-// Who is calling, as far as the connection and its headers tell.
+// Who is calling, as far as the connection and its headers tell; a header the
+// client left out is an empty text.
 struct ClientInfo
 {
     QString ipAddress;
@@ -107,6 +108,12 @@ std::optional<QString> optionalText(const QJsonObject &body, const QString &key)
 // Missing or null gives an empty list; any other non-list value is refused.
 QJsonArray optionalList(const QJsonObject &body, const QString &key);
 } // namespace Body
+
+// Whether every member of the object is a plain value (text, number, bool or
+// null), with no object or list nested in it. Structured members that others
+// decode (message blocks, call signals) are kept to this, so no depth of
+// nesting reaches them.
+bool isFlatObject(const QJsonObject &object);
 
 // The longest device identifier kept with a session; longer values are cut.
 constexpr qsizetype maxDeviceIdLength = 128;

@@ -200,6 +200,37 @@ private slots:
             200);
     }
 
+    // Signal payloads are held to what message blocks are: plain members only.
+    void nestedSignalPayloadsAreRefusedAsNestedBlocksAre()
+    {
+        const QString chatId = testChat({ m_alice, m_bob });
+        const QString callId = idOf(start(m_alice, chatId));
+        const QByteArray deep
+            = QByteArray("{\"a\":").repeated(500) + "1" + QByteArray("}").repeated(500);
+        const auto post = [&](const QString &path, const QByteArray &body) {
+            return m_api.send("POST", path, body, bearer(m_alice.accessToken));
+        };
+        const QString signalPath = QStringLiteral("/calls/%1/signal").arg(callId);
+        const QString messagePath = QStringLiteral("/chats/%1/messages").arg(chatId);
+        for (const QByteArray &member :
+            { deep, QByteArray(R"({"a":{"b":1}})"), QByteArray(R"({"a":[1]})") }) {
+            const Reply signal
+                = post(signalPath, R"({"signal_type":"ping","payload":)" + member + "}");
+            QCOMPARE(signal.status, 422);
+            QCOMPARE(signal.detail().toString(), QStringLiteral("invalid_payload"));
+            const Reply message = post(messagePath,
+                R"({"plain_text":"x","blocks":[{"type":"paragraph","nested":)" + member + "}]}");
+            QCOMPARE(message.status, 422);
+            QCOMPARE(message.detail().toString(), QStringLiteral("invalid_blocks"));
+        }
+        QCOMPARE(
+            post(signalPath, R"({"signal_type":"ping","payload":{"a":1,"b":"x","c":null}})").status,
+            200);
+        QCOMPARE(signals_(m_bob, callId, QStringLiteral("limit=200")).array().size(), 1);
+        QCOMPARE(call(m_alice, callId, "leave", { { QStringLiteral("end_for_all"), true } }).status,
+            200);
+    }
+
     void signalsAreRoutedStoredAndCaughtUp()
     {
         const QString chatId = testChat({ m_alice, m_bob, m_carol });

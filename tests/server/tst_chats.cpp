@@ -655,7 +655,7 @@ private slots:
                 { { QStringLiteral("message_mode"), QStringLiteral("allowlist") },
                     { QStringLiteral("message_allow_user_ids"), onlyAlice } },
                 200, 403 },
-            // Both share the community group with the demo account.
+            // Both share the group above with the demo account.
             { "mutual_chats",
                 { { QStringLiteral("message_mode"), QStringLiteral("mutual_chats") } }, 200, 200 },
             { "everyone", { { QStringLiteral("message_mode"), QStringLiteral("everyone") } }, 200,
@@ -673,6 +673,80 @@ private slots:
                 QCOMPARE(fromAlice.detailCode(), QStringLiteral("message_privacy_restricted"));
             QCOMPARE(send(m_alice, group, textMessage(QStringLiteral("group"))).status, 200);
         }
+    }
+
+    // Nobody is put into a group against their message privacy; the community
+    // every account is in makes no one a mutual contact.
+    void groupsTakeOnlyMembersTheirPrivacyLetsIn()
+    {
+        const TestAccount dave = newAccount(QStringLiteral("dave"));
+        const TestAccount erin = newAccount(QStringLiteral("erin"));
+        const TestAccount frank = newAccount(QStringLiteral("frank"));
+        const auto create = [&](const QList<TestAccount> &members) {
+            QJsonArray ids;
+            for (const TestAccount &member : members)
+                ids.append(member.id);
+            return m_api.post(QStringLiteral("/chats"),
+                QJsonObject { { QStringLiteral("title"), QStringLiteral("Invited") },
+                    { QStringLiteral("member_ids"), ids } },
+                dave.accessToken);
+        };
+        const QJsonArray onlyDave { dave.id };
+        const QJsonArray onlyFrank { frank.id };
+        struct Case
+        {
+            const char *name;
+            QJsonObject privacy;
+            int status;
+        };
+        const QList<Case> cases {
+            { "nobody", { { QStringLiteral("message_mode"), QStringLiteral("nobody") } }, 403 },
+            { "deny list naming the creator",
+                { { QStringLiteral("message_mode"), QStringLiteral("denylist") },
+                    { QStringLiteral("message_deny_user_ids"), onlyDave } },
+                403 },
+            { "allow list without the creator",
+                { { QStringLiteral("message_mode"), QStringLiteral("allowlist") },
+                    { QStringLiteral("message_allow_user_ids"), onlyFrank } },
+                403 },
+            { "mutual chats, only the community shared",
+                { { QStringLiteral("message_mode"), QStringLiteral("mutual_chats") } }, 403 },
+            { "deny list naming another",
+                { { QStringLiteral("message_mode"), QStringLiteral("denylist") },
+                    { QStringLiteral("message_deny_user_ids"), onlyFrank } },
+                200 },
+            { "allow list naming the creator",
+                { { QStringLiteral("message_mode"), QStringLiteral("allowlist") },
+                    { QStringLiteral("message_allow_user_ids"), onlyDave } },
+                200 },
+        };
+        for (const Case &row : cases) {
+            QCOMPARE(m_api.patch(QStringLiteral("/profile/privacy"), row.privacy, erin.accessToken)
+                         .status,
+                200);
+            const qsizetype daveChats = chatsOf(dave).size();
+            const qsizetype erinChats = chatsOf(erin).size();
+            const qsizetype frankChats = chatsOf(frank).size();
+            // Frank's privacy lets anyone in; Erin's decides for the whole chat.
+            const Reply reply = create({ frank, erin });
+            QVERIFY2(reply.status == row.status, row.name);
+            const qsizetype added = row.status == 200 ? 1 : 0;
+            if (row.status == 403)
+                QCOMPARE(reply.detailCode(), QStringLiteral("message_privacy_restricted"));
+            QCOMPARE(chatsOf(dave).size(), daveChats + added);
+            QCOMPARE(chatsOf(erin).size(), erinChats + added);
+            QCOMPARE(chatsOf(frank).size(), frankChats + added);
+        }
+
+        // A group the two already share makes them mutual.
+        const TestAccount gwen = newAccount(QStringLiteral("gwen"));
+        const QJsonObject mutual { { QStringLiteral("message_mode"),
+            QStringLiteral("mutual_chats") } };
+        QCOMPARE(
+            m_api.patch(QStringLiteral("/profile/privacy"), mutual, gwen.accessToken).status, 200);
+        QCOMPARE(create({ gwen }).status, 403);
+        QVERIFY(!testChat(QStringLiteral("Met"), { dave, gwen }).isEmpty());
+        QCOMPARE(create({ gwen }).status, 200);
     }
 
     void newAccountsJoinTheCommunityAndMeetTheDemoAccount()

@@ -56,6 +56,12 @@ RawReply authorized(
             "Authorization: Bearer " + token.toLatin1() + "\r\nConnection: close\r\n"));
 }
 
+// A literal's bytes, NUL characters inside it included.
+template <std::size_t N> QByteArray bytesOf(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files);
@@ -71,6 +77,7 @@ private Q_SLOTS:
     void initTestCase();
     void uploadListDownloadDeleteForTheOwnerOnly();
     void kindsFollowTheExtension();
+    void controlCharactersInNamesBecomeUnderscores();
     void badBodiesAreRefused();
     void limitsAreRefusedBeforeTheBody();
     void limitsHoldAgainstAnUnderstatedSize();
@@ -163,6 +170,28 @@ void CloudFilesTest::kindsFollowTheExtension()
         QCOMPARE(jsonOf(stored).value(QStringLiteral("file_type")).toString(), kind);
         QCOMPARE(jsonOf(stored).value(QStringLiteral("content_language")).toString(),
             QStringLiteral("und"));
+    }
+}
+
+// The file's parameters as a sender wrote them, malformed ones too.
+void CloudFilesTest::controlCharactersInNamesBecomeUnderscores()
+{
+    const TestAccount owner = newAccount(m_server);
+    const QList<std::pair<QByteArray, QString>> cases {
+        { bytesOf("filename=\"a\0b.txt\""), QStringLiteral("a_b.txt") },
+        { bytesOf("filename*=UTF-8''a%00b.txt"), QStringLiteral("a_b.txt") },
+        { bytesOf("filename=\"\x1b[31mred\tbell\x07.txt\""), QStringLiteral("_[31mred_bell_.txt") },
+        { bytesOf("filename*=UTF-8''del%7F%C2%85.txt"), QStringLiteral("del__.txt") },
+        { bytesOf("filename=\"unclosed.txt"), QStringLiteral("unclosed.txt") },
+        { bytesOf("filename=\"say \\\"hi\\\".txt\""), QStringLiteral("say \"hi\".txt") },
+    };
+    for (const auto &[parameters, expected] : cases) {
+        const QByteArray body = "--" + boundary
+            + "\r\nContent-Disposition: form-data; name=\"upload\"; " + parameters
+            + "\r\n\r\nx\r\n--" + boundary + "--\r\n";
+        const RawReply stored = rawRequest(m_server.port(), uploadRequest(owner.accessToken, body));
+        QCOMPARE(stored.status, 201);
+        QCOMPARE(jsonOf(stored).value(QStringLiteral("original_name")).toString(), expected);
     }
 }
 

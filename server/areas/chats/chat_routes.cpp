@@ -151,6 +151,22 @@ QString newChatTitle(const QJsonObject &body)
     return title;
 }
 
+// The accounts named to join a new chat, each of whom lets the creator write
+// to them; one who does not refuses the whole chat. Unknown ids are left out.
+QList<UserRecord> newMembers(
+    ServerContext &context, const QStringList &memberIds, const QString &creatorId)
+{
+    QList<UserRecord> members;
+    for (const QString &memberId : memberIds) {
+        const std::optional<UserRecord> member = context.users.findById(memberId);
+        if (!member)
+            continue;
+        Privacy::refuseUnlessMayMessage(context, *member, creatorId);
+        members.append(*member);
+    }
+    return members;
+}
+
 // Clients create group chats only; direct chats are the server's own
 // (see starting_chats.h).
 ApiReply createChat(ServerContext &context, const ApiRequest &request)
@@ -166,13 +182,13 @@ ApiReply createChat(ServerContext &context, const ApiRequest &request)
     if (!permissions.isUndefined() && !permissions.isNull() && !permissions.isObject())
         throw ApiError(422, QStringLiteral("invalid_permissions"));
 
+    const QList<UserRecord> members = newMembers(context, memberIds, userId);
+
     Transaction transaction(context.database);
     const QString chatId = context.chats.create(kind, title);
     context.chats.join(chatId, userId);
-    for (const QString &memberId : memberIds) {
-        if (context.users.findById(memberId))
-            context.chats.join(chatId, memberId);
-    }
+    for (const UserRecord &member : members)
+        context.chats.join(chatId, member.id);
     transaction.commit();
     return context.chats.summaryFor(chatId, userId);
 }

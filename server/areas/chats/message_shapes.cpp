@@ -25,15 +25,6 @@ bool isOptionalText(const QJsonValue &value)
     return value.isUndefined() || value.isNull() || value.isString();
 }
 
-bool isFlat(const QJsonObject &object)
-{
-    for (const QJsonValue &value : object) {
-        if (value.isObject() || value.isArray())
-            return false;
-    }
-    return true;
-}
-
 bool isRange(const QJsonValue &value, qsizetype textLength)
 {
     const QJsonObject range = value.toObject();
@@ -69,7 +60,7 @@ void checkBlocks(const QJsonArray &blocks)
     for (const QJsonValue &value : blocks) {
         const QJsonObject block = value.toObject();
         if (!value.isObject() || !block.value(QStringLiteral("type")).isString()
-            || !isOptionalText(block.value(QStringLiteral("text"))) || !isFlat(block))
+            || !isOptionalText(block.value(QStringLiteral("text"))) || !isFlatObject(block))
             refuse(QStringLiteral("blocks"));
         textLength += block.value(QStringLiteral("text")).toString().size();
     }
@@ -85,7 +76,7 @@ void checkAttachments(const QJsonArray &attachments)
         const QJsonObject attachment = value.toObject();
         const QJsonValue id = attachment.value(QStringLiteral("id"));
         if (!value.isObject() || !id.isString() || id.toString().isEmpty()
-            || id.toString().size() > 128 || !isFlat(attachment))
+            || id.toString().size() > 128 || !isFlatObject(attachment))
             refuse(QStringLiteral("attachments"));
     }
 }

@@ -2,6 +2,8 @@
 
 #include "engine/event_channels.h"
 
+#include <boost/asio/dispatch.hpp>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -33,6 +35,12 @@ void EventSocket::send(std::string text)
         m_socket.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
             self->enqueue(std::move(text));
         });
+}
+
+void EventSocket::close()
+{
+    asio::dispatch(m_socket.get_executor(),
+        [self = shared_from_this()] { beast::get_lowest_layer(self->m_socket).close(); });
 }
 
 void EventSocket::read()

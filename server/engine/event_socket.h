@@ -27,6 +27,8 @@ public:
     void accept(http::request<http::empty_body> request);
     // Queues a text message; safe from any thread.
     void send(std::string text);
+    // Ends the channel at once, without a closing handshake; safe from any thread.
+    void close();
 
 private:
     void read();

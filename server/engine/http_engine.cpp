@@ -1,5 +1,6 @@
 #include "engine/http_engine.h"
 
+#include "engine/event_channels.h"
 #include "engine/http_connection.h"
 
 #include <boost/asio/signal_set.hpp>
@@ -56,7 +57,10 @@ quint16 HttpEngine::listen(quint16 port, QString *error)
 void HttpEngine::run()
 {
     asio::signal_set stopSignals(m_io, SIGINT, SIGTERM);
-    stopSignals.async_wait([this](beast::error_code, int) { stop(); });
+    stopSignals.async_wait([this](beast::error_code error, int) {
+        if (!error)
+            shutDown();
+    });
     m_io.run();
     m_workGuard.reset();
     m_work.stop();
@@ -67,6 +71,16 @@ void HttpEngine::run()
 
 void HttpEngine::stop()
 {
+    asio::post(m_io, [this] { shutDown(); });
+}
+
+// The event channels are let go while the I/O context they run on still stands;
+// what else waits on it ends when the context goes.
+void HttpEngine::shutDown()
+{
+    beast::error_code ignored;
+    m_acceptor.close(ignored);
+    m_channels.closeAll();
     m_io.stop();
 }
 

@@ -83,6 +83,17 @@ void EventHub::leave(const QString &key, const EventSocket *socket)
     }
 }
 
+void EventHub::closeAll()
+{
+    QMultiHash<QString, std::shared_ptr<EventSocket>> open;
+    {
+        const std::lock_guard lock(m_mutex);
+        open.swap(m_channels);
+    }
+    for (const std::shared_ptr<EventSocket> &socket : std::as_const(open))
+        socket->close();
+}
+
 QString eventsKey(const QByteArray &encodedPath)
 {
     const QStringList segments = decodedPathSegments(encodedPath);

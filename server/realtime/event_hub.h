@@ -42,6 +42,7 @@ public:
     // A channel whose handshake completed, and its end.
     void join(const QString &key, std::shared_ptr<EventSocket> socket) override;
     void leave(const QString &key, const EventSocket *socket) override;
+    void closeAll() override;
 
 private:
     const Authenticator &m_authenticator;

@@ -59,6 +59,14 @@ void DevServerProcess::stop()
     }
 }
 
+int DevServerProcess::terminate()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000) || m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
+}
+
 QString DevServerProcess::baseUrl() const
 {
     return QStringLiteral("http://127.0.0.1:%1/api").arg(m_port);

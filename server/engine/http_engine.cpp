@@ -3,9 +3,25 @@
 #include "engine/event_channels.h"
 #include "engine/http_connection.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <boost/asio/signal_set.hpp>
 
 #include <cstdio>
+
+namespace {
+
+// The upload folder holds the bodies of requests under way. None is at start, so
+// whatever is there was left by a server that was killed while receiving it.
+void removeUnfinishedUploads(const QString &uploadDir)
+{
+    const QDir folder(uploadDir);
+    for (const QString &name : folder.entryList({ QStringLiteral("*.part") }, QDir::Files))
+        QFile::remove(folder.filePath(name));
+}
+
+} // namespace
 
 HttpEngine::HttpEngine(ApiRouter &router, EventChannels &channels, EngineLimits limits,
     QString uploadDir, std::function<void()> workerFinished)
@@ -16,6 +32,7 @@ HttpEngine::HttpEngine(ApiRouter &router, EventChannels &channels, EngineLimits 
     , m_uploadDir(std::move(uploadDir))
     , m_workGuard(asio::make_work_guard(m_work))
 {
+    removeUnfinishedUploads(m_uploadDir);
     for (int i = 0; i < m_limits.workerThreads; ++i) {
         m_workers.emplace_back([this] {
             m_work.run();

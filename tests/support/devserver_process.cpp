@@ -67,6 +67,12 @@ int DevServerProcess::terminate()
     return m_process.exitCode();
 }
 
+void DevServerProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 QString DevServerProcess::baseUrl() const
 {
     return QStringLiteral("http://127.0.0.1:%1/api").arg(m_port);

@@ -273,6 +273,34 @@ private slots:
         QCOMPARE(serials(signals_(m_bob, callId, afterOffer)), QList<int>({ 2, 3 }));
         QCOMPARE(signals_(m_bob, callId, QStringLiteral("limit=zero")).status, 422);
     }
+
+    // An ended call keeps nothing of its signals: members catching up get none,
+    // and the call stays ended for every late request.
+    void endedCallKeepsNoSignals()
+    {
+        const QString chatId = testChat({ m_alice, m_bob });
+        const QString callId = idOf(start(m_alice, chatId));
+        QCOMPARE(call(m_bob, callId, "join").status, 200);
+        for (int serial = 1; serial <= 3; ++serial)
+            QCOMPARE(call(m_alice, callId, "signal",
+                         signalBody(QStringLiteral("candidate"), QJsonValue::Null, serial))
+                         .status,
+                200);
+        QCOMPARE(signals_(m_bob, callId, QStringLiteral("limit=200")).array().size(), 3);
+
+        QCOMPARE(call(m_alice, callId, "leave", { { QStringLiteral("end_for_all"), true } }).status,
+            200);
+        const Reply caughtUp = signals_(m_bob, callId, QStringLiteral("limit=200"));
+        QCOMPARE(caughtUp.status, 200);
+        QCOMPARE(caughtUp.array(), QJsonArray());
+        QCOMPARE(call(m_bob, callId, "signal",
+                     signalBody(QStringLiteral("candidate"), QJsonValue::Null, 4))
+                     .detail()
+                     .toString(),
+            QStringLiteral("call_ended"));
+        QCOMPARE(call(m_bob, callId, "join").status, 409);
+        QCOMPARE(signals_(m_carol, callId, QStringLiteral("limit=200")).status, 404);
+    }
 };
 
 QTEST_GUILESS_MAIN(CallsTest)

@@ -7,10 +7,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-EventSocket::EventSocket(beast::tcp_stream stream, EventChannels &channels, QString key)
+EventSocket::EventSocket(
+    beast::tcp_stream stream, EventChannels &channels, QString key, const EngineLimits &limits)
     : m_socket(std::move(stream))
     , m_channels(channels)
     , m_key(std::move(key))
+    , m_maxIncomingBytes(limits.maxEventMessageBytes)
+    , m_maxQueuedEvents(limits.maxQueuedEvents)
+    , m_maxQueuedBytes(limits.maxQueuedEventBytes)
 { }
 
 void EventSocket::accept(http::request<http::empty_body> request)
@@ -19,7 +23,7 @@ void EventSocket::accept(http::request<http::empty_body> request)
     // is bounded, an open channel may stay quiet (the client sends heartbeats).
     beast::get_lowest_layer(m_socket).expires_never();
     m_socket.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    m_socket.read_message_max(maxIncomingMessageBytes);
+    m_socket.read_message_max(m_maxIncomingBytes);
     m_socket.async_accept(request, [self = shared_from_this()](beast::error_code error) {
         if (error)
             return;
@@ -31,6 +35,8 @@ void EventSocket::accept(http::request<http::empty_body> request)
 
 void EventSocket::send(std::string text)
 {
+    if (!reserve(text.size()))
+        return;
     asio::post(
         m_socket.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
             self->enqueue(std::move(text));
@@ -59,18 +65,38 @@ void EventSocket::read()
 void EventSocket::handle(const std::string &message)
 {
     const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(message)).object();
-    if (object.value(QStringLiteral("type")).toString() == QLatin1String("ping"))
-        enqueue(R"({"type":"pong"})");
+    std::string pong = R"({"type":"pong"})";
+    if (object.value(QStringLiteral("type")).toString() == QLatin1String("ping")
+        && reserve(pong.size()))
+        enqueue(std::move(pong));
+}
+
+// Counts an event as waiting for the client. One that would leave the client
+// too far behind is not taken: the client is dropped, and reconnects to catch up.
+bool EventSocket::reserve(std::size_t bytes)
+{
+    if (m_fellBehind)
+        return false;
+    const std::size_t events = m_waitingEvents.fetch_add(1) + 1;
+    const std::size_t total = m_waitingBytes.fetch_add(bytes) + bytes;
+    if (events <= m_maxQueuedEvents && total <= m_maxQueuedBytes)
+        return true;
+    release(bytes);
+    if (!m_fellBehind.exchange(true))
+        close();
+    return false;
+}
+
+void EventSocket::release(std::size_t bytes)
+{
+    m_waitingEvents.fetch_sub(1);
+    m_waitingBytes.fetch_sub(bytes);
 }
 
 void EventSocket::enqueue(std::string text)
 {
     if (m_closed)
-        return;
-    if (m_queue.size() >= maxQueuedEvents) {
-        beast::get_lowest_layer(m_socket).close();
-        return;
-    }
+        return release(text.size());
     m_queue.push_back(std::move(text));
     if (!m_writing)
         writeNext();
@@ -90,6 +116,7 @@ void EventSocket::writeNext()
                 self->m_writing = false;
                 return self->leave();
             }
+            self->release(self->m_queue.front().size());
             self->m_queue.pop_front();
             self->writeNext();
         });
@@ -100,7 +127,11 @@ void EventSocket::leave()
     if (m_closed)
         return;
     m_closed = true;
-    m_queue.clear();
+    // A write under way still reads the event in front.
+    while (m_queue.size() > (m_writing ? 1U : 0U)) {
+        release(m_queue.back().size());
+        m_queue.pop_back();
+    }
     if (m_joined)
         m_channels.leave(m_key, this);
 }

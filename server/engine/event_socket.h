@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/beast_types.h"
+#include "engine/engine_limits.h"
 
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -12,16 +14,14 @@ class EventChannels;
 
 // One open event channel: a WebSocket on the I/O thread that sends the events
 // published to it in order, answers {"type": "ping"} with {"type": "pong"}, and
-// leaves its channels when it closes.
+// leaves its channels when it closes. A message larger than the limits allow
+// ends the channel; so does a client that falls too far behind, in events or in
+// bytes, counted from the moment an event is sent to it.
 class EventSocket : public std::enable_shared_from_this<EventSocket>
 {
 public:
-    // Largest message (and so frame) a client may send; larger ones end the channel.
-    static constexpr std::size_t maxIncomingMessageBytes = 64 * 1024;
-    // Events waiting for a client that reads too slowly; past this it is dropped.
-    static constexpr std::size_t maxQueuedEvents = 4096;
-
-    EventSocket(beast::tcp_stream stream, EventChannels &channels, QString key);
+    EventSocket(
+        beast::tcp_stream stream, EventChannels &channels, QString key, const EngineLimits &limits);
 
     // Completes the handshake of the upgrade request, then joins its channel.
     void accept(http::request<http::empty_body> request);
@@ -33,6 +33,8 @@ public:
 private:
     void read();
     void handle(const std::string &message);
+    bool reserve(std::size_t bytes);
+    void release(std::size_t bytes);
     void enqueue(std::string text);
     void writeNext();
     void leave();
@@ -42,6 +44,14 @@ private:
     std::deque<std::string> m_queue;
     EventChannels &m_channels;
     QString m_key;
+    std::size_t m_maxIncomingBytes;
+    std::size_t m_maxQueuedEvents;
+    std::size_t m_maxQueuedBytes;
+    // Events sent to this channel and not yet written, those still on their way
+    // to the I/O thread included; any thread.
+    std::atomic<std::size_t> m_waitingEvents { 0 };
+    std::atomic<std::size_t> m_waitingBytes { 0 };
+    std::atomic<bool> m_fellBehind { false };
     bool m_joined = false;
     bool m_writing = false;
     bool m_closed = false;

@@ -190,7 +190,8 @@ void HttpConnection::openEvents()
 void HttpConnection::upgrade(const QString &key)
 {
     m_state = State::Closing;
-    auto socket = std::make_shared<EventSocket>(std::move(m_stream), m_engine.channels(), key);
+    auto socket = std::make_shared<EventSocket>(
+        std::move(m_stream), m_engine.channels(), key, m_engine.limits());
     socket->accept(m_head->release());
 }
 

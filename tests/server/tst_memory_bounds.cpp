@@ -8,7 +8,10 @@
 #include "support/devserver_process.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QTest>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -21,6 +24,55 @@ QJsonObject largeSignal()
         { QStringLiteral("payload"),
             QJsonObject { { QStringLiteral("sdp"), QString(60000, QLatin1Char('v')) } } },
         { QStringLiteral("target_user_id"), QJsonValue::Null } };
+}
+
+// An event channel opened over a plain socket whose client then reads nothing;
+// its receive buffer is kept small so the server cannot park much in it. -1 when
+// the upgrade failed.
+int stalledChannel(quint16 port, const QString &key, const QString &token)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int smallBuffer = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof smallBuffer);
+    timeval timeout { 10, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray head;
+    char byte = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && sendAll(fd,
+            requestHead("GET", eventsPath(key),
+                "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                "Authorization: Bearer "
+                    + token.toLatin1() + "\r\n"))) {
+        while (!head.endsWith("\r\n\r\n") && ::recv(fd, &byte, 1, 0) == 1)
+            head += byte;
+    }
+    if (!head.startsWith("HTTP/1.1 101")) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads what the server still sends until it closes the connection: the bytes
+// read, or -1 when the connection stayed open for the socket's read timeout.
+qint64 readUntilClosed(int fd)
+{
+    char buffer[64 * 1024];
+    qint64 total = 0;
+    while (true) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got == 0 || (got < 0 && errno == ECONNRESET))
+            return total;
+        if (got < 0)
+            return -1;
+        total += got;
+    }
 }
 
 QString idOf(const Reply &reply)
@@ -77,15 +129,18 @@ private:
             .status;
     }
 
-    // Sends the signals one after another; how many were taken.
+    // Sends the signals one after another, letting the test's own channels read
+    // between them; how many were taken.
     int sendLargeSignals(const QString &callId, int count) const
     {
         const QJsonObject signal = largeSignal();
         int taken = 0;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             taken += rawPost(QStringLiteral("/calls/%1/signal").arg(callId), signal,
                          m_alice.accessToken)
                 == 200;
+            QCoreApplication::processEvents();
+        }
         return taken;
     }
 
@@ -119,6 +174,39 @@ private slots:
         }
         const qint64 growth = residentMebibytes() - afterFirstCall;
         QVERIFY2(growth < 48, qPrintable(QStringLiteral("grew by %1 MiB").arg(growth)));
+    }
+
+    // Three channels whose clients stopped reading and one that reads, while 600
+    // signals of 60 KB go to all of them: the three are dropped once they fall a
+    // few megabytes behind rather than having all 36 MB queued for each, and the
+    // reader gets every signal.
+    void channelsThatStopReadingAreDropped()
+    {
+        QVERIFY(startWithChat());
+        const QString callId = startCall();
+        const QString bobChannel = QStringLiteral("user:") + m_bob.id;
+        std::vector<int> stalled;
+        for (int i = 0; i < 3; ++i) {
+            stalled.push_back(stalledChannel(m_server->port(), bobChannel, m_bob.accessToken));
+            QVERIFY(stalled.back() >= 0);
+        }
+        EventListener reader;
+        QVERIFY(reader.open(m_server->port(), bobChannel, m_bob.accessToken));
+        const qint64 before = residentMebibytes();
+
+        const int sent = 600;
+        QCOMPARE(sendLargeSignals(callId, sent), sent);
+        const qint64 growth = residentMebibytes() - before;
+        // What the call itself keeps (500 signals, 30 MB) is part of the growth.
+        QVERIFY2(growth < 80, qPrintable(QStringLiteral("grew by %1 MiB").arg(growth)));
+        QVERIFY(reader.settle());
+        QCOMPARE(reader.ofType(QStringLiteral("call.signal")).size(), sent);
+        for (const int fd : stalled) {
+            const qint64 delivered = readUntilClosed(fd);
+            ::close(fd);
+            QVERIFY2(delivered >= 0, "a client that stopped reading was kept");
+            QVERIFY(delivered < sent * 60000 / 2);
+        }
     }
 };
 

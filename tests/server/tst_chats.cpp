@@ -491,6 +491,36 @@ private slots:
             QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
                 { QStringLiteral("text"), QString(10001, QLatin1Char('x')) } } })
                                                       << 422 << QStringLiteral("invalid_blocks");
+        const auto paragraphs = [](qsizetype count, const QString &text,
+                                    const QString &type = QStringLiteral("paragraph")) {
+            QJsonArray blocks;
+            for (qsizetype i = 0; i < count; ++i)
+                blocks.append(QJsonObject {
+                    { QStringLiteral("type"), type }, { QStringLiteral("text"), text } });
+            return blocks;
+        };
+        QTest::newRow("block type past 32 characters")
+            << with(QStringLiteral("blocks"), paragraphs(1, text, QString(33, QLatin1Char('p'))))
+            << 422 << QStringLiteral("invalid_blocks");
+        // 9,000 characters that JSON writes as six bytes each.
+        QTest::newRow("blocks past their bytes")
+            << with(QStringLiteral("blocks"), paragraphs(1, QString(9000, QChar(1)))) << 422
+            << QStringLiteral("invalid_blocks");
+        QJsonArray styledRanges;
+        for (int i = 0; i < 1000; ++i)
+            styledRanges.append(QJsonObject { { QStringLiteral("type"), QStringLiteral("style") },
+                { QStringLiteral("start"), 0 }, { QStringLiteral("end"), 4 },
+                { QStringLiteral("font_family"), QString(300, QLatin1Char('f')) } });
+        QTest::newRow("message past its bytes") << with(QStringLiteral("rich_ranges"), styledRanges)
+                                                << 413 << QStringLiteral("message_too_large");
+        QJsonObject largest = textMessage(QString(10000, QLatin1Char('x')));
+        largest.insert(QStringLiteral("blocks"), paragraphs(100, QString(100, QLatin1Char('y'))));
+        QJsonArray spoilers;
+        for (int i = 0; i < 1000; ++i)
+            spoilers.append(QJsonObject { { QStringLiteral("type"), QStringLiteral("spoiler") },
+                { QStringLiteral("start"), i }, { QStringLiteral("end"), i + 1 } });
+        largest.insert(QStringLiteral("rich_ranges"), spoilers);
+        QTest::newRow("longest text, most blocks and ranges") << largest << 200 << QString();
         QTest::newRow("attachment without an id") << with(QStringLiteral("attachments"),
             QJsonArray { QJsonObject { { QStringLiteral("name"), QStringLiteral("a.txt") } } })
                                                   << 422 << QStringLiteral("invalid_attachments");
@@ -544,6 +574,30 @@ private slots:
         } else {
             QCOMPARE(answer.detail().toString(), detail);
             QCOMPARE(stored.size(), before);
+        }
+    }
+
+    // A block is kept as its type and text; whatever else it brings, a
+    // megabyte of padding included, is not stored for every reader.
+    void blocksKeepOnlyTheirTypeAndText()
+    {
+        const QString chatId = testChat(QStringLiteral("Blocks"), { m_alice, m_bob });
+        QJsonObject body = textMessage(QStringLiteral("hi"));
+        body.insert(QStringLiteral("blocks"),
+            QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
+                { QStringLiteral("text"), QStringLiteral("hi") },
+                { QStringLiteral("pad"), QString(1000000, QLatin1Char('x')) } } });
+        const Reply sent = send(m_alice, chatId, body);
+        QCOMPARE(sent.status, 200);
+        const QJsonObject kept { { QStringLiteral("type"), QStringLiteral("paragraph") },
+            { QStringLiteral("text"), QStringLiteral("hi") } };
+        const QJsonArray answered = sent.object().value(QStringLiteral("blocks")).toArray();
+        const QJsonArray listed
+            = messagesOf(m_bob, chatId).last().toObject().value(QStringLiteral("blocks")).toArray();
+        for (const QJsonArray &blocks : { answered, listed }) {
+            QCOMPARE(blocks.size(), 1);
+            QCOMPARE(blocks.first().toObject().keys(), kept.keys());
+            QCOMPARE(blocks.first().toObject(), kept);
         }
     }
 

@@ -51,9 +51,10 @@ MessageDraft draftFromBody(ServerContext &context, const QString &chatId, const 
     draft.replyToMessageId = Body::optionalText(body, QStringLiteral("reply_to_message_id"));
     if (draft.plainText.size() > Chats::maxTextLength)
         throw ApiError(422, QStringLiteral("message_too_long"));
-    MessageShapes::checkBlocks(draft.blocks);
+    draft.blocks = MessageShapes::checkedBlocks(draft.blocks);
     MessageShapes::checkRichRanges(draft.richRanges, draft.plainText);
     MessageShapes::checkAttachments(draft.attachments);
+    MessageShapes::checkSize(draft);
     if (draft.plainText.trimmed().isEmpty() && draft.attachments.isEmpty())
         throw ApiError(422, QStringLiteral("empty_message"));
     if (draft.replyToMessageId)
@@ -103,9 +104,10 @@ MessageDraft forwardedCopy(const QJsonObject &source)
     draft.attachments = source.value(QStringLiteral("attachments")).toArray();
     draft.forwardedFromMessageId = source.value(QStringLiteral("id")).toString();
     // Messages stored before their shapes were checked are not passed on.
-    MessageShapes::checkBlocks(draft.blocks);
+    draft.blocks = MessageShapes::checkedBlocks(draft.blocks);
     MessageShapes::checkRichRanges(draft.richRanges, draft.plainText);
     MessageShapes::checkAttachments(draft.attachments);
+    MessageShapes::checkSize(draft);
     return draft;
 }
 

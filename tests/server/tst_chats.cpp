@@ -1,3 +1,4 @@
+#include "server/raw_http.h"
 #include "server_client.h"
 #include "support/devserver_process.h"
 #include "support/test_support.h"
@@ -19,6 +20,25 @@ QJsonObject textMessage(const QString &text)
 QString idOf(const Reply &reply)
 {
     return reply.object().value(QStringLiteral("id")).toString();
+}
+
+// The data of each chunk of a body in chunked transfer encoding, up to the last
+// (empty) chunk; nothing when the framing is broken or the last chunk missing.
+std::optional<QList<QByteArray>> chunksOf(const QByteArray &body)
+{
+    QList<QByteArray> chunks;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype lineEnd = body.indexOf("\r\n", at);
+        bool hex = false;
+        const qsizetype size = body.mid(at, lineEnd - at).toLongLong(&hex, 16);
+        if (lineEnd < 0 || !hex || body.size() < lineEnd + 2 + size + 2)
+            return std::nullopt;
+        if (size == 0)
+            return chunks;
+        chunks.append(body.mid(lineEnd + 2, size));
+        at = lineEnd + 2 + size + 2;
+    }
 }
 
 } // namespace
@@ -599,6 +619,63 @@ private slots:
             QCOMPARE(blocks.first().toObject().keys(), kept.keys());
             QCOMPARE(blocks.first().toObject(), kept);
         }
+    }
+
+    // A chat's list goes out in chunks, a page of messages each, that together
+    // are the compact JSON array of the whole list, oldest first.
+    void messageListIsSentInPages()
+    {
+        const QString chatId = testChat(QStringLiteral("Pages"), { m_alice, m_bob });
+        const auto rawList = [&] {
+            return rawRequest(m_server->port(),
+                requestHead("GET", "/api/chats/" + chatId.toLatin1() + "/messages",
+                    "Authorization: Bearer " + m_bob.accessToken.toLatin1()
+                        + "\r\nConnection: close\r\n"));
+        };
+        const RawReply empty = rawList();
+        QCOMPARE(empty.status, 200);
+        QCOMPARE(chunksOf(empty.body).value_or(QList<QByteArray>()).join(), QByteArray("[]"));
+
+        QList<QJsonObject> sent;
+        for (int i = 0; i < 30; ++i) {
+            QJsonObject body = textMessage(QString(10000, QLatin1Char('a' + i % 26)));
+            const Reply reply = send(m_alice, chatId, body);
+            QCOMPARE(reply.status, 200);
+            sent.append(reply.object());
+        }
+        const RawReply list = rawList();
+        QCOMPARE(list.status, 200);
+        QVERIFY(list.head.toLower().contains("transfer-encoding: chunked"));
+        QCOMPARE(list.contentLength, -1);
+        const std::optional<QList<QByteArray>> chunks = chunksOf(list.body);
+        QVERIFY(chunks);
+        // 30 messages of about 20 KB: at least three pages, and the closing bracket.
+        QVERIFY2(chunks->size() >= 4, qPrintable(QString::number(chunks->size())));
+        const QByteArray text = chunks->join();
+        const QJsonArray messages = QJsonDocument::fromJson(text).array();
+        QCOMPARE(text, QJsonDocument(messages).toJson(QJsonDocument::Compact));
+        QCOMPARE(messages.size(), sent.size());
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            QCOMPARE(messages[i].toObject(), sent[i]);
+    }
+
+    // A session that ended reads and sends no messages.
+    void endedSessionReachesNoChat()
+    {
+        const QString chatId = testChat(QStringLiteral("Ended"), { m_alice, m_bob });
+        sendText(m_alice, chatId, QStringLiteral("before"));
+        const QString ended = m_api.login(m_bob.email, m_bob.password)
+                                  .object()
+                                  .value(QStringLiteral("access_token"))
+                                  .toString();
+        QCOMPARE(m_api.post(QStringLiteral("/auth/logout"), QJsonObject(), ended).status, 200);
+        const Reply list = m_api.get(QStringLiteral("/chats/%1/messages").arg(chatId), ended);
+        QCOMPARE(list.status, 401);
+        QCOMPARE(send(TestAccount { m_bob.email, {}, ended, m_bob.id }, chatId,
+                     textMessage(QStringLiteral("after")))
+                     .status,
+            401);
+        QCOMPARE(messagesOf(m_alice, chatId).size(), 1);
     }
 
     void createdChatHasItsCreatorAsOnlyMember()

@@ -75,6 +75,37 @@ qint64 readUntilClosed(int fd)
     }
 }
 
+// A message near the largest one a chat takes (256 KiB as stored): the longest
+// text, the most blocks and ranges, each range naming a long font family.
+QJsonObject largeMessage()
+{
+    QJsonArray blocks;
+    for (int i = 0; i < 100; ++i)
+        blocks.append(QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
+            { QStringLiteral("text"), QString(100, QLatin1Char('b')) } });
+    QJsonArray ranges;
+    for (int i = 0; i < 1000; ++i)
+        ranges.append(QJsonObject { { QStringLiteral("type"), QStringLiteral("style") },
+            { QStringLiteral("start"), i }, { QStringLiteral("end"), i + 1 },
+            { QStringLiteral("font_family"), QString(170, QLatin1Char('f')) } });
+    return { { QStringLiteral("plain_text"), QString(10000, QLatin1Char('t')) },
+        { QStringLiteral("blocks"), blocks }, { QStringLiteral("rich_ranges"), ranges },
+        { QStringLiteral("attachments"), QJsonArray() } };
+}
+
+// The highest resident memory of a process so far, in kilobytes.
+qint64 peakResidentKilobytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 QString idOf(const Reply &reply)
 {
     return reply.object().value(QStringLiteral("id")).toString();
@@ -207,6 +238,30 @@ private slots:
             QVERIFY2(delivered >= 0, "a client that stopped reading was kept");
             QVERIFY(delivered < sent * 60000 / 2);
         }
+    }
+
+    // 300 messages of about 250 KB, then one member reads the chat: 75 MB go out
+    // while the server's memory at its highest stays within a few pages of
+    // where it was, and the member gets every message in order.
+    void longChatIsSentWithoutBeingHeldWhole()
+    {
+        QVERIFY(startWithChat());
+        const QJsonObject message = largeMessage();
+        for (int i = 0; i < 300; ++i)
+            QCOMPARE(rawPost(QStringLiteral("/chats/%1/messages").arg(m_chatId), message,
+                         m_alice.accessToken),
+                200);
+        const qint64 before = residentMebibytes();
+
+        const Reply list
+            = m_api.get(QStringLiteral("/chats/%1/messages").arg(m_chatId), m_bob.accessToken);
+        const qint64 growth
+            = peakResidentKilobytes(m_server->pid()) / kibibytesPerMebibyte - before;
+        QCOMPARE(list.status, 200);
+        QCOMPARE(list.array().size(), 300);
+        QCOMPARE(list.array().last().toObject().value(QStringLiteral("rich_ranges")).toArray(),
+            message.value(QStringLiteral("rich_ranges")).toArray());
+        QVERIFY2(growth < 40, qPrintable(QStringLiteral("grew by %1 MiB").arg(growth)));
     }
 };
 

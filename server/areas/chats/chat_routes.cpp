@@ -69,7 +69,7 @@ ApiReply listChats(ServerContext &context, const ApiRequest &request)
 
 ApiReply listMessages(ServerContext &context, const ApiRequest &request)
 {
-    return context.chats.messages(memberChat(context, request));
+    return ApiReply::fromPages(context.chats.messagePages(memberChat(context, request)));
 }
 
 ApiReply sendMessage(ServerContext &context, const ApiRequest &request)

@@ -2,6 +2,7 @@
 
 #include "app/seed.h"
 #include "app/server_areas.h"
+#include "areas/files/cloud_files.h"
 #include "engine/http_engine.h"
 
 #include <QDir>
@@ -45,6 +46,7 @@ bool DevServer::start(QString *error)
     try {
         addAreaRoutes(m_router, m_context, m_options.testMode);
         m_router.setHandlerScope(oneTransactionPerRequest(m_database));
+        CloudFiles(m_database, m_options.dataDir).removeUnclaimedFiles();
         seedForumCategories(m_forum);
         if (m_options.seedDemo
             && !seedDemoAccount(m_users, m_options.demoEmail, m_options.demoPassword, error))

@@ -33,6 +33,9 @@ public:
     // A channel whose handshake completed, and its end.
     virtual void join(const ChannelGrant &grant, std::shared_ptr<EventSocket> socket) = 0;
     virtual void leave(const QString &key, const EventSocket *socket) = 0;
+    // The server is stopping: every open channel is closed and let go, so none
+    // outlives the I/O context its socket runs on. Runs on the I/O thread.
+    virtual void closeAll() = 0;
 
 protected:
     ~EventChannels() = default;

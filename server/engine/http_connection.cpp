@@ -3,6 +3,7 @@
 #include "engine/event_channels.h"
 #include "engine/event_socket.h"
 #include "engine/http_engine.h"
+#include "engine/list_pieces.h"
 #include "engine/secrets.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QScopeGuard>
 
 #include <limits>
+#include <utility>
 
 template <class Body> struct OutgoingResponse
 {
@@ -191,7 +193,8 @@ void HttpConnection::openEvents()
 void HttpConnection::upgrade(const ChannelGrant &grant)
 {
     m_state = State::Closing;
-    auto socket = std::make_shared<EventSocket>(std::move(m_stream), m_engine.channels(), grant);
+    auto socket = std::make_shared<EventSocket>(
+        std::move(m_stream), m_engine.channels(), grant, m_engine.limits());
     socket->accept(m_head->release());
 }
 
@@ -307,15 +310,29 @@ void HttpConnection::readBody(std::shared_ptr<Parser> parser, Done done)
         });
 }
 
+// A list answered in pages makes its first piece here too, so a failure there
+// is still answered with a status.
 void HttpConnection::answer(std::function<ApiReply()> work, bool keepAlive)
 {
     m_stream.expires_never();
     m_engine.onWorker([self = shared_from_this(), work = std::move(work), keepAlive]() mutable {
         ApiReply reply = answerOrRefuse(work);
+        std::shared_ptr<ListPieces> pieces;
+        std::optional<QByteArray> first;
+        if (reply.pages) {
+            pieces = std::make_shared<ListPieces>(std::exchange(reply.pages, {}));
+            first = pieces->next();
+            if (!first)
+                reply = refusal(500, "internal_error");
+        }
         auto executor = self->m_stream.get_executor();
-        asio::post(executor, [self = std::move(self), reply = std::move(reply), keepAlive] {
-            self->send(reply, keepAlive);
-        });
+        asio::post(executor,
+            [self = std::move(self), reply = std::move(reply), pieces = std::move(pieces),
+                first = std::move(first), keepAlive]() mutable {
+                if (first)
+                    return self->sendPages(reply, std::move(pieces), std::move(*first), keepAlive);
+                self->send(reply, keepAlive);
+            });
     });
 }
 
@@ -367,12 +384,80 @@ void HttpConnection::writeSome(std::shared_ptr<OutgoingResponse<Body>> outgoing,
                 return self->m_stream.close();
             if (!outgoing->serializer.is_done())
                 return self->writeSome(std::move(outgoing), keepAlive);
-            self->m_servedAny = true;
-            if (keepAlive)
-                self->readHead(self->m_engine.limits().idleTimeout);
-            else
-                self->closeAfterAnswer();
+            self->answered(keepAlive);
         });
+}
+
+void HttpConnection::sendPages(
+    const ApiReply &reply, std::shared_ptr<ListPieces> pieces, QByteArray first, bool keepAlive)
+{
+    http::response<http::empty_body> response(http::status(unsigned(reply.status)), 11);
+    response.set(http::field::content_type, "application/json");
+    setHeaders(response, reply.headers);
+    response.keep_alive(keepAlive);
+    response.chunked(true);
+    auto outgoing = std::make_shared<OutgoingResponse<http::empty_body>>(std::move(response));
+    // The head and each chunk are written apart; waiting to join them with what
+    // follows would hold each one until the client acknowledged the one before.
+    beast::error_code ignored;
+    m_stream.socket().set_option(tcp::no_delay(true), ignored);
+    m_stream.expires_after(m_engine.limits().transferTimeout);
+    http::async_write_header(m_stream, outgoing->serializer,
+        [self = shared_from_this(), outgoing, pieces = std::move(pieces), first = std::move(first),
+            keepAlive](beast::error_code error, std::size_t) mutable {
+            if (error)
+                return self->m_stream.close();
+            self->writePiece(std::move(pieces), std::move(first), keepAlive);
+        });
+}
+
+// One piece a chunk; an empty piece ends the list with the last chunk.
+void HttpConnection::writePiece(
+    std::shared_ptr<ListPieces> pieces, QByteArray piece, bool keepAlive)
+{
+    m_stream.expires_after(m_engine.limits().transferTimeout);
+    if (piece.isEmpty()) {
+        return asio::async_write(m_stream, http::make_chunk_last(),
+            [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
+                if (error)
+                    return self->m_stream.close();
+                self->answered(keepAlive);
+            });
+    }
+    auto bytes = std::make_shared<QByteArray>(std::move(piece));
+    asio::async_write(m_stream,
+        http::make_chunk(asio::const_buffer(bytes->constData(), std::size_t(bytes->size()))),
+        [self = shared_from_this(), bytes, pieces = std::move(pieces), keepAlive](
+            beast::error_code error, std::size_t) mutable {
+            self->m_stream.expires_never();
+            if (error)
+                return self->m_stream.close();
+            self->makePiece(std::move(pieces), keepAlive);
+        });
+}
+
+void HttpConnection::makePiece(std::shared_ptr<ListPieces> pieces, bool keepAlive)
+{
+    m_engine.onWorker([self = shared_from_this(), pieces = std::move(pieces), keepAlive]() mutable {
+        std::optional<QByteArray> piece = pieces->next();
+        auto executor = self->m_stream.get_executor();
+        asio::post(executor,
+            [self = std::move(self), pieces = std::move(pieces), piece = std::move(piece),
+                keepAlive]() mutable {
+                if (!piece)
+                    return self->m_stream.close();
+                self->writePiece(std::move(pieces), std::move(*piece), keepAlive);
+            });
+    });
+}
+
+void HttpConnection::answered(bool keepAlive)
+{
+    m_servedAny = true;
+    if (keepAlive)
+        readHead(m_engine.limits().idleTimeout);
+    else
+        closeAfterAnswer();
 }
 
 void HttpConnection::closeAfterAnswer()

@@ -96,6 +96,13 @@ ApiReply ApiReply::fromFile(
     return reply;
 }
 
+ApiReply ApiReply::fromPages(ListPages pages)
+{
+    ApiReply reply { QJsonArray {} };
+    reply.pages = std::move(pages);
+    return reply;
+}
+
 namespace Body {
 
 QString requiredText(const QJsonObject &body, const QString &key)

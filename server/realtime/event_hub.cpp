@@ -135,6 +135,17 @@ void EventHub::leave(const QString &key, const EventSocket *socket)
     }
 }
 
+void EventHub::closeAll()
+{
+    QMultiHash<QString, Listener> open;
+    {
+        const std::lock_guard lock(m_mutex);
+        open.swap(m_channels);
+    }
+    for (const Listener &listener : std::as_const(open))
+        listener.socket->drop();
+}
+
 QString eventsKey(const QByteArray &encodedPath)
 {
     const QStringList segments = decodedPathSegments(encodedPath);

@@ -53,6 +53,7 @@ public:
     // A channel whose handshake completed, and its end.
     void join(const ChannelGrant &grant, std::shared_ptr<EventSocket> socket) override;
     void leave(const QString &key, const EventSocket *socket) override;
+    void closeAll() override;
 
     // Ended sessions remembered for channels whose handshake is under way (a
     // 32-character id each, about half a MiB in all); a channel granted before

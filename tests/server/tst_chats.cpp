@@ -22,6 +22,25 @@ QString idOf(const Reply &reply)
     return reply.object().value(QStringLiteral("id")).toString();
 }
 
+// The data of each chunk of a body in chunked transfer encoding, up to the last
+// (empty) chunk; nothing when the framing is broken or the last chunk missing.
+std::optional<QList<QByteArray>> chunksOf(const QByteArray &body)
+{
+    QList<QByteArray> chunks;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype lineEnd = body.indexOf("\r\n", at);
+        bool hex = false;
+        const qsizetype size = body.mid(at, lineEnd - at).toLongLong(&hex, 16);
+        if (lineEnd < 0 || !hex || body.size() < lineEnd + 2 + size + 2)
+            return std::nullopt;
+        if (size == 0)
+            return chunks;
+        chunks.append(body.mid(lineEnd + 2, size));
+        at = lineEnd + 2 + size + 2;
+    }
+}
+
 } // namespace
 
 class ChatsTest : public QObject
@@ -492,6 +511,36 @@ private slots:
             QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
                 { QStringLiteral("text"), QString(10001, QLatin1Char('x')) } } })
                                                       << 422 << QStringLiteral("invalid_blocks");
+        const auto paragraphs = [](qsizetype count, const QString &text,
+                                    const QString &type = QStringLiteral("paragraph")) {
+            QJsonArray blocks;
+            for (qsizetype i = 0; i < count; ++i)
+                blocks.append(QJsonObject {
+                    { QStringLiteral("type"), type }, { QStringLiteral("text"), text } });
+            return blocks;
+        };
+        QTest::newRow("block type past 32 characters")
+            << with(QStringLiteral("blocks"), paragraphs(1, text, QString(33, QLatin1Char('p'))))
+            << 422 << QStringLiteral("invalid_blocks");
+        // 9,000 characters that JSON writes as six bytes each.
+        QTest::newRow("blocks past their bytes")
+            << with(QStringLiteral("blocks"), paragraphs(1, QString(9000, QChar(1)))) << 422
+            << QStringLiteral("invalid_blocks");
+        QJsonArray styledRanges;
+        for (int i = 0; i < 1000; ++i)
+            styledRanges.append(QJsonObject { { QStringLiteral("type"), QStringLiteral("style") },
+                { QStringLiteral("start"), 0 }, { QStringLiteral("end"), 4 },
+                { QStringLiteral("font_family"), QString(300, QLatin1Char('f')) } });
+        QTest::newRow("message past its bytes") << with(QStringLiteral("rich_ranges"), styledRanges)
+                                                << 413 << QStringLiteral("message_too_large");
+        QJsonObject largest = textMessage(QString(10000, QLatin1Char('x')));
+        largest.insert(QStringLiteral("blocks"), paragraphs(100, QString(100, QLatin1Char('y'))));
+        QJsonArray spoilers;
+        for (int i = 0; i < 1000; ++i)
+            spoilers.append(QJsonObject { { QStringLiteral("type"), QStringLiteral("spoiler") },
+                { QStringLiteral("start"), i }, { QStringLiteral("end"), i + 1 } });
+        largest.insert(QStringLiteral("rich_ranges"), spoilers);
+        QTest::newRow("longest text, most blocks and ranges") << largest << 200 << QString();
         QTest::newRow("attachment without an id") << with(QStringLiteral("attachments"),
             QJsonArray { QJsonObject { { QStringLiteral("name"), QStringLiteral("a.txt") } } })
                                                   << 422 << QStringLiteral("invalid_attachments");
@@ -563,6 +612,87 @@ private slots:
             QCOMPARE(answer.detail().toString(), detail);
             QCOMPARE(stored.size(), before);
         }
+    }
+
+    // A block is kept as its type and text; whatever else it brings, a
+    // megabyte of padding included, is not stored for every reader.
+    void blocksKeepOnlyTheirTypeAndText()
+    {
+        const QString chatId = testChat(QStringLiteral("Blocks"), { m_alice, m_bob });
+        QJsonObject body = textMessage(QStringLiteral("hi"));
+        body.insert(QStringLiteral("blocks"),
+            QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
+                { QStringLiteral("text"), QStringLiteral("hi") },
+                { QStringLiteral("pad"), QString(1000000, QLatin1Char('x')) } } });
+        const Reply sent = send(m_alice, chatId, body);
+        QCOMPARE(sent.status, 200);
+        const QJsonObject kept { { QStringLiteral("type"), QStringLiteral("paragraph") },
+            { QStringLiteral("text"), QStringLiteral("hi") } };
+        const QJsonArray answered = sent.object().value(QStringLiteral("blocks")).toArray();
+        const QJsonArray listed
+            = messagesOf(m_bob, chatId).last().toObject().value(QStringLiteral("blocks")).toArray();
+        for (const QJsonArray &blocks : { answered, listed }) {
+            QCOMPARE(blocks.size(), 1);
+            QCOMPARE(blocks.first().toObject().keys(), kept.keys());
+            QCOMPARE(blocks.first().toObject(), kept);
+        }
+    }
+
+    // A chat's list goes out in chunks, a page of messages each, that together
+    // are the compact JSON array of the whole list, oldest first.
+    void messageListIsSentInPages()
+    {
+        const QString chatId = testChat(QStringLiteral("Pages"), { m_alice, m_bob });
+        const auto rawList = [&] {
+            return rawRequest(m_server->port(),
+                requestHead("GET", "/api/chats/" + chatId.toLatin1() + "/messages",
+                    "Authorization: Bearer " + m_bob.accessToken.toLatin1()
+                        + "\r\nConnection: close\r\n"));
+        };
+        const RawReply empty = rawList();
+        QCOMPARE(empty.status, 200);
+        QCOMPARE(chunksOf(empty.body).value_or(QList<QByteArray>()).join(), QByteArray("[]"));
+
+        QList<QJsonObject> sent;
+        for (int i = 0; i < 30; ++i) {
+            QJsonObject body = textMessage(QString(10000, QLatin1Char('a' + i % 26)));
+            const Reply reply = send(m_alice, chatId, body);
+            QCOMPARE(reply.status, 200);
+            sent.append(reply.object());
+        }
+        const RawReply list = rawList();
+        QCOMPARE(list.status, 200);
+        QVERIFY(list.head.toLower().contains("transfer-encoding: chunked"));
+        QCOMPARE(list.contentLength, -1);
+        const std::optional<QList<QByteArray>> chunks = chunksOf(list.body);
+        QVERIFY(chunks);
+        // 30 messages of about 20 KB: at least three pages, and the closing bracket.
+        QVERIFY2(chunks->size() >= 4, qPrintable(QString::number(chunks->size())));
+        const QByteArray text = chunks->join();
+        const QJsonArray messages = QJsonDocument::fromJson(text).array();
+        QCOMPARE(text, QJsonDocument(messages).toJson(QJsonDocument::Compact));
+        QCOMPARE(messages.size(), sent.size());
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            QCOMPARE(messages[i].toObject(), sent[i]);
+    }
+
+    // A session that ended reads and sends no messages.
+    void endedSessionReachesNoChat()
+    {
+        const QString chatId = testChat(QStringLiteral("Ended"), { m_alice, m_bob });
+        sendText(m_alice, chatId, QStringLiteral("before"));
+        const QString ended = m_api.login(m_bob.email, m_bob.password)
+                                  .object()
+                                  .value(QStringLiteral("access_token"))
+                                  .toString();
+        QCOMPARE(m_api.post(QStringLiteral("/auth/logout"), QJsonObject(), ended).status, 200);
+        const Reply list = m_api.get(QStringLiteral("/chats/%1/messages").arg(chatId), ended);
+        QCOMPARE(list.status, 401);
+        QCOMPARE(send(TestAccount { m_bob.email, {}, ended, m_bob.id }, chatId,
+                     textMessage(QStringLiteral("after")))
+                     .status,
+            401);
+        QCOMPARE(messagesOf(m_alice, chatId).size(), 1);
     }
 
     void createdChatHasItsCreatorAsOnlyMember()

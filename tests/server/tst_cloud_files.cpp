@@ -81,6 +81,7 @@ private Q_SLOTS:
     void badBodiesAreRefused();
     void limitsAreRefusedBeforeTheBody();
     void limitsHoldAgainstAnUnderstatedSize();
+    void startRemovesWhatAKilledUploadLeft();
 
 private:
     TestAccount newAccount(DevServerProcess &server)
@@ -270,6 +271,49 @@ void CloudFilesTest::limitsHoldAgainstAnUnderstatedSize()
     ApiClient api;
     api.setBaseUrl(m_smallServer.baseUrl());
     QCOMPARE(api.get(QStringLiteral("/cloud/files"), owner.accessToken).array().size(), 2);
+}
+
+// A server killed mid-upload leaves the body it was receiving in the upload
+// folder, and one killed between saving a file and committing its row leaves
+// bytes no row names; the next start removes both and keeps every stored file.
+void CloudFilesTest::startRemovesWhatAKilledUploadLeft()
+{
+    DevServerProcess server;
+    QVERIFY(server.start());
+    const TestAccount owner = newAccount(server);
+    const QByteArray kept = patternChunk(0, 5000);
+    const RawReply stored = rawRequest(server.port(),
+        uploadRequest(owner.accessToken, multipart(QStringLiteral("kept.bin"), kept, "en")));
+    QCOMPARE(stored.status, 201);
+    const QString uploads = server.dataDir() + QStringLiteral("/uploads");
+    const QString cloud = server.dataDir() + QStringLiteral("/cloud");
+    const QStringList keptFiles = filesIn(cloud);
+    QCOMPARE(keptFiles.size(), 1);
+
+    const QByteArray body
+        = multipart(QStringLiteral("cut.bin"), patternChunk(0, 4 * 1024 * 1024), "en");
+    const QByteArray request = uploadRequest(owner.accessToken, body);
+    const int upload = connectLoopback(server.port());
+    QVERIFY(sendAll(upload, request.left(request.size() / 2)));
+    QVERIFY(waitUntil([&] {
+        const QFileInfoList parts = QDir(uploads).entryInfoList({ QStringLiteral("*.part") });
+        return !parts.isEmpty() && parts.first().size() > 0;
+    }));
+    server.kill();
+    ::close(upload);
+    QFile unclaimed(cloud + QStringLiteral("/0123456789abcdef0123456789abcdef"));
+    QVERIFY(unclaimed.open(QIODevice::WriteOnly));
+    unclaimed.write("saved, never committed");
+    unclaimed.close();
+
+    QVERIFY(server.start());
+    QCOMPARE(filesIn(uploads), QStringList());
+    QCOMPARE(filesIn(cloud), keptFiles);
+    const QString id = jsonOf(stored).value(QStringLiteral("id")).toString();
+    const RawReply fetched = authorized(server.port(), "GET",
+        QStringLiteral("/api/cloud/files/%1/download").arg(id), owner.accessToken);
+    QCOMPARE(fetched.status, 200);
+    QVERIFY(fetched.body == kept);
 }
 
 QTEST_GUILESS_MAIN(CloudFilesTest)

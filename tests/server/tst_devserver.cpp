@@ -581,6 +581,42 @@ private slots:
         QCOMPARE(refresh(pair.refreshToken).status, 200);
         QCOMPARE(login(email, password).status, 200);
     }
+
+    // A stop asked for while clients are connected ends the process normally:
+    // event channels, one of which was just sent events, and the HTTP
+    // connection the requests came on, kept open for the next one.
+    void stopsCleanlyWithClientsConnected()
+    {
+        DevServerProcess server({ QStringLiteral("--test-mode") });
+        QVERIFY(server.start());
+        ApiClient api;
+        api.setBaseUrl(server.baseUrl());
+        const TestAccount alice = api.registerAccount(newEmail(QStringLiteral("stop")));
+        const TestAccount bob = api.registerAccount(newEmail(QStringLiteral("stop")));
+        const QString chatId
+            = api.post(QStringLiteral("/test/chats"),
+                     QJsonObject { { QStringLiteral("title"), QStringLiteral("Stop") },
+                         { QStringLiteral("member_emails"),
+                             QJsonArray { alice.email, bob.email } } })
+                  .object()
+                  .value(QStringLiteral("id"))
+                  .toString();
+        QVERIFY(!chatId.isEmpty());
+        EventListener aliceUser, bobUser, bobChat;
+        QVERIFY(
+            aliceUser.open(server.port(), QStringLiteral("user:") + alice.id, alice.accessToken));
+        QVERIFY(bobUser.open(server.port(), QStringLiteral("user:") + bob.id, bob.accessToken));
+        QVERIFY(bobChat.open(server.port(), QStringLiteral("chat:") + chatId, bob.accessToken));
+        QCOMPARE(api.post(QStringLiteral("/chats/%1/messages").arg(chatId),
+                        QJsonObject { { QStringLiteral("plain_text"), QStringLiteral("bye") } },
+                        alice.accessToken)
+                     .status,
+            200);
+        QVERIFY(bobChat.settle());
+        QVERIFY(!bobChat.events().isEmpty());
+
+        QCOMPARE(server.terminate(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(DevServerTest)

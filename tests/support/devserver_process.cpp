@@ -59,6 +59,20 @@ void DevServerProcess::stop()
     }
 }
 
+int DevServerProcess::terminate()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000) || m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
+}
+
+void DevServerProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 QString DevServerProcess::baseUrl() const
 {
     return QStringLiteral("http://127.0.0.1:%1/api").arg(m_port);

@@ -65,9 +65,10 @@ MessageDraft draftFromBody(
     draft.replyToMessageId = Body::optionalText(body, QStringLiteral("reply_to_message_id"));
     if (draft.plainText.size() > Chats::maxTextLength)
         throw ApiError(422, QStringLiteral("message_too_long"));
-    MessageShapes::checkBlocks(draft.blocks);
+    draft.blocks = MessageShapes::checkedBlocks(draft.blocks);
     MessageShapes::checkRichRanges(draft.richRanges, draft.plainText);
     MessageShapes::checkAttachments(draft.attachments);
+    MessageShapes::checkSize(draft);
     if (draft.plainText.trimmed().isEmpty() && draft.attachments.isEmpty())
         throw ApiError(422, QStringLiteral("empty_message"));
     checkAttachmentOwner(context, senderId, draft.attachments);
@@ -83,7 +84,7 @@ ApiReply listChats(ServerContext &context, const ApiRequest &request)
 
 ApiReply listMessages(ServerContext &context, const ApiRequest &request)
 {
-    return context.chats.messages(memberChat(context, request));
+    return ApiReply::fromPages(context.chats.messagePages(memberChat(context, request)));
 }
 
 ApiReply sendMessage(ServerContext &context, const ApiRequest &request)
@@ -120,9 +121,10 @@ MessageDraft forwardedCopy(const QJsonObject &source)
     draft.attachments = source.value(QStringLiteral("attachments")).toArray();
     draft.forwardedFromMessageId = source.value(QStringLiteral("id")).toString();
     // Messages stored before their shapes were checked are not passed on.
-    MessageShapes::checkBlocks(draft.blocks);
+    draft.blocks = MessageShapes::checkedBlocks(draft.blocks);
     MessageShapes::checkRichRanges(draft.richRanges, draft.plainText);
     MessageShapes::checkAttachments(draft.attachments);
+    MessageShapes::checkSize(draft);
     return draft;
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -94,6 +95,19 @@ bool CloudFiles::remove(const QString &ownerId, const QString &id) const
         return false;
     QFile::remove(file->storedPath);
     return true;
+}
+
+void CloudFiles::removeUnclaimedFiles() const
+{
+    QSet<QString> claimed;
+    QSqlQuery rows = m_database.exec(QStringLiteral("SELECT stored_name FROM cloud_files"));
+    while (rows.next())
+        claimed.insert(rows.value(0).toString());
+    const QDir folder(m_folder);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!claimed.contains(name))
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 QString CloudFiles::kindOf(const QString &fileName)

@@ -42,6 +42,10 @@ public:
     std::optional<CloudFileRecord> find(const QString &ownerId, const QString &id) const;
     // Removes the owner's file, row and bytes; false when there was none.
     bool remove(const QString &ownerId, const QString &id) const;
+    // Deletes the files of the storage folder that no row names: what an upload
+    // stopped between saving its bytes and committing its row left behind. Only
+    // safe while no upload runs, so at start.
+    void removeUnclaimedFiles() const;
 
     // "book", "video", "music", "photo", "archive" or "unknown", by extension.
     static QString kindOf(const QString &fileName);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QSGRendererInterface>
 #include <QtTest>
 
 namespace {
@@ -281,6 +282,32 @@ private slots:
         QVERIFY(!shown(scene, "audioCallButton") && !shown(scene, "videoCallButton"));
         saveScreenshot(scene, QStringLiteral("call-strip-busy"));
         QVERIFY(waitUntil([&] { return !scene.state->calls()->callBusy(); }));
+    }
+
+    // A picture fills its tile up to the rounded edge and not beyond: the
+    // corners show what lies under the tile. Only a renderer with shaders
+    // rounds it (the product's); the software one keeps square corners.
+    void aTilesPictureIsCutToItsRoundedCorners()
+    {
+        RtcVideoRenderer renderer;
+        auto stream = std::make_shared<RtcMediaStream>(QStringLiteral("stream"));
+        auto track
+            = std::make_shared<RtcMediaStreamTrack>(QStringLiteral("video"), QStringLiteral("v"));
+        stream->addTrack(track);
+        renderer.setSrcObject(stream);
+        QmlScene scene(lonelyTile,
+            { { QStringLiteral("renderer"), QVariant::fromValue(&renderer) } }, { 320, 180 });
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.view));
+        if (scene.view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+            QSKIP("the software renderer draws pictures with square corners");
+        Q_EMIT track->frame(filled({ 64, 36 }, Qt::red));
+        QTRY_COMPARE(scene.view.grabWindow().pixelColor(160, 90), QColor(Qt::red));
+        const QImage drawn = scene.view.grabWindow();
+        QCOMPARE(drawn.pixelColor(2, 2), QColor(Qt::white));
+        QCOMPARE(drawn.pixelColor(317, 177), QColor(Qt::white));
+        // Along the straight edges the picture reaches the border.
+        QCOMPARE(drawn.pixelColor(160, 1), QColor(Qt::red));
+        QCOMPARE(drawn.pixelColor(1, 90), QColor(Qt::red));
     }
 };
 

@@ -2,7 +2,8 @@ import QtQuick
 import Velunt.Core
 import Velunt.Calls
 
-// One video: the renderer's frames over black, with a label in the corner.
+// One video: the renderer's frames over black, cut to the tile's rounded
+// corners, with a label in the corner.
 Rectangle {
     id: tile
 
@@ -13,13 +14,13 @@ Rectangle {
 
     radius: Math.max(14, cornerRadius - 12)
     color: Qt.rgba(0, 0, 0, 0.82)
-    clip: true
 
     RtcVideoView {
         id: output
 
         anchors.fill: parent
         renderer: tile.renderer
+        radius: tile.radius
         transform: Scale { origin.x: output.width / 2; xScale: tile.mirror ? -1 : 1 }
     }
 

@@ -1,9 +1,11 @@
 #include "features/calls/views/rtc_video_view.h"
 #include "support/qml_scene.h"
+#include "support/qml_warning_guard.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QJsonArray>
+#include <QQuickStyle>
 #include <QSGRendererInterface>
 #include <QtTest>
 
@@ -68,6 +70,12 @@ bool shown(QmlScene &scene, const char *name)
     return item && item->isVisible();
 }
 
+// An item a repeater made, which is its parent item's child only.
+QQuickItem *made(QmlScene &scene, const char *name)
+{
+    return findItem(scene.root.get(), QLatin1String(name));
+}
+
 // True once the call media has no sync or offer in flight: the state must not
 // go away under a suspended negotiation.
 bool settled(QmlScene &scene)
@@ -107,6 +115,21 @@ RtcTile {
 }
 )";
 
+// The product of the item's and its ancestors' opacities: how faded it is drawn.
+qreal drawnOpacity(QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+QColor spinnerColor(QQuickItem *spinner)
+{
+    const auto *content = spinner->property("contentItem").value<QQuickItem *>();
+    return content ? content->property("color").value<QColor>() : QColor();
+}
+
 QImage filled(QSize size, QColor color)
 {
     QImage picture(size, QImage::Format_RGB32);
@@ -121,6 +144,9 @@ class CallStripUiTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The product's style: the spinners' colour is its accent.
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+
     void noCallOffersAudioAndVideo()
     {
         QmlScene scene(
@@ -280,8 +306,58 @@ private slots:
         scene.state->calls()->startCall(QStringLiteral("chat-1"), true);
         QVERIFY(waitUntil([&] { return shown(scene, "callSpinner"); }));
         QVERIFY(!shown(scene, "audioCallButton") && !shown(scene, "videoCallButton"));
+        QCOMPARE(spinnerColor(scene.find("callSpinner")),
+            QColor(scene.state->appearance()->palette().primary));
         saveScreenshot(scene, QStringLiteral("call-strip-busy"));
         QVERIFY(waitUntil([&] { return !scene.state->calls()->callBusy(); }));
+    }
+
+    // The strip and the preview are soft cards whose see-through backdrop
+    // leaves their chips, buttons and tiles at full strength; the local tile
+    // floats over the remote ones on a shadow; the preview's spinner is primary.
+    void callViewsAreSoftCards()
+    {
+        QmlWarningGuard guard;
+        QmlScene scene(callArea, {}, { 900, 700 });
+        signInLocally(*scene.state);
+        QVERIFY(qFuzzyCompare(drawnOpacity(scene.find("audioCallButton")), 1.0));
+        scene.platform.rtcEngine->holdCaptures = std::make_shared<TaskGate>();
+        scene.state->calls()->realtimeCallEvent(
+            callEvent(QStringLiteral("call.updated"), QStringLiteral("active"),
+                { participantJson(QStringLiteral("u1"), QStringLiteral("joined")),
+                    participantJson(QStringLiteral("u2"), QStringLiteral("joined")) }));
+        QVERIFY(waitUntil([&] { return shown(scene, "callMediaSpinner"); }));
+        const QColor primary = scene.state->appearance()->palette().primary;
+        QCOMPARE(spinnerColor(scene.find("callMediaSpinner")), primary);
+        scene.platform.rtcEngine->holdCaptures->finish();
+        QVERIFY(waitUntil([&] { return made(scene, "remoteTile") && shown(scene, "localTile"); }));
+        QVERIFY(settled(scene));
+
+        // Once the strip's cross-fade after the join is over.
+        for (const char *name : { "leaveCallButton", "callStateChip", "remoteTile", "localTile" }) {
+            QVERIFY2(waitUntil([&] { return qFuzzyCompare(drawnOpacity(made(scene, name)), 1.0); }),
+                name);
+        }
+        QQuickItem *strip = scene.find("callStripDecoration");
+        QVERIFY(strip);
+        QCOMPARE(strip->property("color").value<QColor>(), primary);
+        QCOMPARE(strip->property("fillOpacity").toReal(), 0.13);
+        QCOMPARE(strip->property("decorationOpacity").toReal(), 0.9);
+        QQuickItem *preview = scene.find("callPreviewDecoration");
+        QVERIFY(preview);
+        QCOMPARE(preview->property("color").value<QColor>(),
+            QColor(scene.state->appearance()->palette().surface));
+        QCOMPARE(preview->property("fillOpacity").toReal(), 0.9);
+        QCOMPARE(preview->property("decorationOpacity").toReal(), 0.92);
+
+        QQuickItem *local = scene.find("localTile");
+        QQuickItem *shadow = scene.find("localTileShadow");
+        QVERIFY(shadow && shadow->isVisible());
+        QCOMPARE(shadow->property("color").value<QColor>(), QColor::fromRgbF(0, 0, 0, 0.22));
+        QCOMPARE(shadow->position(), local->position() + QPointF(0, 8));
+        QCOMPARE(shadow->size(), local->size());
+        QCOMPARE(shadow->property("glowRadius").toReal(), 9.0);
+        QVERIFY(guard.warnings().isEmpty());
     }
 
     // A picture fills its tile up to the rounded edge and not beyond: the

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velunt.Core
 import Velunt.Controls
 
@@ -43,14 +44,23 @@ Item {
         NumberAnimation { target: box; property: "opacity"; to: 1; duration: Math.round(strip.motionScale * 120) }
     }
 
-    Rectangle {
+    Item {
         id: box
 
         width: parent.width
         implicitHeight: flow.implicitHeight + 2 * strip.padding
-        radius: strip.compact ? height / 2 : Math.max(14, strip.cornerRadius - 8)
-        color: strip.active ? Qt.alpha(strip.colors.primary, 0.13) : Qt.alpha(strip.colors.surface, 0.84)
-        opacity: 0.9
+        height: implicitHeight
+
+        // Only the backdrop is see-through: the chips and buttons keep their colours.
+        SoftDecoration {
+            objectName: "callStripDecoration"
+            anchors.fill: parent
+            colors: strip.colors
+            cornerRadius: strip.compact ? height / 2 : Math.max(14, strip.cornerRadius - 8)
+            color: strip.active ? strip.colors.primary : strip.colors.surface
+            fillOpacity: strip.active ? 0.13 : 0.84
+            decorationOpacity: 0.9
+        }
 
         Flow {
             id: flow
@@ -91,6 +101,7 @@ Item {
                 running: visible
                 width: 34
                 height: 34
+                Material.accent: strip.colors.primary
             }
 
             SoftButton {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QQuickStyle>
 #include <QSGRendererInterface>
 #include <QtTest>
@@ -114,6 +115,38 @@ RtcTile {
     height: 180
 }
 )";
+
+// u2's answer to my offer, as the chat channel hands it over.
+QJsonObject answerFromU2()
+{
+    return { { QStringLiteral("type"), QStringLiteral("call.signal") },
+        { QStringLiteral("chat_id"), QStringLiteral("chat-1") },
+        { QStringLiteral("signal"),
+            QJsonObject { { QStringLiteral("id"), QStringLiteral("s1") },
+                { QStringLiteral("call_id"), QStringLiteral("call-1") },
+                { QStringLiteral("sender_id"), QStringLiteral("u2") },
+                { QStringLiteral("signal_type"), QStringLiteral("answer") },
+                { QStringLiteral("payload"),
+                    QJsonObject { { QStringLiteral("type"), QStringLiteral("answer") },
+                        { QStringLiteral("sdp"), QStringLiteral("v=0 answer") } } },
+                { QStringLiteral("target_user_id"), QStringLiteral("u1") } } } };
+}
+
+// The server of a call I am in with u2: each signal is stored, the call stays.
+CannedAnswer callServer(const RecordedRequest &request, const QJsonObject &call)
+{
+    const QList<QPair<QByteArray, QByteArray>> json { { "content-type", "application/json" } };
+    if (request.path.endsWith(QLatin1String("/signal")))
+        return { 200, R"({"id":"sent","call_id":"call-1","sender_id":"u1"})", json, 0 };
+    if (request.path.endsWith(QLatin1String("/active")))
+        return { 200, QJsonDocument(call).toJson(), json, 0 };
+    return { 200, "[]", json, 0 };
+}
+
+QString chipLabel(QmlScene &scene)
+{
+    return textOf(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel")));
+}
 
 // The product of the item's and its ancestors' opacities: how faded it is drawn.
 qreal drawnOpacity(QQuickItem *item)
@@ -310,6 +343,70 @@ private slots:
             QColor(scene.state->appearance()->palette().primary));
         saveScreenshot(scene, QStringLiteral("call-strip-busy"));
         QVERIFY(waitUntil([&] { return !scene.state->calls()->callBusy(); }));
+    }
+
+    // Until the media gets through, the strip and the remote tile say it is
+    // connecting; when ICE finds no path, they say so instead of showing a
+    // live call of black tiles.
+    void theMediaConnectionShowsInTheStripAndTiles_data()
+    {
+        QTest::addColumn<bool>("iceFails");
+        QTest::addColumn<QString>("russianChip");
+        QTest::addColumn<QString>("russianTile");
+        QTest::addColumn<QString>("englishChip");
+        QTest::addColumn<QString>("englishTile");
+        QTest::newRow("a path is found") << false << QStringLiteral("Звонок: идёт") << QString()
+                                         << QStringLiteral("Call: active") << QString();
+        QTest::newRow("no path is found")
+            << true << QStringLiteral("Звонок: нет связи")
+            << QStringLiteral("Не удалось соединиться") << QStringLiteral("Call: no connection")
+            << QStringLiteral("Could not connect");
+    }
+
+    void theMediaConnectionShowsInTheStripAndTiles()
+    {
+        QFETCH(bool, iceFails);
+        QFETCH(QString, russianChip);
+        QFETCH(QString, russianTile);
+        QFETCH(QString, englishChip);
+        QFETCH(QString, englishTile);
+        QmlWarningGuard guard;
+        QmlScene scene(callArea, {}, { 640, 500 });
+        const QJsonObject call = callEvent(QStringLiteral("call.updated"), QStringLiteral("active"),
+            { participantJson(QStringLiteral("u1"), QStringLiteral("joined")),
+                participantJson(QStringLiteral("u2"), QStringLiteral("joined")) });
+        scene.server.handler = [call](const RecordedRequest &request) {
+            return callServer(request, call.value(QStringLiteral("call")).toObject());
+        };
+        scene.platform.rtcEngine->iceFails = iceFails;
+        signInLocally(*scene.state);
+        scene.state->calls()->realtimeCallEvent(call);
+        const auto tileStatus = [&] {
+            QQuickItem *status = findItem(made(scene, "remoteTile"), QStringLiteral("tileStatus"));
+            return status && status->isVisible()
+                ? textOf(findItem(status, QStringLiteral("tileStatusText")))
+                : QString();
+        };
+        // My offer is out; u2 has not answered.
+        QVERIFY(waitUntil([&] { return made(scene, "remoteTile") && settled(scene); }));
+        QCOMPARE(chipLabel(scene), QStringLiteral("Звонок: соединяется"));
+        QCOMPARE(tileStatus(), QStringLiteral("Соединение…"));
+        saveScreenshot(scene, QStringLiteral("call-media-connecting"));
+
+        scene.state->calls()->realtimeCallEvent(answerFromU2());
+        QVERIFY(waitUntil(
+            [&] { return chipLabel(scene) == russianChip && tileStatus() == russianTile; }));
+        QCOMPARE(scene.state->calls()
+                     ->callView(QStringLiteral("chat-1"))
+                     .value(QStringLiteral("mediaState")),
+            iceFails ? QStringLiteral("failed") : QStringLiteral("connected"));
+        scene.state->session()->setLanguage(QStringLiteral("en"));
+        QVERIFY(waitUntil(
+            [&] { return chipLabel(scene) == englishChip && tileStatus() == englishTile; }));
+        saveScreenshot(scene,
+            iceFails ? QStringLiteral("call-media-failed")
+                     : QStringLiteral("call-media-connected"));
+        QVERIFY(guard.warnings().isEmpty());
     }
 
     // The strip and the preview are soft cards whose see-through backdrop

@@ -25,6 +25,11 @@ Item {
     readonly property var call: calls.callViews[chatId] || ({})
     readonly property bool active: call.active === true
     readonly property bool joined: active && call.joined === true
+    // While I am in the call: whether its media gets through to the others.
+    readonly property string mediaState: joined ? (call.mediaState || "") : ""
+    readonly property string statusText: mediaState === "connecting" ? texts.callConnecting
+        : mediaState === "failed" ? texts.callNoConnection
+        : call.status === "ringing" ? texts.callRinging : texts.callActive
     readonly property string identity: active ? "call-" + call.id + "-" + (joined ? "joined" : "other") : "call-idle"
     // A notice about another chat's call (an invitation, say) is not shown here.
     readonly property bool noticeHere: calls.callNotice !== "" && (calls.callNoticeChatId === "" || calls.callNoticeChatId === chatId)
@@ -76,7 +81,7 @@ Item {
                 objectName: "callStateChip"
                 icon: strip.active ? (strip.call.kind === "video" ? "videocam" : "call") : "add_call"
                 colors: strip.colors
-                label: strip.active ? strip.texts.call + ": " + (strip.call.status === "ringing" ? strip.texts.callRinging : strip.texts.callActive) : strip.texts.call
+                label: strip.active ? strip.texts.call + ": " + strip.statusText : strip.texts.call
             }
 
             CallStatusChip {

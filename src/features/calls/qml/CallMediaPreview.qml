@@ -21,7 +21,7 @@ Item {
     property real maxHeight: Infinity
 
     readonly property bool showLocal: media.videoEnabled || media.screenSharing
-    readonly property var remotes: media.remoteViews
+    readonly property var remotes: media.remoteTiles
     readonly property bool shown: showLocal || remotes.length > 0 || media.lastError !== ""
     readonly property bool narrow: width < 520
     readonly property int columns: narrow ? 1 : Math.min(2, Math.max(1, remotes.length))
@@ -125,8 +125,10 @@ Item {
                             width: preview.tileWidth
                             height: width * 9 / 16
                             cornerRadius: preview.cornerRadius
-                            renderer: modelData
+                            renderer: modelData.renderer
                             label: preview.texts.remoteVideo
+                            status: modelData.mediaState === "connecting" ? preview.texts.remoteConnecting
+                                : modelData.mediaState === "failed" ? preview.texts.remoteConnectionFailed : ""
                         }
                     }
                 }

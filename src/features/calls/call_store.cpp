@@ -210,11 +210,13 @@ QVariantMap CallStore::callView(const QString &chatId) const
     const auto me = call->participantFor(myId());
     const qsizetype joinedCount = std::count_if(call->participants.cbegin(),
         call->participants.cend(), [](const VeluntCallParticipant &p) { return p.joined(); });
+    // Joined on this device: a join the server still holds from before a
+    // restart has no media here and offers to join again.
+    const bool joinedHere = iHaveJoined(*call) && mediaServes(call->id);
     return { { QStringLiteral("id"), call->id }, { QStringLiteral("kind"), call->kind },
         { QStringLiteral("status"), call->status }, { QStringLiteral("active"), call->active },
-        // Joined on this device: a join the server still holds from before a
-        // restart has no media here and offers to join again.
-        { QStringLiteral("joined"), iHaveJoined(*call) && mediaServes(call->id) },
+        { QStringLiteral("joined"), joinedHere },
+        { QStringLiteral("mediaState"), joinedHere ? m_media->mediaState() : QString() },
         { QStringLiteral("joinedCount"), joinedCount },
         { QStringLiteral("total"), call->participants.size() },
         { QStringLiteral("signalCount"), callSignalsFor(call->id).size() },

@@ -64,8 +64,9 @@ public:
     void dispose();
 
     // For the call strip: the chat's call as a plain map (empty without one),
-    // with "joined", "joinedCount", "total", "signalCount", "isOwner" and my
-    // participant's "audioMuted", "videoEnabled", "screenSharing".
+    // with "joined", "joinedCount", "total", "signalCount", "isOwner", the
+    // media's "mediaState" while I am in the call here, and my participant's
+    // "audioMuted", "videoEnabled", "screenSharing".
     Q_INVOKABLE QVariantMap callView(const QString &chatId) const;
     QVariantMap callViews() const;
     Q_INVOKABLE void startCall(const QString &chatId, bool video) { startChatCall(chatId, video); }

@@ -19,9 +19,11 @@ QString _pathLeaf(const QString &path);
 QString _multipartEscape(const QString &text);
 
 // A name that is safe as one file in a folder of this machine: no folder parts,
-// none of \ / : * ? " < > | or control characters, no dots or blanks at either
-// end, at most 180 UTF-16 units (the extension kept), never a reserved device
-// name such as CON or LPT1, never empty ("velunt-file.bin").
+// none of \ / : * ? " < > | or control characters (zero-width and bidirectional
+// controls included), no dots or blanks at either end, at most 180 UTF-16 units
+// and 243 UTF-8 bytes, cut on a code point with the extension kept, so " (N)"
+// still fits Linux's 255 bytes; never a reserved device name such as CON,
+// "con .txt", CONIN$ or LPT¹, never empty ("velunt-file.bin").
 QString _safeLocalFilename(const QString &name);
 
 // The file a download is written to: the folder is created when missing; the

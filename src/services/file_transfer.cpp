@@ -134,6 +134,14 @@ QString candidateName(const QString &name, int number)
     return QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(extension);
 }
 
+// A link whose target is gone holds its name too: the exclusive create
+// refuses it rather than follow it.
+bool isTaken(const QString &path)
+{
+    const QFileInfo entry(path);
+    return entry.exists() || entry.isSymLink();
+}
+
 QByteArray quoted(const QString &text)
 {
     return '"' + _multipartEscape(text).toUtf8() + '"';
@@ -183,7 +191,7 @@ std::unique_ptr<QFile> _uniqueDownloadFile(const QString &directory, const QStri
         auto file = std::make_unique<QFile>(path);
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return file;
-        if (!QFileInfo::exists(path))
+        if (!isTaken(path))
             throw VeluntIoError(file->errorString());
     }
     throw VeluntIoError(QStringLiteral("No free file name for %1").arg(name));

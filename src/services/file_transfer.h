@@ -29,7 +29,8 @@ QString _safeLocalFilename(const QString &name);
 // The file a download is written to: the folder is created when missing; the
 // first free name of "name.ext", "name (1).ext", "name (2).ext", ... is
 // created exclusively and answered open for writing, so a file that appears
-// meanwhile is never overwritten. Throws VeluntIoError when no file can be made.
+// meanwhile is never overwritten; a dangling link counts as taken. Throws
+// VeluntIoError when no file can be made.
 std::unique_ptr<QFile> _uniqueDownloadFile(const QString &directory, const QString &suggestedName);
 
 // The body of a multipart upload: the field parts and the file part's head,

@@ -252,6 +252,15 @@ void FileTransferTest::uniqueNamesCountUpAndNeverOverwrite()
     auto bare = _uniqueDownloadFile(folder.path(), QStringLiteral("report (1).pdf"));
     QCOMPARE(QFileInfo(bare->fileName()).fileName(), QStringLiteral("report (1) (1).pdf"));
 
+    // A link to nothing holds its name, and is not followed.
+    const QString nowhere = root.filePath(QStringLiteral("gone/target.txt"));
+    QVERIFY(QFile::link(nowhere, folder.filePath(QStringLiteral("link.txt"))));
+    std::unique_ptr<QFile> past;
+    QVERIFY_THROWS_NO_EXCEPTION(
+        past = _uniqueDownloadFile(folder.path(), QStringLiteral("link.txt")));
+    QCOMPARE(QFileInfo(past->fileName()).fileName(), QStringLiteral("link (1).txt"));
+    QVERIFY(!QFileInfo::exists(nowhere));
+
     // Missing folders are made; a name without an extension counts on its end.
     const QString missing = root.filePath(QStringLiteral("a/b/c"));
     auto first = _uniqueDownloadFile(missing, QStringLiteral("README"));

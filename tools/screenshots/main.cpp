@@ -7,14 +7,15 @@
 // factor and sends the start of a download that never ends.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
+#include "app/views/qml_modules.h"
 #include "features/chats/views/chat_composer.h"
 #include "features/chats/views/spoiler_reveals.h"
 #include "services/gst_rtc_engine.h"
-#include "app/views/qml_modules.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QPointer>
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -408,10 +410,10 @@ const QList<Scene> scenes = {
     { QStringLiteral("chats-not-sent"), unsentSamples, {}, QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("profile-level0"), profileOf(0), {}, QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("profile-level3"), profileOf(3), {}, QStringLiteral("VeluntApp.qml"), true },
-    { QStringLiteral("security-panel"), securitySamples, {}, QStringLiteral("Security/SecurityPanel.qml"),
-        true },
-    { QStringLiteral("privacy-panel"), privacySamples, {}, QStringLiteral("Security/PrivacyPanel.qml"),
-        true },
+    { QStringLiteral("security-panel"), securitySamples, {},
+        QStringLiteral("Security/SecurityPanel.qml"), true },
+    { QStringLiteral("privacy-panel"), privacySamples, {},
+        QStringLiteral("Security/PrivacyPanel.qml"), true },
     { QStringLiteral("password-change-dialog"), securitySamples,
         [](QQuickView &view) {
             call(view, QStringLiteral("credentialControls"), "showPasswordChangeDialog");
@@ -593,6 +595,28 @@ bool shoot(const Scene &scene, const QString &placement, const Palette &palette,
     return !image.isNull() && image.save(file);
 }
 
+bool anySceneStartsWith(const QString &prefix)
+{
+    return std::any_of(scenes.cbegin(), scenes.cend(),
+        [&](const Scene &scene) { return scene.name.startsWith(prefix); });
+}
+
+// Rendering nothing would look like success, so a prefix no scene has is
+// refused with the names there are; a folder is the old way of calling.
+void reportNoScene(const QString &prefix, const char *outputFolder)
+{
+    QStringList names;
+    for (const Scene &scene : scenes)
+        names.append(scene.name);
+    std::fprintf(
+        stderr, "velunt-screenshots: no scene name starts with \"%s\"\n", qPrintable(prefix));
+    if (prefix.contains(QLatin1Char('/')) || QFileInfo(prefix).isDir())
+        std::fprintf(stderr,
+            "the argument picks scenes by the start of their name; the screenshots go into %s\n",
+            outputFolder);
+    std::fprintf(stderr, "scenes: %s\n", qPrintable(names.join(QLatin1Char(' '))));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -600,6 +624,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: velunt-screenshots <output folder> [scene name prefix]\n");
+        return 2;
+    }
+    const QString only = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!anySceneStartsWith(only)) {
+        reportNoScene(only, argv[1]);
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
@@ -612,7 +641,6 @@ int main(int argc, char **argv)
 
     SecondFactorServer server;
     int failures = 0;
-    const QString only = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Scene &scene : scenes) {
         if (!scene.name.startsWith(only))
             continue;

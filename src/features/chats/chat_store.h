@@ -110,10 +110,18 @@ private:
     void appendChatMessage(qsizetype row, const DemoMessage &message);
     // A message the server stored, appended to its chat.
     void appendFromServer(const VeluntMessage &message);
-    // Shows the server's messages of a chat followed by its unsent ones. The
-    // records are built and compared with the room off the UI thread; the
-    // room then changes only where they differ.
-    QCoro::Task<> showServerMessages(QString chatId, QList<VeluntMessage> received);
+    // How many messages the chat took from the server's answers so far (its
+    // own sends, forwards): a list asked for at another count may lack one.
+    quint64 answersShownIn(const QString &chatId) const { return m_answersShown.value(chatId); }
+    // Each chat's messages, the lists asked for again until none may lack an
+    // answer shown while they were on the way.
+    QCoro::Task<QList<QList<VeluntMessage>>> fetchHistories(QList<VeluntChat> chats);
+    // Shows the server's messages of a chat followed by its unsent ones, unless
+    // the chat was shown an answer after the list was asked for at
+    // answersBefore (false then). The records are built and compared with the
+    // room off the UI thread; the room then changes only where they differ.
+    QCoro::Task<bool> showServerMessages(
+        QString chatId, QList<VeluntMessage> received, quint64 answersBefore);
     void setChatMessages(const QString &chatId, QList<DemoMessage> messages,
         std::optional<QList<ListEdit>> roomEdits = std::nullopt);
     void syncOpenChatMessages();
@@ -156,4 +164,5 @@ private:
     QSet<QString> m_delivering;
     QHash<QString, QString> m_sentAs;
     bool m_sendingOutbox = false;
+    QHash<QString, quint64> m_answersShown;
 };

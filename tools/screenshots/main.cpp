@@ -525,6 +525,7 @@ class ScratchFolderDialogs : public FileDialogs
 {
 public:
     QCoro::Task<QStringList> openFiles(QString) override { co_return QStringList(); }
+    QCoro::Task<std::optional<QString>> openFile(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> openImage(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> chooseFolder(QString) override
     {

@@ -16,3 +16,6 @@ bool seedDemoAccount(Users &users, const QString &email, const QString &password
 // With --seed-demo: the demo account's starting chats, and the welcome message
 // the first time it joins the community chat.
 void seedDemoChats(ServerContext &context);
+
+// With --seed-demo: the demo account's exchange cards, once (see seed.cpp).
+void seedDemoExchange(ServerContext &context);

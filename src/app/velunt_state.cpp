@@ -66,6 +66,7 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
             co_await m_chats->refreshChats(true);
         });
     m_files->setContentRefresh([this] { return refreshPrimaryData(true); });
+    m_exchange->setContentRefresh([this] { return refreshPrimaryData(true); });
     restoreStoredSession();
 }
 

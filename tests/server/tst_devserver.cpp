@@ -421,13 +421,22 @@ private slots:
     void contentListsStartEmptyWithSeededCategories()
     {
         const QString token = m_profileUser.accessToken;
-        for (const QString &path :
-            { QStringLiteral("/cloud/files"), QStringLiteral("/exchange"), QStringLiteral("/books"),
-                QStringLiteral("/forum/topics?category=general&q=two+words") }) {
+        for (const QString &path : { QStringLiteral("/cloud/files"), QStringLiteral("/books"),
+                 QStringLiteral("/forum/topics?category=general&q=two+words") }) {
             const Reply reply = m_api.get(path, token);
             QCOMPARE(reply.status, 200);
             QVERIFY2(reply.json.isArray() && reply.json.toArray().isEmpty(), qPrintable(path));
         }
+        // The exchange holds only the demo account's cards.
+        const Reply feed = m_api.get(QStringLiteral("/exchange"), token);
+        QCOMPARE(feed.status, 200);
+        QStringList titles;
+        for (const QJsonValue &card : feed.json.toArray())
+            titles.append(card.toObject().value(QStringLiteral("title")).toString());
+        titles.sort();
+        QCOMPARE(titles,
+            (QStringList { QStringLiteral("Dawn gradient"), QStringLiteral("Soft chime"),
+                QStringLiteral("Three Fables of Aesop") }));
         const Reply categories = m_api.get(QStringLiteral("/forum/categories"), token);
         QCOMPARE(categories.status, 200);
         const QJsonObject general { { QStringLiteral("id"), QStringLiteral("general") },

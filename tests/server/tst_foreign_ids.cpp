@@ -28,11 +28,20 @@ struct PathRoute
     QString name() const { return QString::fromLatin1(method) + QLatin1Char(' ') + pattern; }
 };
 
+// Routes whose ids name what every signed-in user may read and act on: the
+// exchange's published cards and the forum's topics. What stays private there
+// (an unpublished upload, a topic held for review) has its own tests.
+bool namesPublicThings(const QString &pattern)
+{
+    return pattern.startsWith(QLatin1String("/api/exchange/"))
+        || pattern.startsWith(QLatin1String("/api/forum/"));
+}
+
 QList<PathRoute> routesWithIds(const ApiRouter &router)
 {
     QList<PathRoute> routes;
     for (const ApiRouter::Route &route : router.routes()) {
-        if (!route.pattern.contains(QStringLiteral("{}")))
+        if (!route.pattern.contains(QStringLiteral("{}")) || namesPublicThings(route.pattern))
             continue;
         routes.append({ ApiRouter::methodName(route.method),
             route.pattern.mid(QStringLiteral("/api").size()) });

@@ -1,5 +1,6 @@
 // Data folders made before each area kept its own schema version open, keep
-// their rows and end with the schema a fresh folder gets. The old folders are
+// their rows and end with the schema a fresh folder gets, which holds what
+// the releases made as they made it. The old folders are
 // made here with the statements the releases ran (data/released-server-schema.sql),
 // one shared version after another, as the servers of that time left them.
 #include "app/server_areas.h"
@@ -164,6 +165,7 @@ private Q_SLOTS:
 
 private:
     QStringList m_releasedSchema;
+    QStringList m_freshSchema;
 };
 
 void SchemaMigrationTest::initTestCase()
@@ -172,6 +174,9 @@ void SchemaMigrationTest::initTestCase()
     QVERIFY(makeReleasedFolder(released.path(), releasedVersions().size()));
     m_releasedSchema = RawDatabase(released.path()).schema();
     QVERIFY(m_releasedSchema.size() > 20);
+    QTemporaryDir fresh;
+    QVERIFY(openWith(fresh.path(), areaSchemas()));
+    m_freshSchema = RawDatabase(fresh.path()).schema();
 }
 
 void SchemaMigrationTest::aFreshFolderGetsTheReleasedSchema()
@@ -179,7 +184,10 @@ void SchemaMigrationTest::aFreshFolderGetsTheReleasedSchema()
     QTemporaryDir fresh;
     QVERIFY(openWith(fresh.path(), areaSchemas()));
     RawDatabase database(fresh.path());
-    QCOMPARE(database.schema(), m_releasedSchema);
+    // Steps after the releases add to what they made, which stays as it was.
+    const QStringList schema = database.schema();
+    for (const QString &released : std::as_const(m_releasedSchema))
+        QVERIFY2(schema.contains(released), qPrintable(released));
     QCOMPARE(
         database.rows(QStringLiteral("SELECT area, version FROM schema_versions ORDER BY area")),
         versionsOf(areaSchemas()));
@@ -205,7 +213,7 @@ void SchemaMigrationTest::releasedFoldersOpenAndKeepTheirRows()
     QVERIFY(openWith(folder.path(), areaSchemas())); // and again: nothing left to run
 
     RawDatabase database(folder.path());
-    QCOMPARE(database.schema(), m_releasedSchema);
+    QCOMPARE(database.schema(), m_freshSchema);
     QCOMPARE(
         database.rows(QStringLiteral("SELECT area, version FROM schema_versions ORDER BY area")),
         versionsOf(areaSchemas()));

@@ -60,14 +60,15 @@ qint64 CloudFiles::usedBytes(const QString &ownerId) const
 }
 
 QJsonObject CloudFiles::add(const QString &ownerId, const QString &originalName,
-    const QString &storedName, qint64 sizeBytes, const QString &language) const
+    const QString &storedName, qint64 sizeBytes, const QString &language,
+    const QString &fileType) const
 {
     const QString id = Secrets::newId();
     m_database.exec(QStringLiteral("INSERT INTO cloud_files (id, owner_id, original_name,"
                                    " file_type, size_bytes, content_language, stored_name,"
                                    " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        { id, ownerId, originalName, kindOf(originalName), sizeBytes, language, storedName,
-            nowSeconds() });
+        { id, ownerId, originalName, fileType.isEmpty() ? kindOf(originalName) : fileType,
+            sizeBytes, language, storedName, nowSeconds() });
     return find(ownerId, id)->json;
 }
 

@@ -24,8 +24,6 @@ struct CloudFileRecord
 class CloudFiles
 {
 public:
-    static constexpr qsizetype maxNameLength = 255;
-
     CloudFiles(const Database &database, const QString &dataDir);
 
     // A new file name in the storage folder (created when missing).
@@ -36,8 +34,10 @@ public:
     // Bytes the user's files take.
     qint64 usedBytes(const QString &ownerId) const;
     // Adds the file whose bytes were saved under storedName; answers its JSON.
+    // Its kind is fileType when given (a copy keeps what the server saw of
+    // the bytes), else kindOf its name.
     QJsonObject add(const QString &ownerId, const QString &originalName, const QString &storedName,
-        qint64 sizeBytes, const QString &language) const;
+        qint64 sizeBytes, const QString &language, const QString &fileType = QString()) const;
     // The owner's file; nothing for an unknown id or another user's file.
     std::optional<CloudFileRecord> find(const QString &ownerId, const QString &id) const;
     // Removes the owner's file, row and bytes; false when there was none.

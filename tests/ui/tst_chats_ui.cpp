@@ -185,6 +185,7 @@ private Q_SLOTS:
     void longPressReadiesAVoiceMessage();
     void swipeRepliesInItsDirectionOnly_data();
     void swipeRepliesInItsDirectionOnly();
+    void eachChatKeepsItsOwnDraft();
     void spoilersStayRevealedPerMessage();
     void aRefusedMessageIsSentAgainOrDropped();
     void forwardNeedsAChosenChat();
@@ -361,6 +362,57 @@ void ChatsUiTest::swipeRepliesInItsDirectionOnly()
     QTRY_VERIFY(chats.bubble(chats.messagesOf(0).last().id));
     QVERIFY(findItem(chats.bubble(chats.messagesOf(0).last().id), QStringLiteral("replyMarker"))
                 ->isVisible());
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// Text and reply target belong to the chat they were written in: another chat
+// opens with its own, and coming back finds them as they were left. The voice
+// message, like the glyph, belongs to the screen.
+void ChatsUiTest::eachChatKeepsItsOwnDraft()
+{
+    QmlWarningGuard guard;
+    ChatsView chats(twoChats());
+    chats.state->appearance()->setReplySwipe(QStringLiteral("left"));
+    QVERIFY(chats.show());
+    QTRY_VERIFY(chats.bubble(QStringLiteral("m1")));
+    chats.drag(findItem(chats.bubble(QStringLiteral("m1")), QStringLiteral("bubbleBox")), -150);
+    QTRY_VERIFY(chats.shows(QStringLiteral("replyPreview")));
+    chats.type(QStringLiteral("private plan"));
+
+    chats.click(chats.find(QStringLiteral("chatEntry_c2")));
+    QTRY_COMPARE(chats.state->chats()->openChatId(), QStringLiteral("c2"));
+    QCOMPARE(chats.fieldText(), QString());
+    QTRY_VERIFY(!chats.shows(QStringLiteral("replyPreview")));
+    QVERIFY(!chats.find(QStringLiteral("sendButton"))->isEnabled());
+    chats.type(QStringLiteral("for core"));
+
+    chats.click(chats.find(QStringLiteral("chatEntry_c1")));
+    QTRY_COMPARE(chats.state->chats()->openChatId(), QStringLiteral("c1"));
+    QCOMPARE(chats.fieldText(), QStringLiteral("private plan"));
+    QTRY_VERIFY(chats.shows(QStringLiteral("replyPreview")));
+    QCOMPARE(chats.find(QStringLiteral("replyPreviewText"))->property("text").toString(),
+        QStringLiteral("Hi there"));
+    // Typing goes on where the draft ends.
+    chats.type(QStringLiteral("!"));
+    QTest::keyClick(&chats.view, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(chats.messagesOf(0).size(), 3);
+    QCOMPARE(chats.messagesOf(0).last().text, QStringLiteral("private plan!"));
+    QCOMPARE(chats.messagesOf(0).last().replyToId, std::optional<QString>(QStringLiteral("m1")));
+    QCOMPARE(chats.messagesOf(1).size(), 1);
+
+    // Sent drafts are gone; the other chat's waits. A voice message readied
+    // here still waits in the other chat.
+    QQuickItem *mic = chats.find(QStringLiteral("micButton"));
+    QTRY_VERIFY(mic->isVisible() && mic->scale() == 1);
+    chats.longPress(mic);
+    QTRY_VERIFY(chats.shows(QStringLiteral("voiceWave")));
+    chats.click(chats.find(QStringLiteral("chatEntry_c2")));
+    QTRY_COMPARE(chats.fieldText(), QStringLiteral("for core"));
+    QVERIFY(chats.shows(QStringLiteral("voiceWave")));
+    chats.click(chats.find(QStringLiteral("chatEntry_c1")));
+    QTRY_COMPARE(chats.state->chats()->openChatId(), QStringLiteral("c1"));
+    QCOMPARE(chats.fieldText(), QString());
+    QVERIFY(!chats.shows(QStringLiteral("replyPreview")));
     QCOMPARE(guard.warnings(), QStringList());
 }
 

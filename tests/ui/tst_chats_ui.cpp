@@ -185,6 +185,8 @@ private Q_SLOTS:
     void longPressReadiesAVoiceMessage();
     void swipeRepliesInItsDirectionOnly_data();
     void swipeRepliesInItsDirectionOnly();
+    void aReplyTakesTheKeyboard_data();
+    void aReplyTakesTheKeyboard();
     void eachChatKeepsItsOwnDraft();
     void spoilersStayRevealedPerMessage();
     void aRefusedMessageIsSentAgainOrDropped();
@@ -362,6 +364,44 @@ void ChatsUiTest::swipeRepliesInItsDirectionOnly()
     QTRY_VERIFY(chats.bubble(chats.messagesOf(0).last().id));
     QVERIFY(findItem(chats.bubble(chats.messagesOf(0).last().id), QStringLiteral("replyMarker"))
                 ->isVisible());
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+void ChatsUiTest::aReplyTakesTheKeyboard_data()
+{
+    QTest::addColumn<bool>("bySwipe");
+    QTest::newRow("actions sheet") << false;
+    QTest::newRow("swipe") << true;
+}
+
+// Whatever had the keyboard before (here the chat list), the next keys after
+// choosing to reply are the answer.
+void ChatsUiTest::aReplyTakesTheKeyboard()
+{
+    QFETCH(bool, bySwipe);
+
+    QmlWarningGuard guard;
+    ChatsView chats(twoChats());
+    chats.state->appearance()->setReplySwipe(QStringLiteral("left"));
+    QVERIFY(chats.show());
+    QTRY_VERIFY(chats.bubble(QStringLiteral("m1")));
+    chats.find(QStringLiteral("chatList"))->forceActiveFocus();
+    QQuickItem *box = findItem(chats.bubble(QStringLiteral("m1")), QStringLiteral("bubbleBox"));
+    if (bySwipe) {
+        chats.drag(box, -150);
+    } else {
+        QTest::mouseClick(&chats.view, Qt::RightButton, {}, chats.centre(box));
+        QTRY_VERIFY(chats.settled(QStringLiteral("messageReply")));
+        chats.click(chats.find(QStringLiteral("messageReply")));
+        QTRY_VERIFY(!chats.shows(QStringLiteral("messageActionsSheet")));
+    }
+    QTRY_VERIFY(chats.shows(QStringLiteral("replyPreview")));
+    QTRY_VERIFY(chats.field()->hasActiveFocus());
+    chats.keys(QStringLiteral("sure"));
+    QCOMPARE(chats.fieldText(), QStringLiteral("sure"));
+    QTest::keyClick(&chats.view, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(chats.messagesOf(0).size(), 3);
+    QCOMPARE(chats.messagesOf(0).last().replyToId, std::optional<QString>(QStringLiteral("m1")));
     QCOMPARE(guard.warnings(), QStringList());
 }
 

@@ -47,6 +47,9 @@ Item {
                 field.cursorPosition = field.length
             }
         }
+        function onReplyStarted() {
+            field.forceActiveFocus()
+        }
     }
 
     SoftDecoration {

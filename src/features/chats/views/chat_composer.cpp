@@ -36,6 +36,7 @@ bool ChatComposer::canSend(const QString &text, bool voiceReady)
 void ChatComposer::replyTo(const QString &messageId, const QString &text, const QVariant &ranges)
 {
     setReply(messageId, previewText(text, rangesFromQml(ranges)));
+    Q_EMIT replyStarted();
 }
 
 void ChatComposer::clearReply()

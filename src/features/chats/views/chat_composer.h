@@ -41,7 +41,7 @@ public:
     // Something to send: text beyond blanks, or a voice message.
     Q_INVOKABLE static bool canSend(const QString &text, bool voiceReady);
     // The reply bar shows the message as a preview, its spoilers hidden;
-    // ranges as QML hands them over.
+    // ranges as QML hands them over. The field takes the keyboard.
     Q_INVOKABLE void replyTo(const QString &messageId, const QString &text, const QVariant &ranges);
     Q_INVOKABLE void clearReply();
     Q_INVOKABLE void toggleMic();
@@ -56,6 +56,8 @@ Q_SIGNALS:
     void chatChanged();
     void textChanged();
     void replyChanged();
+    // A reply was chosen: what the user types next belongs in the field.
+    void replyStarted();
     void micModeChanged();
     void voiceReadyChanged();
 

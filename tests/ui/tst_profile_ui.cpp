@@ -1,12 +1,13 @@
 // The profile destination as a user sees it: the badges by staff level and
-// plan, the security panel's device area and buttons, and the privacy lists.
+// plan, the security panel's device area and buttons, the privacy lists and
+// menus.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
+#include "app/views/qml_modules.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/state_fixture.h"
 #include "support/test_support.h"
-#include "app/views/qml_modules.h"
 
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void badgesFollowTheLevelAndThePlan();
     void deviceAreaShowsFourRowsAndTheRest();
     void privacyListsShowShortIds();
+    void privacyMenusKeepTheirModeWhenTheLanguageChanges();
     void focusOutOfViewScrollsIntoView();
 
 private:
@@ -54,6 +56,22 @@ private:
     QQuickItem *find(QQuickView &view, const QString &name)
     {
         return findItem(view.contentItem(), name);
+    }
+    // The visible item under root whose text is text (an entry of an open menu).
+    static QQuickItem *withText(QQuickItem *root, const QString &text)
+    {
+        if (root->isVisible() && root->property("text").toString() == text)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = withText(child, text))
+                return found;
+        }
+        return nullptr;
+    }
+    static void click(QQuickView &view, QQuickItem *item)
+    {
+        QTest::mouseClick(&view, Qt::LeftButton, {},
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 
     CannedServer m_server { [](const RecordedRequest &) {
@@ -162,6 +180,33 @@ void ProfileUiTest::privacyListsShowShortIds()
     // All four lists are there whatever the modes.
     for (const char *kind : { "lastSeenAllow", "lastSeenDeny", "messageAllow", "messageDeny" })
         QVERIFY(find(view, QStringLiteral("privacyList_") + QLatin1String(kind)));
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+void ProfileUiTest::privacyMenusKeepTheirModeWhenTheLanguageChanges()
+{
+    QmlWarningGuard guard;
+    auto state = signedInState(annUser());
+    VeluntPrivacySettings settings;
+    settings.messageMode = QStringLiteral("nobody");
+    settings.lastSeenMode = QStringLiteral("mutual_chats");
+    state->account()->setPrivacySettings(settings);
+    QQuickView view;
+    showScreen(view, state.get(), QStringLiteral("Security/PrivacyPanel.qml"), QSize(420, 1400));
+    QQuickItem *messages = nullptr;
+    QTRY_VERIFY((messages = find(view, QStringLiteral("messageModeBox"))));
+    QQuickItem *lastSeen = find(view, QStringLiteral("lastSeenModeBox"));
+    QTRY_COMPARE(messages->property("displayText").toString(), QStringLiteral("Никто"));
+    QCOMPARE(lastSeen->property("displayText").toString(), QStringLiteral("Люди из общих чатов"));
+
+    state->session()->setLanguage(QStringLiteral("en"));
+    QTRY_COMPARE(messages->property("displayText").toString(), QStringLiteral("Nobody"));
+    QCOMPARE(messages->property("currentIndex").toInt(), 4);
+    QCOMPARE(
+        lastSeen->property("displayText").toString(), QStringLiteral("People from shared chats"));
+    // The open menu names the modes in the new language too.
+    click(view, messages);
+    QTRY_VERIFY(withText(view.contentItem(), QStringLiteral("Selected only")));
     QCOMPARE(guard.warnings(), QStringList());
 }
 

@@ -50,6 +50,9 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
     // An opened chat shows a call that is already live there.
     connect(m_chats, &ChatStore::listeningToChat, m_calls,
         [this](const QString &chatId) { m_calls->refreshActiveCall(chatId); });
+    // The language a signed-in user chooses is saved in their profile.
+    connect(
+        m_session, &VeluntSession::languageChosen, m_account, &AccountStore::saveChosenLanguage);
     m_sessionRetry.setSingleShot(true);
     connect(&m_sessionRetry, &QTimer::timeout, this, [this] { retrySession(); });
     // A refresh the server could not serve later in the run: the session stays

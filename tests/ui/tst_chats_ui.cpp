@@ -191,6 +191,7 @@ private Q_SLOTS:
     void spoilersStayRevealedPerMessage();
     void aRefusedMessageIsSentAgainOrDropped();
     void forwardNeedsAChosenChat();
+    void forwardRowsShowEachChatsPreview();
     void previewsHideSpoilers();
     void selectionBindsTheOpenChatOncePerChange();
     void chatCardsShowPreviewAndUnread();
@@ -512,6 +513,13 @@ void ChatsUiTest::aRefusedMessageIsSentAgainOrDropped()
     const QString id = chats.messagesOf(0).last().id;
     QTRY_VERIFY(
         chats.bubble(id) && findItem(chats.bubble(id), QStringLiteral("retryUnsent"))->isVisible());
+    // The card goes on showing the last message the server has.
+    const auto preview = [&] {
+        return findItem(chats.find(QStringLiteral("chatEntry_c1")), QStringLiteral("chatPreview"))
+            ->property("text")
+            .toString();
+    };
+    QCOMPARE(preview(), QStringLiteral("Hello"));
 
     chats.click(findItem(chats.bubble(id), QStringLiteral("retryUnsent")));
     QTRY_COMPARE(chats.server.count(posts), 2);
@@ -520,6 +528,8 @@ void ChatsUiTest::aRefusedMessageIsSentAgainOrDropped()
     chats.click(findItem(chats.bubble(id), QStringLiteral("deleteUnsent")));
     QTRY_VERIFY(!chats.bubble(id));
     QCOMPARE(chats.messagesOf(0).last().id, QStringLiteral("m2"));
+    QTest::qWait(50);
+    QCOMPARE(preview(), QStringLiteral("Hello"));
     QCOMPARE(chats.server.count(posts), 2);
     QCOMPARE(guard.warnings(), QStringList());
 }
@@ -571,6 +581,42 @@ void ChatsUiTest::forwardNeedsAChosenChat()
     QQuickItem *reply = findItem(chats.bubble(copy.id), QStringLiteral("replyMarker"));
     QVERIFY(forwarded->isVisible() && reply->isVisible());
     QVERIFY(sceneRect(forwarded).bottom() <= sceneRect(reply).top());
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// The rows say what the chat list says: the server's preview of a chat whose
+// messages are not loaded, and the newest message of one that filled up
+// after the sheet was made.
+void ChatsUiTest::forwardRowsShowEachChatsPreview()
+{
+    QmlWarningGuard guard;
+    QList<DemoChat> list = twoChats();
+    list.append(chat(QStringLiteral("c3"), QStringLiteral("Filled later")));
+    list[1].messages.clear();
+    list[1].lastMessagePreview = QStringLiteral("from the summary");
+    ChatsView chats(list);
+    QVERIFY(chats.show(QSize(900, 1100)));
+    QTRY_VERIFY(chats.bubble(QStringLiteral("m1")));
+    chats.state->chats()->mutableChats().update(2, [](DemoChat &filled) {
+        for (int i = 0; i < 100; ++i)
+            filled.messages.append(message(QStringLiteral("f") + QString::number(i),
+                QStringLiteral("u2"), QStringLiteral("message %1").arg(i)));
+    });
+
+    QTest::mouseClick(&chats.view, Qt::RightButton, {},
+        chats.centre(findItem(chats.bubble(QStringLiteral("m1")), QStringLiteral("bubbleBox"))));
+    QTRY_VERIFY(chats.settled(QStringLiteral("messageForward")));
+    chats.click(chats.find(QStringLiteral("messageForward")));
+    QTRY_VERIFY(chats.settled(QStringLiteral("forwardSheet")));
+    const auto rowPreview = [&](const QString &chatId) {
+        return findItem(
+            chats.find(QStringLiteral("forwardRow_") + chatId), QStringLiteral("forwardRowPreview"))
+            ->property("text")
+            .toString();
+    };
+    QCOMPARE(rowPreview(QStringLiteral("c1")), QStringLiteral("Hello"));
+    QCOMPARE(rowPreview(QStringLiteral("c2")), QStringLiteral("from the summary"));
+    QCOMPARE(rowPreview(QStringLiteral("c3")), QStringLiteral("message 99"));
     QCOMPARE(guard.warnings(), QStringList());
 }
 

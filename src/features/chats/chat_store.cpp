@@ -125,7 +125,8 @@ void ChatStore::appendChatMessage(qsizetype row, const DemoMessage &message)
             chat.messages.append(message);
         }
         chat.unreadCount = 0;
-        chat.lastMessagePreview = previewText(message.text, message.ranges);
+        if (message.delivery == DemoMessage::Delivery::Stored)
+            chat.lastMessagePreview = previewText(message.text, message.ranges);
     });
 }
 
@@ -230,9 +231,7 @@ void ChatStore::setChatMessages(
         return;
     }
     m_chats.update(row, [&](DemoChat &chat) {
-        chat.lastMessagePreview = messages.isEmpty()
-            ? QString()
-            : previewText(messages.constLast().text, messages.constLast().ranges);
+        chat.lastMessagePreview = lastStoredPreview(messages);
         QList<DemoMessage> before = std::exchange(chat.messages, QList<DemoMessage>());
         if (open) {
             // The room shares this list: once the chat lets go of it, the room

@@ -106,7 +106,8 @@ Q_SIGNALS:
 private:
     RecordListModelBase *chatsModel() { return &m_chats; }
     RecordListModelBase *openChatMessagesModel() { return &m_openChatMessages; }
-    // Appends to a chat and marks it read locally, with its new preview.
+    // Appends to a chat and marks it read locally; a stored message becomes
+    // its preview.
     void appendChatMessage(qsizetype row, const DemoMessage &message);
     // A message the server stored, appended to its chat.
     void appendFromServer(const VeluntMessage &message);

@@ -203,6 +203,8 @@ private Q_SLOTS:
     void joinedCallShowsItsMediaAboveTheMessages();
     void keyboardOpensChatsAndReachesTheComposer();
     void longChatStaysLazyAndFollowsNewMessages();
+    void aRoomAtItsEndStaysThere_data();
+    void aRoomAtItsEndStaysThere();
 };
 
 void ChatsUiTest::initTestCase()
@@ -1018,6 +1020,62 @@ void ChatsUiTest::longChatStaysLazyAndFollowsNewMessages()
     QTRY_COMPARE(chats.state->chats()->openChatMessages().size(), 10002);
     QTest::qWait(100);
     QCOMPARE(list->property("contentY").toDouble(), contentY);
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+void ChatsUiTest::aRoomAtItsEndStaysThere_data()
+{
+    QTest::addColumn<QSize>("resizedTo");
+    QTest::addColumn<bool>("callStarts");
+    QTest::newRow("lower window") << QSize(1440, 560) << false;
+    QTest::newRow("narrower window") << QSize(700, 900) << false;
+    QTest::newRow("call strip appears") << QSize(1440, 900) << true;
+}
+
+// The newest message stays in sight above the composer whatever takes room
+// from the list.
+void ChatsUiTest::aRoomAtItsEndStaysThere()
+{
+    QFETCH(QSize, resizedTo);
+    QFETCH(bool, callStarts);
+
+    QmlWarningGuard guard;
+    QList<DemoMessage> many;
+    for (int i = 0; i < 60; ++i)
+        many.append(message(QStringLiteral("r") + QString::number(i),
+            i % 2 ? QStringLiteral("me") : QStringLiteral("u2"),
+            QStringLiteral("line %1 ").arg(i).repeated(1 + i % 7)));
+    ChatsView chats({ chat(QStringLiteral("c1"), QStringLiteral("Long"), many) }, callStarts);
+    QVERIFY(chats.show());
+    QQuickItem *list = nullptr;
+    QTRY_VERIFY((list = chats.find(QStringLiteral("messageList"))));
+    QTRY_VERIFY(chats.bubble(QStringLiteral("r59")));
+    QTRY_VERIFY(list->property("atYEnd").toBool());
+    const QSizeF sizeBefore = list->size();
+
+    if (callStarts) {
+        const QJsonObject call { { QStringLiteral("id"), QStringLiteral("call-1") },
+            { QStringLiteral("chat_id"), QStringLiteral("c1") },
+            { QStringLiteral("owner_id"), QStringLiteral("u2") },
+            { QStringLiteral("kind"), QStringLiteral("audio") },
+            { QStringLiteral("status"), QStringLiteral("ringing") },
+            { QStringLiteral("active"), true },
+            { QStringLiteral("participants"),
+                QJsonArray { QJsonObject { { QStringLiteral("user_id"), QStringLiteral("u2") },
+                    { QStringLiteral("state"), QStringLiteral("joined") } } } } };
+        chats.state->calls()->_applyRealtimeCallEvent(
+            { { QStringLiteral("type"), QStringLiteral("call.invited") },
+                { QStringLiteral("call"), call } });
+    } else {
+        chats.view.resize(resizedTo);
+    }
+    QTRY_VERIFY(list->size() != sizeBefore);
+    QTest::qWait(100);
+    QTRY_VERIFY(!list->property("moving").toBool());
+    QVERIFY(list->property("atYEnd").toBool());
+    QQuickItem *last = chats.bubble(QStringLiteral("r59"));
+    QVERIFY(last);
+    QVERIFY(sceneRect(last).bottom() <= sceneRect(list).bottom() + 0.5);
     QCOMPARE(guard.warnings(), QStringList());
 }
 

@@ -37,4 +37,7 @@ private:
     VeluntSession &m_session;
     NotificationApi m_api;
     qint64 m_unreadNotifications = 0;
+    // Bumped by every count an event brings: a refresh that began before one
+    // may answer with an older count, which is dropped.
+    quint64 m_eventCounts = 0;
 };

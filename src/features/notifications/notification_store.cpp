@@ -55,6 +55,7 @@ void NotificationStore::_handleEvent(const QJsonObject &event)
     if (count.isDouble()) {
         m_unreadNotifications = VeluntJson::truncate(count.toDouble());
         ++m_eventCounts;
+        Q_EMIT countEventArrived();
     }
     refreshNotifications();
     notifyListeners();

@@ -30,6 +30,10 @@ public:
     void resetToSignedOut() override { setUnreadNotifications(0); }
     void _handleEvent(const QJsonObject &event);
 
+Q_SIGNALS:
+    // The server pushed its count: it was made after every event before it.
+    void countEventArrived();
+
 private:
     // After the user channel reconnects: the count as the server has it now.
     QCoro::Task<> catchUp();

@@ -513,8 +513,15 @@ void ChatsUiTest::aRefusedMessageIsSentAgainOrDropped()
         QStringLiteral("c1"), QString(), QStringLiteral("The whole chapter"));
     QTRY_COMPARE(chats.server.count(posts), 1);
     const QString id = chats.messagesOf(0).last().id;
-    QTRY_VERIFY(
-        chats.bubble(id) && findItem(chats.bubble(id), QStringLiteral("retryUnsent"))->isVisible());
+    // The buttons are clicked once the bubble has made room for them: until
+    // its next layout they may lie outside the window.
+    const auto ready = [&](const QString &name) {
+        QQuickItem *bubble = chats.bubble(id);
+        QQuickItem *action = bubble ? findItem(bubble, name) : nullptr;
+        return action && action->isVisible()
+            && QRectF(0, 0, chats.view.width(), chats.view.height()).contains(sceneRect(action));
+    };
+    QTRY_VERIFY(ready(QStringLiteral("retryUnsent")));
     // The card goes on showing the last message the server has.
     const auto preview = [&] {
         return findItem(chats.find(QStringLiteral("chatEntry_c1")), QStringLiteral("chatPreview"))
@@ -525,7 +532,7 @@ void ChatsUiTest::aRefusedMessageIsSentAgainOrDropped()
 
     chats.click(findItem(chats.bubble(id), QStringLiteral("retryUnsent")));
     QTRY_COMPARE(chats.server.count(posts), 2);
-    QTRY_VERIFY(findItem(chats.bubble(id), QStringLiteral("deleteUnsent"))->isVisible());
+    QTRY_VERIFY(ready(QStringLiteral("deleteUnsent")));
 
     chats.click(findItem(chats.bubble(id), QStringLiteral("deleteUnsent")));
     QTRY_VERIFY(!chats.bubble(id));

@@ -15,6 +15,8 @@ CallStore::CallStore(VeluntSession &session, RealtimeHub &realtime,
     realtime.subscribe(RealtimeHub::Source::EitherChannel, QStringLiteral("call."), this,
         [this](const QJsonObject &event) { Q_EMIT realtimeCallEvent(event); });
     connect(this, &CallStore::realtimeCallEvent, this, &CallStore::_applyRealtimeCallEvent);
+    realtime.addResync(RealtimeHub::Source::EitherChannel, this,
+        [this](QString) { return lookUpAgainIfUnavailable(); });
     // The controller's own changes reach the views that read the calls.
     connect(m_media, &VeluntStore::changed, this, &VeluntStore::notifyListeners);
 }
@@ -62,6 +64,13 @@ void CallStore::setNotice(const QString &notice, const QString &chatId)
 {
     m_callNotice = notice;
     m_callNoticeChatId = chatId;
+    m_lookupFailed = false;
+}
+
+QCoro::Task<> CallStore::lookUpAgainIfUnavailable()
+{
+    if (m_lookupFailed)
+        co_await refreshActiveCall(m_callNoticeChatId);
 }
 
 void CallStore::_applyCallSession(const VeluntCallSession &snapshot, bool syncMedia)

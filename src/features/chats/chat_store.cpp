@@ -43,6 +43,7 @@ void ChatStore::resetToSignedOut()
     m_readOwed = false;
     m_delivering.clear();
     m_sentAs.clear();
+    m_readsUnderWay.clear();
     notifyListeners();
 }
 
@@ -127,7 +128,8 @@ void ChatStore::appendChatMessage(qsizetype row, const DemoMessage &message)
             chat.messages.append(message);
         }
         chat.unreadCount = 0;
-        chat.lastMessagePreview = previewText(message.text, message.ranges);
+        if (message.delivery == DemoMessage::Delivery::Stored)
+            chat.lastMessagePreview = previewText(message.text, message.ranges);
     });
 }
 
@@ -237,9 +239,7 @@ void ChatStore::setChatMessages(
         return;
     }
     m_chats.update(row, [&](DemoChat &chat) {
-        chat.lastMessagePreview = messages.isEmpty()
-            ? QString()
-            : previewText(messages.constLast().text, messages.constLast().ranges);
+        chat.lastMessagePreview = lastStoredPreview(messages);
         QList<DemoMessage> before = std::exchange(chat.messages, QList<DemoMessage>());
         if (open) {
             // The room shares this list: once the chat lets go of it, the room
@@ -374,7 +374,11 @@ QCoro::Task<> ChatStore::markChatRead(QString chatId)
     try {
         co_await whileAlive(this, m_api.markChatRead(chatId));
     } catch (const std::exception &) {
-        co_return; // a missed read mark is retried by the next open or event
+        // A missed read mark is retried by the next open or event; meanwhile
+        // the server's count is the truth.
+        if (m_readsUnderWay.remove(chatId))
+            notifyListeners();
+        co_return;
     }
     m_chats.update(_chatById(chatId), [](DemoChat &chat) { chat.unreadCount = 0; });
     notifyListeners();
@@ -414,9 +418,27 @@ void ChatStore::_handleSummaryEvent(const QJsonObject &event)
     });
     // Only a read mark that moves something is sent: the answer to one is a
     // summary of its own, which must not start another.
-    if (reading && serverUnread > 0)
+    if (reading && serverUnread > 0) {
+        m_readsUnderWay.insert(chatId, { serverUnread, false });
         markChatRead(chatId);
+    } else if (serverUnread == 0 && m_readsUnderWay.contains(chatId)) {
+        m_readsUnderWay[chatId].confirmed = true;
+    }
     notifyListeners();
+}
+
+qint64 ChatStore::unreadBeingRead() const
+{
+    qint64 sum = 0;
+    for (const ReadUnderWay &read : m_readsUnderWay)
+        sum += read.unread;
+    return sum;
+}
+
+void ChatStore::notificationCountArrived()
+{
+    if (m_readsUnderWay.removeIf([](const auto &read) { return read.value().confirmed; }) > 0)
+        notifyListeners();
 }
 
 void ChatStore::_handleRoomEvent(const QJsonObject &event)

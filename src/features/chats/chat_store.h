@@ -95,6 +95,14 @@ public:
     QCoro::Task<> sendOutbox();
     Q_INVOKABLE QVariant chatById(const QString &chatId) const;
 
+    // Unread messages of chats read here that the server may still count as
+    // notifications: from the summary that brought them until the count the
+    // server pushes after its read mark moved (it follows that chat's summary
+    // on the user channel; a count fetched earlier may still hold them).
+    qint64 unreadBeingRead() const;
+    // The server pushed its notification count: the reads it confirmed are in it.
+    void notificationCountArrived();
+
     // Events the realtime channels hand to the chats.
     void _handleSummaryEvent(const QJsonObject &event);
     void _handleRoomEvent(const QJsonObject &event);
@@ -106,7 +114,8 @@ Q_SIGNALS:
 private:
     RecordListModelBase *chatsModel() { return &m_chats; }
     RecordListModelBase *openChatMessagesModel() { return &m_openChatMessages; }
-    // Appends to a chat and marks it read locally, with its new preview.
+    // Appends to a chat and marks it read locally; a stored message becomes
+    // its preview.
     void appendChatMessage(qsizetype row, const DemoMessage &message);
     // A message the server stored, appended to its chat.
     void appendFromServer(const VeluntMessage &message);
@@ -165,4 +174,12 @@ private:
     QHash<QString, QString> m_sentAs;
     bool m_sendingOutbox = false;
     QHash<QString, quint64> m_answersShown;
+    struct ReadUnderWay
+    {
+        qint64 unread = 0;
+        // The server's summary says the chat is read: its next notification
+        // count leaves these messages out.
+        bool confirmed = false;
+    };
+    QHash<QString, ReadUnderWay> m_readsUnderWay;
 };

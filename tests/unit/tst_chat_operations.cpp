@@ -96,6 +96,8 @@ private Q_SLOTS:
     void createChatAndUnreadSum();
     void aListAskedForBeforeASendKeepsTheSentMessage_data();
     void aListAskedForBeforeASendKeepsTheSentMessage();
+    void aListAnsweredAfterANewerOneIsNotShown_data();
+    void aListAnsweredAfterANewerOneIsNotShown();
 };
 
 void ChatOperationsTest::signedOutSendStaysLocal()
@@ -489,6 +491,54 @@ void ChatOperationsTest::aListAskedForBeforeASendKeepsTheSentMessage()
     runTask(std::move(refresh));
     QCOMPARE(idsOfFirst(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     QVERIFY(state.chats()->outbox().messages().isEmpty());
+}
+
+void ChatOperationsTest::aListAnsweredAfterANewerOneIsNotShown_data()
+{
+    QTest::addColumn<bool>("olderForEveryChat");
+    QTest::newRow("the chat's own list") << false;
+    QTest::newRow("the list of every chat") << true;
+}
+
+// Each message arriving in a room asks for the chat's list again, and the
+// answers may come back in any order: one asked for before another message
+// came may not take that message out after the newer list showed it.
+void ChatOperationsTest::aListAnsweredAfterANewerOneIsNotShown()
+{
+    QFETCH(bool, olderForEveryChat);
+    Fixture fixture;
+    ChatStore &chats = *fixture.state->chats();
+    QList<QByteArray> stored { messageJson(
+        QStringLiteral("a"), QStringLiteral("s1"), QStringLiteral("first")) };
+    int slowMs = 0;
+    fixture.server.handler = [&](const RecordedRequest &request) {
+        if (request.path == QLatin1String("/api/chats"))
+            return json(200, R"([{"id":"s1"}])");
+        CannedAnswer list = json(200, "[" + stored.join(',') + "]");
+        list.delayMs = slowMs;
+        return list;
+    };
+    const auto ids = [&] {
+        QStringList shown;
+        for (const DemoMessage &message : fixture.chat(QStringLiteral("s1")).messages)
+            shown.append(message.id);
+        return shown;
+    };
+    runTask(chats.refreshChats(true));
+    const QString list = QStringLiteral("/api/chats/s1/messages");
+    const int asked = fixture.server.count(list);
+
+    slowMs = 1500;
+    QCoro::Task<> older = olderForEveryChat ? chats.refreshChats(true)
+                                            : chats.refreshChatMessages(QStringLiteral("s1"));
+    QVERIFY(waitUntil([&] { return fixture.server.count(list) > asked; }));
+    slowMs = 0;
+    stored.append(messageJson(QStringLiteral("b"), QStringLiteral("s1"), QStringLiteral("new")));
+    runTask(chats.refreshChatMessages(QStringLiteral("s1")));
+    QCOMPARE(ids(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+    QVERIFY(!older.isReady());
+    runTask(std::move(older));
+    QCOMPARE(ids(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
 }
 
 QTEST_GUILESS_MAIN(ChatOperationsTest)

@@ -170,8 +170,10 @@ struct ChatMessagesUpdate
 } // namespace
 
 QCoro::Task<bool> ChatStore::showServerMessages(
-    QString chatId, QList<VeluntMessage> received, quint64 answersBefore)
+    QString chatId, History history, quint64 answersBefore)
 {
+    const quint64 ticket = history.ticket;
+    QList<VeluntMessage> received = std::move(history.messages);
     const bool open = chatId == m_openChatId;
     const quint64 roomRevision = m_openChatMessages.revision();
     QList<DemoMessage> room = open ? m_openChatMessages.items() : QList<DemoMessage>();
@@ -198,6 +200,9 @@ QCoro::Task<bool> ChatStore::showServerMessages(
     ChatMessagesUpdate update = co_await whileAlive(this, offThread(std::move(build)));
     if (answersShownIn(chatId) != answersBefore)
         co_return false;
+    if (isOutdated(chatId, ticket))
+        co_return true;
+    m_historyShown[chatId] = ticket;
     // Messages written, sent or dropped while the records were built: the
     // chat ends with its unsent messages as they are now.
     const QList<DemoMessage> unsentNow = unsentOf(chatId);
@@ -299,9 +304,11 @@ QCoro::Task<> ChatStore::refreshChats(bool silent)
         QList<DemoChat> fresh;
         // One chat after the other; the list changes only when all arrived.
         const QList<VeluntChat> listed = co_await whileAlive(this, m_api.listChats());
-        const QList<QList<VeluntMessage>> histories = co_await fetchHistories(listed);
-        for (qsizetype i = 0; i < listed.size(); ++i)
-            fresh.append(DemoChat::fromApi(listed.at(i), histories.at(i), userId));
+        const QList<History> histories = co_await fetchHistories(listed);
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            fresh.append(DemoChat::fromApi(listed.at(i), histories.at(i).messages, userId));
+            m_historyShown[listed.at(i).id] = histories.at(i).ticket;
+        }
         for (DemoChat &chat : fresh) {
             chat.messages.append(unsentOf(chat.id));
             if (readingChat(chat.id))
@@ -325,20 +332,24 @@ QCoro::Task<> ChatStore::refreshChats(bool silent)
 // from that list if the server stored it after it answered the list; by then
 // the message is no longer unsent either, so showing the list would take it
 // out of its chat. Such a list is asked for again.
-QCoro::Task<QList<QList<VeluntMessage>>> ChatStore::fetchHistories(QList<VeluntChat> chats)
+QCoro::Task<QList<ChatStore::History>> ChatStore::fetchHistories(QList<VeluntChat> chats)
 {
-    QList<QList<VeluntMessage>> histories(chats.size());
+    QList<History> histories(chats.size());
     QList<quint64> answersBefore(chats.size());
     QList<qsizetype> due(chats.size());
     std::iota(due.begin(), due.end(), 0);
     while (!due.isEmpty()) {
         for (const qsizetype i : std::as_const(due)) {
-            answersBefore[i] = answersShownIn(chats.at(i).id);
-            histories[i] = co_await whileAlive(this, m_api.listMessages(chats.at(i).id));
+            const QString &chatId = chats.at(i).id;
+            answersBefore[i] = answersShownIn(chatId);
+            histories[i].ticket = askForHistory(chatId);
+            histories[i].messages = co_await whileAlive(this, m_api.listMessages(chatId));
         }
         due.clear();
         for (qsizetype i = 0; i < chats.size(); ++i) {
-            if (answersShownIn(chats.at(i).id) != answersBefore.at(i))
+            const QString &chatId = chats.at(i).id;
+            if (answersShownIn(chatId) != answersBefore.at(i)
+                || isOutdated(chatId, histories.at(i).ticket))
                 due.append(i);
         }
     }
@@ -353,7 +364,8 @@ QCoro::Task<> ChatStore::refreshChatMessages(QString chatId)
         bool shown = false;
         while (!shown) { // see fetchHistories
             const quint64 answersBefore = answersShownIn(chatId);
-            QList<VeluntMessage> received = co_await whileAlive(this, m_api.listMessages(chatId));
+            History received { {}, askForHistory(chatId) };
+            received.messages = co_await whileAlive(this, m_api.listMessages(chatId));
             shown = co_await showServerMessages(chatId, std::move(received), answersBefore);
         }
         if (readingChat(chatId)) {

@@ -122,15 +122,28 @@ private:
     // How many messages the chat took from the server's answers so far (its
     // own sends, forwards): a list asked for at another count may lack one.
     quint64 answersShownIn(const QString &chatId) const { return m_answersShown.value(chatId); }
+    // Lists of a chat's messages may come back in any order (each message that
+    // arrives in a room asks for one): each list asked for takes a ticket, and
+    // one older than the list its chat shows is not shown.
+    struct History
+    {
+        QList<VeluntMessage> messages;
+        quint64 ticket = 0;
+    };
+    quint64 askForHistory(const QString &chatId) { return ++m_historiesAsked[chatId]; }
+    bool isOutdated(const QString &chatId, quint64 ticket) const
+    {
+        return ticket < m_historyShown.value(chatId);
+    }
     // Each chat's messages, the lists asked for again until none may lack an
-    // answer shown while they were on the way.
-    QCoro::Task<QList<QList<VeluntMessage>>> fetchHistories(QList<VeluntChat> chats);
+    // answer shown while they were on the way, or is older than one shown.
+    QCoro::Task<QList<History>> fetchHistories(QList<VeluntChat> chats);
     // Shows the server's messages of a chat followed by its unsent ones, unless
     // the chat was shown an answer after the list was asked for at
-    // answersBefore (false then). The records are built and compared with the
-    // room off the UI thread; the room then changes only where they differ.
-    QCoro::Task<bool> showServerMessages(
-        QString chatId, QList<VeluntMessage> received, quint64 answersBefore);
+    // answersBefore (false then), or a newer list (true, nothing to do). The
+    // records are built and compared with the room off the UI thread; the room
+    // then changes only where they differ.
+    QCoro::Task<bool> showServerMessages(QString chatId, History received, quint64 answersBefore);
     void setChatMessages(const QString &chatId, QList<DemoMessage> messages,
         std::optional<QList<ListEdit>> roomEdits = std::nullopt);
     void syncOpenChatMessages();
@@ -174,6 +187,8 @@ private:
     QHash<QString, QString> m_sentAs;
     bool m_sendingOutbox = false;
     QHash<QString, quint64> m_answersShown;
+    QHash<QString, quint64> m_historiesAsked;
+    QHash<QString, quint64> m_historyShown;
     struct ReadUnderWay
     {
         qint64 unread = 0;

@@ -164,6 +164,9 @@ private Q_SLOTS:
 
 private:
     QStringList m_releasedSchema;
+    // What a fresh folder gets: the released schema and the steps of every
+    // area since.
+    QStringList m_currentSchema;
 };
 
 void SchemaMigrationTest::initTestCase()
@@ -172,6 +175,9 @@ void SchemaMigrationTest::initTestCase()
     QVERIFY(makeReleasedFolder(released.path(), releasedVersions().size()));
     m_releasedSchema = RawDatabase(released.path()).schema();
     QVERIFY(m_releasedSchema.size() > 20);
+    QTemporaryDir fresh;
+    QVERIFY(openWith(fresh.path(), areaSchemas()));
+    m_currentSchema = RawDatabase(fresh.path()).schema();
 }
 
 void SchemaMigrationTest::aFreshFolderGetsTheReleasedSchema()
@@ -179,7 +185,11 @@ void SchemaMigrationTest::aFreshFolderGetsTheReleasedSchema()
     QTemporaryDir fresh;
     QVERIFY(openWith(fresh.path(), areaSchemas()));
     RawDatabase database(fresh.path());
-    QCOMPARE(database.schema(), m_releasedSchema);
+    // Every released table and index as the release made it, beside what
+    // later steps added.
+    const QStringList schema = database.schema();
+    for (const QString &released : std::as_const(m_releasedSchema))
+        QVERIFY2(schema.contains(released), qPrintable(released));
     QCOMPARE(
         database.rows(QStringLiteral("SELECT area, version FROM schema_versions ORDER BY area")),
         versionsOf(areaSchemas()));
@@ -205,7 +215,7 @@ void SchemaMigrationTest::releasedFoldersOpenAndKeepTheirRows()
     QVERIFY(openWith(folder.path(), areaSchemas())); // and again: nothing left to run
 
     RawDatabase database(folder.path());
-    QCOMPARE(database.schema(), m_releasedSchema);
+    QCOMPARE(database.schema(), m_currentSchema);
     QCOMPARE(
         database.rows(QStringLiteral("SELECT area, version FROM schema_versions ORDER BY area")),
         versionsOf(areaSchemas()));

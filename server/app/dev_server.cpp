@@ -23,6 +23,7 @@ bool DevServer::start(QString *error)
             && !seedDemoAccount(m_users, m_options.demoEmail, m_options.demoPassword, error))
             return false;
         seedDemoChats(m_context);
+        seedDemoForum(m_context);
     } catch (const std::exception &failure) {
         *error = QString::fromUtf8(failure.what());
         return false;

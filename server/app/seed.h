@@ -16,3 +16,7 @@ bool seedDemoAccount(Users &users, const QString &email, const QString &password
 // With --seed-demo: the demo account's starting chats, and the welcome message
 // the first time it joins the community chat.
 void seedDemoChats(ServerContext &context);
+
+// With --seed-demo: demo topics with replies, on a start where the demo account
+// has none yet.
+void seedDemoForum(ServerContext &context);

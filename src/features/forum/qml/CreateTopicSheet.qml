@@ -93,7 +93,7 @@ Popup {
             width: parent.width
             colors: sheet.colors
             cornerRadius: sheet.appState.appearance.cornerRadius
-            hint: sheet.texts.forumBody
+            label: sheet.texts.forumBody
             minLines: 2
             maxLines: 4
         }

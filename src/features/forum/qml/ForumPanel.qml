@@ -198,6 +198,16 @@ SoftPanel {
         objectName: "forumTopicCards"
         readonly property int columnCount: rules.gridColumns(width, 320, 2)
         readonly property real tileWidth: rules.gridTileWidth(width, columnCount)
+        // The cards are equally tall, as the tallest needs.
+        readonly property real tileHeight: {
+            let tallest = 0
+            for (let index = 0; index < cardRepeater.count; ++index) {
+                const card = cardRepeater.itemAt(index)
+                if (card)
+                    tallest = Math.max(tallest, card.implicitHeight)
+            }
+            return tallest
+        }
 
         width: parent.width
         visible: topics.count > 0
@@ -205,6 +215,8 @@ SoftPanel {
         spacing: 12
 
         Repeater {
+            id: cardRepeater
+
             model: LeadingRowsModel {
                 id: topics
 
@@ -217,6 +229,7 @@ SoftPanel {
 
                 objectName: "forumTopic_" + modelData.id
                 width: cards.tileWidth
+                height: cards.tileHeight
                 topic: modelData
                 colors: panel.colors
                 cornerRadius: panel.cornerRadius
@@ -237,12 +250,14 @@ SoftPanel {
     CreateTopicSheet {
         id: createSheet
 
+        objectName: "createTopicPopup"
         appState: panel.appState
     }
 
     TopicSheet {
         id: topicSheet
 
+        objectName: "topicPopup"
         appState: panel.appState
     }
 }

@@ -22,7 +22,7 @@ Item {
     signal reported()
 
     implicitWidth: 320
-    implicitHeight: content.height + 28
+    implicitHeight: content.height + 14 + 8 + actions.height + 6
     Accessible.role: Accessible.Button
     Accessible.name: topic.title
     Accessible.onPressAction: card.opened()
@@ -148,39 +148,45 @@ Item {
                 }
             }
         }
+    }
 
-        Row {
-            spacing: 2
+    // The actions keep to the card's foot, so they line up across a row.
+    Row {
+        id: actions
 
-            ForumIconButton {
-                objectName: "usefulButton"
-                glyph: "thumb_up_off_alt"
-                tip: card.texts.forumUseful
-                tint: card.colors.primary
-                onClicked: {
-                    card.feedback.playHaptic("tap")
-                    card.reacted()
-                }
+        x: 6
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 6
+        spacing: 2
+
+        ForumIconButton {
+            objectName: "usefulButton"
+            glyph: "thumb_up_off_alt"
+            tip: card.texts.forumUseful
+            tint: card.colors.primary
+            onClicked: {
+                card.feedback.playHaptic("tap")
+                card.reacted()
             }
-            ForumIconButton {
-                objectName: "followButton"
-                glyph: "notifications_none"
-                tip: card.texts.forumFollow
-                tint: card.colors.primary
-                onClicked: {
-                    card.feedback.playHaptic("tap")
-                    card.followed()
-                }
+        }
+        ForumIconButton {
+            objectName: "followButton"
+            glyph: "notifications_none"
+            tip: card.texts.forumFollow
+            tint: card.colors.primary
+            onClicked: {
+                card.feedback.playHaptic("tap")
+                card.followed()
             }
-            ForumIconButton {
-                objectName: "reportButton"
-                glyph: "outlined_flag"
-                tip: card.texts.forumReport
-                tint: card.colors.primary
-                onClicked: {
-                    card.feedback.playHaptic("tap")
-                    card.reported()
-                }
+        }
+        ForumIconButton {
+            objectName: "reportButton"
+            glyph: "outlined_flag"
+            tip: card.texts.forumReport
+            tint: card.colors.primary
+            onClicked: {
+                card.feedback.playHaptic("tap")
+                card.reported()
             }
         }
     }

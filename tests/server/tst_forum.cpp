@@ -2,6 +2,7 @@
 // reactions, follows and reports counted once per user, topics held for review
 // seen by their author alone until an administrator approves them, and every
 // route refused without a live session.
+#include "server/raw_http.h"
 #include "server/server_client.h"
 #include "support/devserver_process.h"
 #include "support/test_support.h"
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void aHeldTopicShowsOnlyToItsAuthorUntilApproved();
     void heldWordsHoldEvenAPublishedAuthor();
     void unknownIdsAreNotFound();
+    void oversizeBodiesAreRefusedBeforeTheyAreRead();
     void everyRouteNeedsALiveSession();
 
 private:
@@ -481,6 +483,25 @@ void ForumRoutesTest::unknownIdsAreNotFound()
                  m_admin.accessToken)
                  .status,
         404);
+}
+
+void ForumRoutesTest::oversizeBodiesAreRefusedBeforeTheyAreRead()
+{
+    for (const QByteArray &path :
+        { QByteArray("/api/forum/topics"), QByteArray("/api/forum/reactions") }) {
+        const int fd = connectLoopback(m_server.port());
+        QVERIFY(fd >= 0);
+        // Only the head goes out: the answer must not wait for the body.
+        QVERIFY(sendAll(fd,
+            requestHead("POST", path,
+                "Authorization: Bearer " + m_author.accessToken.toLatin1()
+                    + "\r\nContent-Type: application/json\r\nContent-Length: "
+                    + QByteArray::number(2 * 1024 * 1024) + "\r\n")));
+        const RawReply reply = readReply(fd);
+        ::close(fd);
+        QCOMPARE(reply.status, 413);
+        QVERIFY(reply.body.contains("request_too_large"));
+    }
 }
 
 void ForumRoutesTest::everyRouteNeedsALiveSession()

@@ -337,14 +337,12 @@ void ForumUiTest::typingRefreshesOnceAfterTheLastKey()
     scene.click(QStringLiteral("forumSearch"));
     type(scene.scene.view, "two w", 40);
     const qint64 lastKey = scene.clock.elapsed();
-    QTest::qWait(200);
-    QCOMPARE(scene.arrived("GET", QStringLiteral("/api/forum/topics")).size(), 0);
     QTRY_COMPARE(scene.arrived("GET", QStringLiteral("/api/forum/topics")).size(), 1);
     QTest::qWait(400); // nothing else follows
     const QList<Arrival> searches = scene.arrived("GET", QStringLiteral("/api/forum/topics"));
     QCOMPARE(searches.size(), 1);
     QCOMPARE(searches.first().path, QStringLiteral("/api/forum/topics?q=two+w"));
-    // One frame of the animation clock early at most.
+    // Not before the delay, give or take one frame of the animation clock.
     const qint64 after = searches.first().atMs - lastKey;
     QVERIFY2(after >= 264, qPrintable(QString::number(after)));
     QVERIFY(guard.warnings().isEmpty());

@@ -2,13 +2,40 @@
 
 #include "app/seed.h"
 #include "app/server_areas.h"
+#include "areas/files/cloud_files.h"
 #include "engine/http_engine.h"
 
 #include <QDir>
 
+namespace {
+
+// All of a request's writes are one transaction. A refusal keeps them: the
+// handlers decide a refusal before they write, but for the writes that record
+// it (a wrong guess counted, a code spent, a reused token's session ended).
+// Any other failure undoes them all.
+ApiRouter::HandlerScope oneTransactionPerRequest(const Database &database)
+{
+    return [&database](const std::function<ApiReply()> &handler) {
+        RequestWrites writes(database);
+        try {
+            ApiReply reply = handler();
+            writes.commit();
+            return reply;
+        } catch (const ApiError &) {
+            writes.commit();
+            throw;
+        }
+    };
+}
+
+} // namespace
+
 DevServer::DevServer(ServerOptions options)
     : m_options(std::move(options))
-{ }
+{
+    m_sessions.setEndListener(
+        [this](const QStringList &sessionIds) { m_realtime.endSessions(sessionIds); });
+}
 
 DevServer::~DevServer() = default;
 
@@ -18,11 +45,14 @@ bool DevServer::start(QString *error)
         return false;
     try {
         addAreaRoutes(m_router, m_context, m_options.testMode);
+        m_router.setHandlerScope(oneTransactionPerRequest(m_database));
+        CloudFiles(m_database, m_options.dataDir).removeUnclaimedFiles();
         seedForumCategories(m_forum);
         if (m_options.seedDemo
             && !seedDemoAccount(m_users, m_options.demoEmail, m_options.demoPassword, error))
             return false;
         seedDemoChats(m_context);
+        seedDemoExchange(m_context);
         seedDemoForum(m_context);
     } catch (const std::exception &failure) {
         *error = QString::fromUtf8(failure.what());

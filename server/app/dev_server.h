@@ -52,7 +52,7 @@ private:
     RequestLimits m_requestLimits { m_options.accountRequestsPerMinute };
     Chats m_chats { m_database };
     Notifications m_notifications { m_database };
-    Exchange m_exchange { m_database };
+    Exchange m_exchange { m_database, m_options.dataDir };
     Books m_books { m_database };
     Forum m_forum { m_database };
     TokenAuthenticator m_authenticator { m_sessions, m_users };

@@ -11,24 +11,33 @@
 // - When the demo account joins the community chat for the first time, the
 //   service ("velunt" as sender) posts a welcome message there, so the demo
 //   account starts with one unread message and notification.
+// - Demo exchange cards (only with --seed-demo): three small real files the
+//   demo account publishes, a PDF of public-domain fables, a PNG and a WAV,
+//   made on the first start on which the demo account has no exchange uploads;
+//   after that they are the account's own like any other.
 // - Demo forum (only with --seed-demo): on a start where the demo account has
 //   no forum topic yet, it gets a few topics in the help, books and exchange
 //   categories with replies and reactions, the welcome topic pinned, so the
 //   forum of a local run has something to read, search and answer.
-// - Nothing else is seeded: no files, posts or books.
+// - Nothing else is seeded: no cloud files or books.
 
 #include "app/seed.h"
+
+#include "app/demo_files.h"
 
 #include "areas/auth/users.h"
 #include "areas/chats/chat_delivery.h"
 #include "areas/chats/chats.h"
 #include "areas/chats/starting_chats.h"
+#include "areas/exchange/exchange.h"
+#include "areas/exchange/file_kind.h"
 #include "areas/forum/forum.h"
 #include "areas/server_context.h"
 #include "engine/http_util.h"
 #include "engine/secrets.h"
 #include "storage/database.h"
 
+#include <QFile>
 #include <QJsonObject>
 
 namespace {
@@ -176,5 +185,91 @@ void seedDemoForum(ServerContext &context)
         if (seed.reaction)
             forum.react(
                 demo->id, { QStringLiteral("topic"), id }, QString::fromLatin1(seed.reaction));
+    }
+}
+
+namespace {
+
+struct DemoCard
+{
+    QString fileName;
+    QByteArray bytes;
+    ExchangeDraft draft;
+};
+
+// Aesop's fables in George Fyler Townsend's translation (1867).
+QByteArray fablesPdf()
+{
+    return DemoFiles::pdf(QStringLiteral("Three Fables of Aesop"),
+        { QStringLiteral(
+              "THE FOX AND THE GRAPES. A famished Fox saw some clusters of ripe black grapes "
+              "hanging from a trellised vine. She resorted to all her tricks to get at them, but "
+              "wearied herself in vain, for she could not reach them. At last she turned away, "
+              "hiding her disappointment and saying: \"The Grapes are sour, and not ripe as I "
+              "thought.\""),
+            QStringLiteral(
+                "THE HARE AND THE TORTOISE. A Hare one day ridiculed the short feet and slow pace "
+                "of the Tortoise, who replied, laughing: \"Though you be swift as the wind, I "
+                "will beat you in a race.\" The Hare, believing her assertion to be simply "
+                "impossible, assented to the proposal; and they agreed that the Fox should choose "
+                "the course and fix the goal. On the day appointed for the race the two started "
+                "together. The Tortoise never for a moment stopped, but went on with a slow but "
+                "steady pace straight to the end of the course. The Hare, lying down by the "
+                "wayside, fell fast asleep. At last waking up, and moving as fast as he could, he "
+                "saw the Tortoise had reached the goal, and was comfortably dozing after her "
+                "fatigue. Slow but steady wins the race."),
+            QStringLiteral(
+                "THE NORTH WIND AND THE SUN. The North Wind and the Sun disputed as to which was "
+                "the most powerful, and agreed that he should be declared the victor who could "
+                "first strip a wayfaring man of his clothes. The North Wind first tried his power "
+                "and blew with all his might, but the keener his blasts, the closer the Traveler "
+                "wrapped his cloak around him, until at last, resigning all hope of victory, the "
+                "Wind called upon the Sun to see what he could do. The Sun suddenly shone out "
+                "with all his warmth. The Traveler no sooner felt his genial rays than he took "
+                "off one garment after another, and at last, fairly overcome with heat, undressed "
+                "and bathed in a stream that lay in his path. Persuasion is better than Force."),
+            QStringLiteral("Translated by George Fyler Townsend, 1867. In the public domain.") });
+}
+
+QList<DemoCard> demoCards()
+{
+    const auto draft = [](const char *title, const char *description, QStringList tags) {
+        return ExchangeDraft { QString(), QString::fromUtf8(title), QString::fromUtf8(description),
+            QStringLiteral("en"), std::move(tags) };
+    };
+    return {
+        { QStringLiteral("Three Fables of Aesop.pdf"), fablesPdf(),
+            draft("Three Fables of Aesop",
+                "The Fox and the Grapes, the Hare and the Tortoise, the North Wind and the Sun.",
+                { QStringLiteral("books"), QStringLiteral("public domain") }) },
+        { QStringLiteral("Dawn gradient.png"), DemoFiles::png(640, 400),
+            draft("Dawn gradient", "A soft wallpaper in the colours of the morning sky.",
+                { QStringLiteral("wallpaper"), QStringLiteral("ui") }) },
+        { QStringLiteral("Soft chime.wav"), DemoFiles::wav(2.4),
+            draft("Soft chime", "Three rising notes for a gentle notification.",
+                { QStringLiteral("sound"), QStringLiteral("notification") }) },
+    };
+}
+
+} // namespace
+
+void seedDemoExchange(ServerContext &context)
+{
+    const std::optional<UserRecord> demo = demoAccount(context);
+    const Exchange &exchange = context.exchange;
+    if (!demo || exchange.usedBytes(demo->id) > 0)
+        return;
+    for (DemoCard &card : demoCards()) {
+        const QString storedName = exchange.newStoredName();
+        QFile file(exchange.pathOf(storedName));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+            || file.write(card.bytes) != card.bytes.size() || !file.flush())
+            throw std::runtime_error("could not write a demo exchange file");
+        file.close();
+        const QJsonObject asset = exchange.addAsset({ demo->id, card.fileName, storedName,
+            FileKind::of(card.fileName, card.bytes.left(FileKind::sniffBytes)),
+            QStringLiteral("en"), card.bytes.size(), {}, {} });
+        card.draft.assetId = asset.value(QStringLiteral("asset_id")).toString();
+        exchange.publish(demo->id, card.draft);
     }
 }

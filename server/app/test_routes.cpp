@@ -8,9 +8,11 @@
 //     {"secret": "<Base32>"}, so the test can compute valid codes. This is the
 //     only place the server ever hands out a TOTP secret.
 //
-//   POST /api/test/chats {"title", "member_emails": [...]}
+//   POST /api/test/chats {"title", "member_emails": [...], "fail_after_writes"}
 //     Creates a group chat whose members are exactly those accounts and answers
-//     the chat object as the first of them sees it.
+//     the chat object as the first of them sees it. With "fail_after_writes"
+//     true it fails unexpectedly (500) once the chat is written, so a test can
+//     see a failed request leave nothing behind.
 //
 //   POST /api/test/upload?limit=N (any body, streamed to disk)
 //     Takes a body of at most N bytes and answers {"bytes", "sha256"} of what
@@ -42,6 +44,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSaveFile>
+
+#include <stdexcept>
 
 namespace {
 
@@ -79,6 +83,8 @@ ApiReply createChat(ServerContext &context, const ApiRequest &request)
     for (const QString &memberId : std::as_const(memberIds))
         context.chats.join(chatId, memberId);
     transaction.commit();
+    if (request.body.value(QStringLiteral("fail_after_writes")).toBool())
+        throw std::runtime_error("asked to fail after its writes");
     return context.chats.summaryFor(chatId, memberIds.first());
 }
 

@@ -123,6 +123,18 @@ ApiRequest ApiRouter::prepare(const Route &route, RequestHead head, QStringList 
     return request;
 }
 
+ApiReply ApiRouter::handle(const Route &route, const ApiRequest &request) const
+{
+    if (!m_handlerScope)
+        return route.handler(request);
+    return m_handlerScope([&] { return route.handler(request); });
+}
+
+void ApiRouter::setHandlerScope(HandlerScope scope)
+{
+    m_handlerScope = std::move(scope);
+}
+
 QByteArray ApiRouter::methodName(Method method)
 {
     for (const auto &[text, known] : methodNames) {

@@ -53,6 +53,9 @@ public:
     // Runs before an upload's body is read, with the head and the caller only:
     // answers the most bytes the body may have, or throws the refusal (a quota, 413).
     using UploadCheck = std::function<qint64(const ApiRequest &)>;
+    // Runs a handler on behalf of the router: the composition's way to give every
+    // request the same frame (one transaction for all of a request's writes).
+    using HandlerScope = std::function<ApiReply(const std::function<ApiReply()> &handler)>;
 
     // Largest JSON body accepted; larger ones get 413 before they are read.
     static constexpr qint64 maxJsonBodyBytes = 1024 * 1024;
@@ -88,6 +91,11 @@ public:
     // the route needs it (throws the 401 otherwise, and the 403 to a caller below
     // an administration route's level). Runs on a worker thread.
     ApiRequest prepare(const Route &route, RequestHead head, QStringList pathArgs) const;
+    // Runs the route's handler for a prepared request inside the handler scope;
+    // what the handler throws passes on. Runs on a worker thread.
+    ApiReply handle(const Route &route, const ApiRequest &request) const;
+    // Set before serving; without one, handlers run as they are.
+    void setHandlerScope(HandlerScope scope);
 
     // Every route, in the order registered.
     const QList<Route> &routes() const { return m_routes; }
@@ -100,6 +108,7 @@ private:
 
     QList<Route> m_routes;
     const Authenticator &m_authenticator;
+    HandlerScope m_handlerScope;
 };
 
 // An empty body reads as an empty object, so handlers report the missing members;

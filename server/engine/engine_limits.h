@@ -12,4 +12,10 @@ struct EngineLimits
     std::size_t maxHeaderBytes = 16 * 1024;
     int maxConnections = 1000;
     int workerThreads = 16;
+    // An event channel: the largest message (and so frame) its client may send,
+    // and how far the client may fall behind, in events and in their bytes not
+    // yet sent, before it is dropped.
+    std::size_t maxEventMessageBytes = 64 * 1024;
+    std::size_t maxQueuedEvents = 4096;
+    std::size_t maxQueuedEventBytes = 4 * 1024 * 1024;
 };

@@ -2,13 +2,19 @@
 
 #include "engine/event_channels.h"
 
+#include <boost/asio/dispatch.hpp>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
-EventSocket::EventSocket(beast::tcp_stream stream, EventChannels &channels, QString key)
+EventSocket::EventSocket(beast::tcp_stream stream, EventChannels &channels, ChannelGrant grant,
+    const EngineLimits &limits)
     : m_socket(std::move(stream))
     , m_channels(channels)
-    , m_key(std::move(key))
+    , m_grant(std::move(grant))
+    , m_maxIncomingBytes(limits.maxEventMessageBytes)
+    , m_maxQueuedEvents(limits.maxQueuedEvents)
+    , m_maxQueuedBytes(limits.maxQueuedEventBytes)
 { }
 
 void EventSocket::accept(http::request<http::empty_body> request)
@@ -17,22 +23,54 @@ void EventSocket::accept(http::request<http::empty_body> request)
     // is bounded, an open channel may stay quiet (the client sends heartbeats).
     beast::get_lowest_layer(m_socket).expires_never();
     m_socket.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    m_socket.read_message_max(maxIncomingMessageBytes);
+    m_socket.read_message_max(m_maxIncomingBytes);
     m_socket.async_accept(request, [self = shared_from_this()](beast::error_code error) {
         if (error)
             return;
         self->m_joined = true;
-        self->m_channels.join(self->m_key, self);
+        self->m_channels.join(self->m_grant, self);
         self->read();
     });
 }
 
 void EventSocket::send(std::string text)
 {
+    if (!reserve(text.size()))
+        return;
     asio::post(
         m_socket.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
             self->enqueue(std::move(text));
         });
+}
+
+void EventSocket::close()
+{
+    asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+        if (self->m_closing || self->m_closed)
+            return;
+        self->m_closing = true;
+        self->dropQueuedButTheOneBeingWritten();
+        if (!self->m_writing)
+            self->sendClose();
+    });
+}
+
+void EventSocket::sendClose()
+{
+    m_writing = true;
+    m_socket.async_close(
+        websocket::close_reason(websocket::close_code::policy_error, "session_ended"),
+        [self = shared_from_this()](beast::error_code) {
+            // The read still pending ends when the client answers the close
+            // (or the close handshake times out), and the channel leaves then.
+            self->m_writing = false;
+        });
+}
+
+void EventSocket::drop()
+{
+    asio::dispatch(m_socket.get_executor(),
+        [self = shared_from_this()] { beast::get_lowest_layer(self->m_socket).close(); });
 }
 
 void EventSocket::read()
@@ -51,18 +89,38 @@ void EventSocket::read()
 void EventSocket::handle(const std::string &message)
 {
     const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(message)).object();
-    if (object.value(QStringLiteral("type")).toString() == QLatin1String("ping"))
-        enqueue(R"({"type":"pong"})");
+    std::string pong = R"({"type":"pong"})";
+    if (object.value(QStringLiteral("type")).toString() == QLatin1String("ping")
+        && reserve(pong.size()))
+        enqueue(std::move(pong));
+}
+
+// Counts an event as waiting for the client. One that would leave the client
+// too far behind is not taken: the client is dropped, and reconnects to catch up.
+bool EventSocket::reserve(std::size_t bytes)
+{
+    if (m_fellBehind)
+        return false;
+    const std::size_t events = m_waitingEvents.fetch_add(1) + 1;
+    const std::size_t total = m_waitingBytes.fetch_add(bytes) + bytes;
+    if (events <= m_maxQueuedEvents && total <= m_maxQueuedBytes)
+        return true;
+    release(bytes);
+    if (!m_fellBehind.exchange(true))
+        drop();
+    return false;
+}
+
+void EventSocket::release(std::size_t bytes)
+{
+    m_waitingEvents.fetch_sub(1);
+    m_waitingBytes.fetch_sub(bytes);
 }
 
 void EventSocket::enqueue(std::string text)
 {
-    if (m_closed)
-        return;
-    if (m_queue.size() >= maxQueuedEvents) {
-        beast::get_lowest_layer(m_socket).close();
-        return;
-    }
+    if (m_closed || m_closing)
+        return release(text.size());
     m_queue.push_back(std::move(text));
     if (!m_writing)
         writeNext();
@@ -82,9 +140,21 @@ void EventSocket::writeNext()
                 self->m_writing = false;
                 return self->leave();
             }
+            self->release(self->m_queue.front().size());
             self->m_queue.pop_front();
+            if (self->m_closing)
+                return self->sendClose();
             self->writeNext();
         });
+}
+
+// A write under way still reads the event in front.
+void EventSocket::dropQueuedButTheOneBeingWritten()
+{
+    while (m_queue.size() > (m_writing ? 1U : 0U)) {
+        release(m_queue.back().size());
+        m_queue.pop_back();
+    }
 }
 
 void EventSocket::leave()
@@ -92,7 +162,7 @@ void EventSocket::leave()
     if (m_closed)
         return;
     m_closed = true;
-    m_queue.clear();
+    dropQueuedButTheOneBeingWritten();
     if (m_joined)
-        m_channels.leave(m_key, this);
+        m_channels.leave(m_grant.key, this);
 }

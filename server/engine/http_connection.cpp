@@ -3,23 +3,16 @@
 #include "engine/event_channels.h"
 #include "engine/event_socket.h"
 #include "engine/http_engine.h"
+#include "engine/list_pieces.h"
 #include "engine/secrets.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <limits>
-
-template <class Body> struct OutgoingResponse
-{
-    explicit OutgoingResponse(http::response<Body> &&message)
-        : response(std::move(message))
-    { }
-
-    http::response<Body> response;
-    http::response_serializer<Body> serializer { response };
-};
+#include <utility>
 
 namespace {
 
@@ -64,14 +57,6 @@ bool isJsonContentType(const QByteArray &contentType)
     return contentType.split(';').first().trimmed().toLower() == "application/json";
 }
 
-void setHeaders(http::fields &fields, const HeaderList &headers)
-{
-    for (const auto &[name, value] : headers)
-        fields.set(beast::string_view(name.constData(), std::size_t(name.size())),
-            beast::string_view(value.constData(), std::size_t(value.size())));
-}
-
-// A head the parser refused, as opposed to a connection that ended or timed out.
 bool isMalformed(const beast::error_code &error)
 {
     const beast::error_code endOfStream = http::error::end_of_stream;
@@ -168,29 +153,30 @@ void HttpConnection::openEvents()
 {
     EventChannels &channels = m_engine.channels();
     m_engine.onWorker([self = shared_from_this(), &channels, head = m_requestHead]() mutable {
-        QString key;
+        ChannelGrant grant;
         std::optional<ApiReply> refused;
         try {
-            key = channels.grantedKey(head);
+            grant = channels.grant(head);
         } catch (const ApiError &error) {
             refused = errorReply(error);
         } catch (const std::exception &) {
             refused = refusal(500, "internal_error");
         }
         auto executor = self->m_stream.get_executor();
-        asio::post(
-            executor, [self = std::move(self), key = std::move(key), refused = std::move(refused)] {
+        asio::post(executor,
+            [self = std::move(self), grant = std::move(grant), refused = std::move(refused)] {
                 if (refused)
                     return self->send(*refused, false);
-                self->upgrade(key);
+                self->upgrade(grant);
             });
     });
 }
 
-void HttpConnection::upgrade(const QString &key)
+void HttpConnection::upgrade(const ChannelGrant &grant)
 {
     m_state = State::Closing;
-    auto socket = std::make_shared<EventSocket>(std::move(m_stream), m_engine.channels(), key);
+    auto socket = std::make_shared<EventSocket>(
+        std::move(m_stream), m_engine.channels(), grant, m_engine.limits());
     socket->accept(m_head->release());
 }
 
@@ -221,7 +207,7 @@ void HttpConnection::readJsonBody(const ApiRouter::Route &route, QStringList pat
                         = router.prepare(route, std::move(head), std::move(pathArgs));
                     if (carriesBody)
                         request.body = parseJsonBody(body);
-                    return route.handler(request);
+                    return router.handle(route, request);
                 },
                 parser->get().keep_alive());
         });
@@ -279,11 +265,11 @@ void HttpConnection::readUpload(const ApiRouter::Route &route, ApiRequest reques
                     return send(refusal(413, "request_too_large"), false);
                 return m_stream.close();
             }
+            const ApiRouter &router = m_engine.router();
             answer(
-                [&route, request = std::move(request)] {
-                    const ApiReply reply = answerOrRefuse([&] { return route.handler(request); });
-                    QFile::remove(request.bodyFile);
-                    return reply;
+                [&router, &route, request = std::move(request)] {
+                    const auto removeBody = qScopeGuard([&] { QFile::remove(request.bodyFile); });
+                    return router.handle(route, request);
                 },
                 parser->get().keep_alive());
         });
@@ -306,72 +292,39 @@ void HttpConnection::readBody(std::shared_ptr<Parser> parser, Done done)
         });
 }
 
+// A list answered in pages makes its first piece here too, so a failure there
+// is still answered with a status.
 void HttpConnection::answer(std::function<ApiReply()> work, bool keepAlive)
 {
     m_stream.expires_never();
     m_engine.onWorker([self = shared_from_this(), work = std::move(work), keepAlive]() mutable {
         ApiReply reply = answerOrRefuse(work);
+        std::shared_ptr<ListPieces> pieces;
+        std::optional<QByteArray> first;
+        if (reply.pages) {
+            pieces = std::make_shared<ListPieces>(std::exchange(reply.pages, {}));
+            first = pieces->next();
+            if (!first)
+                reply = refusal(500, "internal_error");
+        }
         auto executor = self->m_stream.get_executor();
-        asio::post(executor, [self = std::move(self), reply = std::move(reply), keepAlive] {
-            self->send(reply, keepAlive);
-        });
+        asio::post(executor,
+            [self = std::move(self), reply = std::move(reply), pieces = std::move(pieces),
+                first = std::move(first), keepAlive]() mutable {
+                if (first)
+                    return self->sendPages(reply, std::move(pieces), std::move(*first), keepAlive);
+                self->send(reply, keepAlive);
+            });
     });
 }
 
-void HttpConnection::send(const ApiReply &reply, bool keepAlive)
+void HttpConnection::answered(bool keepAlive)
 {
-    m_state = State::Busy;
-    const auto status = http::status(unsigned(reply.status));
-    if (reply.file) {
-        http::response<http::file_body> response(status, 11);
-        beast::error_code opened;
-        response.body().open(
-            QFile::encodeName(reply.file->path).constData(), beast::file_mode::scan, opened);
-        if (opened)
-            return send(refusal(404, "file_not_found"), keepAlive);
-        response.set(http::field::content_type,
-            beast::string_view(
-                reply.file->contentType.constData(), std::size_t(reply.file->contentType.size())));
-        setHeaders(response, reply.headers);
-        response.prepare_payload();
-        return sendMessage(std::move(response), keepAlive);
-    }
-    http::response<http::string_body> response(status, 11);
-    response.set(http::field::content_type, "application/json");
-    setHeaders(response, reply.headers);
-    const QJsonDocument document = reply.body.isArray() ? QJsonDocument(reply.body.toArray())
-                                                        : QJsonDocument(reply.body.toObject());
-    response.body() = document.toJson(QJsonDocument::Compact).toStdString();
-    response.prepare_payload();
-    sendMessage(std::move(response), keepAlive);
-}
-
-template <class Body>
-void HttpConnection::sendMessage(http::response<Body> &&response, bool keepAlive)
-{
-    response.keep_alive(keepAlive);
-    writeSome(std::make_shared<OutgoingResponse<Body>>(std::move(response)), keepAlive);
-}
-
-// Writes piece by piece, so a file is read from disk as it goes out and a client
-// that stops reading is dropped after the transfer timeout.
-template <class Body>
-void HttpConnection::writeSome(std::shared_ptr<OutgoingResponse<Body>> outgoing, bool keepAlive)
-{
-    m_stream.expires_after(m_engine.limits().transferTimeout);
-    http::async_write_some(m_stream, outgoing->serializer,
-        [self = shared_from_this(), outgoing, keepAlive](
-            beast::error_code error, std::size_t) mutable {
-            if (error)
-                return self->m_stream.close();
-            if (!outgoing->serializer.is_done())
-                return self->writeSome(std::move(outgoing), keepAlive);
-            self->m_servedAny = true;
-            if (keepAlive)
-                self->readHead(self->m_engine.limits().idleTimeout);
-            else
-                self->closeAfterAnswer();
-        });
+    m_servedAny = true;
+    if (keepAlive)
+        readHead(m_engine.limits().idleTimeout);
+    else
+        closeAfterAnswer();
 }
 
 void HttpConnection::closeAfterAnswer()

@@ -9,6 +9,8 @@
 #include <optional>
 
 class HttpEngine;
+struct ChannelGrant;
+class ListPieces;
 template <class Body> struct OutgoingResponse;
 
 // One client connection, on the I/O thread: reads a request head, checks it,
@@ -49,7 +51,12 @@ private:
     template <class Body> void sendMessage(http::response<Body> &&response, bool keepAlive);
     template <class Body>
     void writeSome(std::shared_ptr<OutgoingResponse<Body>> outgoing, bool keepAlive);
-    void upgrade(const QString &key);
+    void sendPages(const ApiReply &reply, std::shared_ptr<ListPieces> pieces, QByteArray first,
+        bool keepAlive);
+    void writePiece(std::shared_ptr<ListPieces> pieces, QByteArray piece, bool keepAlive);
+    void makePiece(std::shared_ptr<ListPieces> pieces, bool keepAlive);
+    void answered(bool keepAlive);
+    void upgrade(const ChannelGrant &grant);
     void closeAfterAnswer();
     void drain();
 

@@ -1,10 +1,27 @@
 #include "engine/http_engine.h"
 
+#include "engine/event_channels.h"
 #include "engine/http_connection.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <boost/asio/signal_set.hpp>
 
 #include <cstdio>
+
+namespace {
+
+// The upload folder holds the bodies of requests under way. None is at start, so
+// whatever is there was left by a server that was killed while receiving it.
+void removeUnfinishedUploads(const QString &uploadDir)
+{
+    const QDir folder(uploadDir);
+    for (const QString &name : folder.entryList({ QStringLiteral("*.part") }, QDir::Files))
+        QFile::remove(folder.filePath(name));
+}
+
+} // namespace
 
 HttpEngine::HttpEngine(ApiRouter &router, EventChannels &channels, EngineLimits limits,
     QString uploadDir, std::function<void()> workerFinished)
@@ -15,6 +32,7 @@ HttpEngine::HttpEngine(ApiRouter &router, EventChannels &channels, EngineLimits 
     , m_uploadDir(std::move(uploadDir))
     , m_workGuard(asio::make_work_guard(m_work))
 {
+    removeUnfinishedUploads(m_uploadDir);
     for (int i = 0; i < m_limits.workerThreads; ++i) {
         m_workers.emplace_back([this] {
             m_work.run();
@@ -56,7 +74,10 @@ quint16 HttpEngine::listen(quint16 port, QString *error)
 void HttpEngine::run()
 {
     asio::signal_set stopSignals(m_io, SIGINT, SIGTERM);
-    stopSignals.async_wait([this](beast::error_code, int) { stop(); });
+    stopSignals.async_wait([this](beast::error_code error, int) {
+        if (!error)
+            shutDown();
+    });
     m_io.run();
     m_workGuard.reset();
     m_work.stop();
@@ -67,6 +88,16 @@ void HttpEngine::run()
 
 void HttpEngine::stop()
 {
+    asio::post(m_io, [this] { shutDown(); });
+}
+
+// The event channels are let go while the I/O context they run on still stands;
+// what else waits on it ends when the context goes.
+void HttpEngine::shutDown()
+{
+    beast::error_code ignored;
+    m_acceptor.close(ignored);
+    m_channels.closeAll();
     m_io.stop();
 }
 

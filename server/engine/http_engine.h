@@ -34,6 +34,7 @@ public:
     quint16 listen(quint16 port, QString *error);
     // Serves until SIGINT or SIGTERM (or stop()), then lets the workers finish.
     void run();
+    // Safe from any thread.
     void stop();
 
     ApiRouter &router() const { return m_router; }
@@ -53,6 +54,7 @@ public:
 private:
     void accept();
     void admit(tcp::socket socket);
+    void shutDown();
     bool evictIdle();
 
     ApiRouter &m_router;
@@ -60,11 +62,13 @@ private:
     std::function<void()> m_workerFinished;
     EngineLimits m_limits;
     QString m_uploadDir;
+    // Declared before the I/O contexts: connections still held by their pending
+    // work are destroyed with them, and unregister here as they go.
+    std::unordered_set<HttpConnection *> m_connections;
     asio::io_context m_io { 1 };
     asio::io_context m_work;
     asio::executor_work_guard<asio::io_context::executor_type> m_workGuard;
     std::vector<std::thread> m_workers;
     tcp::acceptor m_acceptor { m_io };
-    std::unordered_set<HttpConnection *> m_connections;
     quint16 m_port = 0;
 };

@@ -19,6 +19,18 @@ ApiError retryLater(int status, const QString &code, qint64 seconds)
         wait);
 }
 
+namespace {
+
+// A header's value as trimmed text. An absent header is an empty text, never a
+// null one, which the database stores as NULL.
+QString headerText(const ApiRequest &request, const QByteArray &name)
+{
+    const QString value = QString::fromUtf8(request.header(name)).trimmed();
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+} // namespace
+
 const AuthUser &ApiRequest::user() const
 {
     if (!auth)
@@ -28,9 +40,7 @@ const AuthUser &ApiRequest::user() const
 
 QString ApiRequest::deviceId() const
 {
-    const QString value
-        = QString::fromUtf8(header(QByteArrayLiteral("x-velunt-device-id"))).trimmed();
-    return value.left(maxDeviceIdLength);
+    return headerText(*this, QByteArrayLiteral("x-velunt-device-id")).left(maxDeviceIdLength);
 }
 
 QString ApiRequest::queryValue(const QString &key) const
@@ -63,8 +73,8 @@ qint64 ApiRequest::contentLength() const
 ClientInfo ApiRequest::client() const
 {
     constexpr qsizetype maxUserAgentLength = 512;
-    const QString userAgent = QString::fromUtf8(header(QByteArrayLiteral("user-agent"))).trimmed();
-    return { head.peer.toString(), userAgent.left(maxUserAgentLength) };
+    return { head.peer.toString(),
+        headerText(*this, QByteArrayLiteral("user-agent")).left(maxUserAgentLength) };
 }
 
 ApiReply::ApiReply(QJsonObject object, int status)
@@ -83,6 +93,13 @@ ApiReply ApiReply::fromFile(
     ApiReply reply { QJsonObject {} };
     reply.file = FileBody { path, contentType };
     reply.headers = std::move(extraHeaders);
+    return reply;
+}
+
+ApiReply ApiReply::fromPages(ListPages pages)
+{
+    ApiReply reply { QJsonArray {} };
+    reply.pages = std::move(pages);
     return reply;
 }
 
@@ -117,6 +134,15 @@ QJsonArray optionalList(const QJsonObject &body, const QString &key)
 }
 
 } // namespace Body
+
+bool isFlatObject(const QJsonObject &object)
+{
+    for (const QJsonValue &value : object) {
+        if (value.isObject() || value.isArray())
+            return false;
+    }
+    return true;
+}
 
 std::optional<QString> bearerToken(const QByteArray &authorizationHeader)
 {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -47,7 +48,8 @@ struct RequestHead
     QHostAddress peer;
 };
 
-// Who is calling, as far as the connection and its headers tell.
+// Who is calling, as far as the connection and its headers tell; a header the
+// client left out is an empty text.
 struct ClientInfo
 {
     QString ipAddress;
@@ -83,18 +85,28 @@ struct FileBody
     QByteArray contentType;
 };
 
-// A handler's answer: a JSON object or array, 200 unless said otherwise, or a
-// file streamed from disk (ApiReply::fromFile).
+// The elements of a list answer, a page at a time; an empty page ends the list.
+using ListPages = std::function<QJsonArray()>;
+
+// A handler's answer: a JSON object or array, 200 unless said otherwise, a file
+// streamed from disk (ApiReply::fromFile), or a JSON array sent as it is made
+// (ApiReply::fromPages).
 struct ApiReply
 {
     ApiReply(QJsonObject object, int status = 200);
     ApiReply(QJsonArray array, int status = 200);
     static ApiReply fromFile(
         const QString &path, const QByteArray &contentType, HeaderList extraHeaders = {});
+    // The array the pages make, in chunked transfer encoding: each page is asked
+    // for on a worker thread once the client has taken the one before, so a long
+    // list is never held whole. A page that fails ends the connection before the
+    // last chunk, so the client sees a broken answer, never a shorter list.
+    static ApiReply fromPages(ListPages pages);
 
     QJsonValue body;
     int status;
     std::optional<FileBody> file;
+    ListPages pages;
     HeaderList headers; // sent besides content-type and content-length
 };
 
@@ -107,6 +119,12 @@ std::optional<QString> optionalText(const QJsonObject &body, const QString &key)
 // Missing or null gives an empty list; any other non-list value is refused.
 QJsonArray optionalList(const QJsonObject &body, const QString &key);
 } // namespace Body
+
+// Whether every member of the object is a plain value (text, number, bool or
+// null), with no object or list nested in it. Structured members that others
+// decode (message blocks, call signals) are kept to this, so no depth of
+// nesting reaches them.
+bool isFlatObject(const QJsonObject &object);
 
 // The longest device identifier kept with a session; longer values are cut.
 constexpr qsizetype maxDeviceIdLength = 128;

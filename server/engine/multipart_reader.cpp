@@ -13,18 +13,32 @@ constexpr qsizetype maxBoundaryLength = 70;
     throw ApiError(400, QStringLiteral("invalid_multipart"));
 }
 
-// "a\"b" read as a"b: a backslash takes the next character as it is.
+// "a\"b" read as a"b: a backslash takes the next character as it is. A quote
+// that is never closed runs to the end of the value and is not part of it.
 QByteArray unquoted(const QByteArray &value)
 {
-    if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"'))
+    if (!value.startsWith('"'))
         return value;
+    const bool closed = value.size() >= 2 && value.endsWith('"');
+    const qsizetype end = closed ? value.size() - 1 : value.size();
     QByteArray text;
-    for (qsizetype i = 1; i + 1 < value.size(); ++i) {
-        if (value.at(i) == '\\' && i + 2 < value.size())
+    for (qsizetype i = 1; i < end; ++i) {
+        if (value.at(i) == '\\' && i + 1 < end)
             ++i;
         text += value.at(i);
     }
     return text;
+}
+
+// Control characters (a NUL among them) become "_": a name is shown and saved
+// by others, where they cut it short or hide what follows.
+QString withoutControls(QString name)
+{
+    for (QChar &character : name) {
+        if (character.category() == QChar::Other_Control)
+            character = QLatin1Char('_');
+    }
+    return name;
 }
 
 // Splits "form-data; name=\"a;b\"; filename=..." at the semicolons outside quotes.
@@ -88,7 +102,8 @@ MultipartPart partOf(const QByteArray &headers)
     }
     if (!disposition)
         refuse();
-    part.fileName = extendedName ? extendedName : plainName;
+    if (const std::optional<QString> given = extendedName ? extendedName : plainName)
+        part.fileName = withoutControls(*given);
     return part;
 }
 

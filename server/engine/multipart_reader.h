@@ -11,8 +11,8 @@
 struct MultipartPart
 {
     QString name;
-    // The file name the sender gave (filename* preferred over filename);
-    // nothing for a text field.
+    // The file name the sender gave (filename* preferred over filename), each
+    // control character in it replaced by "_"; nothing for a text field.
     std::optional<QString> fileName;
 };
 

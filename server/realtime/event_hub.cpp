@@ -26,7 +26,7 @@ bool EventHub::isChannelPath(const QByteArray &encodedPath) const
     return encodedPath.startsWith("/ws/events/");
 }
 
-QString EventHub::grantedKey(const RequestHead &head) const
+ChannelGrant EventHub::grant(const RequestHead &head) const
 {
     const QString key = eventsKey(head.path);
     const QString kind = key.section(QLatin1Char(':'), 0, 0);
@@ -34,6 +34,13 @@ QString EventHub::grantedKey(const RequestHead &head) const
     const bool knownKind = kind == QLatin1String("user") || kind == QLatin1String("chat");
     if (!knownKind || id.isEmpty())
         throw ApiError(404, QStringLiteral("unknown_channel"));
+    // Taken before the session is looked up: an end committed after the look-up
+    // is announced after this mark, so the join sees it.
+    quint64 checkedAt = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        checkedAt = m_endings;
+    }
     const AuthUser caller = m_authenticator.authenticate(
         headerValue(head.headers, QByteArrayLiteral("authorization")));
     if (kind == QLatin1String("user") && id != caller.userId)
@@ -44,19 +51,19 @@ QString EventHub::grantedKey(const RequestHead &head) const
         m_requireChatMember(id, caller.userId);
     if (head.method != "GET")
         throw ApiError(400, QStringLiteral("upgrade_failed"));
-    return key;
+    return { key, caller.sessionId, checkedAt };
 }
 
 qsizetype EventHub::publish(const QString &key, const QJsonObject &event)
 {
     const std::string text = QJsonDocument(event).toJson(QJsonDocument::Compact).toStdString();
-    QList<std::shared_ptr<EventSocket>> listeners;
+    QList<Listener> listeners;
     {
         const std::lock_guard lock(m_mutex);
         listeners = m_channels.values(key);
     }
-    for (const std::shared_ptr<EventSocket> &socket : std::as_const(listeners))
-        socket->send(text);
+    for (const Listener &listener : std::as_const(listeners))
+        listener.socket->send(text);
     return listeners.size();
 }
 
@@ -66,21 +73,77 @@ qsizetype EventHub::listenerCount(const QString &key) const
     return m_channels.count(key);
 }
 
-void EventHub::join(const QString &key, std::shared_ptr<EventSocket> socket)
+void EventHub::endSessions(const QStringList &sessionIds)
 {
-    const std::lock_guard lock(m_mutex);
-    m_channels.insert(key, std::move(socket));
+    QList<std::shared_ptr<EventSocket>> closing;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const QString &sessionId : sessionIds) {
+            m_recentEndings.push_back({ ++m_endings, sessionId });
+            if (m_recentEndings.size() > rememberedEndings)
+                m_recentEndings.pop_front();
+        }
+        for (auto it = m_channels.begin(); it != m_channels.end();) {
+            if (sessionIds.contains(it.value().sessionId)) {
+                closing.append(it.value().socket);
+                it = m_channels.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const std::shared_ptr<EventSocket> &socket : std::as_const(closing))
+        socket->close();
+}
+
+bool EventHub::endedSince(const ChannelGrant &grant) const
+{
+    if (m_endings == grant.checkedAt)
+        return false;
+    // Endings after the mark that are no longer remembered may have named it.
+    if (m_recentEndings.empty() || m_recentEndings.front().mark > grant.checkedAt + 1)
+        return true;
+    for (auto it = m_recentEndings.rbegin(); it != m_recentEndings.rend(); ++it) {
+        if (it->mark <= grant.checkedAt)
+            break;
+        if (it->sessionId == grant.sessionId)
+            return true;
+    }
+    return false;
+}
+
+void EventHub::join(const ChannelGrant &grant, std::shared_ptr<EventSocket> socket)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!endedSince(grant)) {
+            m_channels.insert(grant.key, { std::move(socket), grant.sessionId });
+            return;
+        }
+    }
+    socket->close();
 }
 
 void EventHub::leave(const QString &key, const EventSocket *socket)
 {
     const std::lock_guard lock(m_mutex);
     for (auto it = m_channels.find(key); it != m_channels.end() && it.key() == key; ++it) {
-        if (it.value().get() == socket) {
+        if (it.value().socket.get() == socket) {
             m_channels.erase(it);
             return;
         }
     }
+}
+
+void EventHub::closeAll()
+{
+    QMultiHash<QString, Listener> open;
+    {
+        const std::lock_guard lock(m_mutex);
+        open.swap(m_channels);
+    }
+    for (const Listener &listener : std::as_const(open))
+        listener.socket->drop();
 }
 
 QString eventsKey(const QByteArray &encodedPath)

@@ -10,7 +10,31 @@
 #include <QStringList>
 #include <QThread>
 
+#include <cstdio>
+#include <vector>
+
+struct Database::OpenWrites
+{
+    const Database *database = nullptr;
+    bool begun = false;
+    int savepoints = 0;
+    std::vector<std::function<void()>> afterCommit;
+};
+
 namespace {
+
+// Held from a commit until its afterCommit work is done, so that work runs in
+// the order of the commits (SQLite lets one writer at a time reach its commit).
+std::mutex &commitOrder()
+{
+    static std::mutex order;
+    return order;
+}
+
+bool onlyReads(const QString &sql)
+{
+    return QStringView(sql).trimmed().startsWith(u"SELECT", Qt::CaseInsensitive);
+}
 
 void keepPrivate(const QString &path, QFileDevice::Permissions permissions)
 {
@@ -57,6 +81,13 @@ bool Database::open(const QString &dataDir, const QList<AreaSchema> &schemas, QS
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
+{
+    if (OpenWrites *writes = openWrites(); writes && !onlyReads(sql))
+        beginOpenWrites(*writes);
+    return run(sql, values);
+}
+
+QSqlQuery Database::run(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery query(connection());
     if (!query.prepare(sql))
@@ -124,10 +155,45 @@ void Database::closeThreadConnection() const
     m_connectionNames.removeAll(name);
 }
 
+void Database::afterCommit(std::function<void()> work) const
+{
+    if (OpenWrites *writes = openWrites())
+        writes->afterCommit.push_back(std::move(work));
+    else
+        work();
+}
+
+Database::OpenWrites *Database::openWrites() const
+{
+    OpenWrites *writes = threadWrites();
+    return writes && writes->database == this ? writes : nullptr;
+}
+
+void Database::beginOpenWrites(OpenWrites &writes) const
+{
+    if (writes.begun)
+        return;
+    run(QStringLiteral("BEGIN IMMEDIATE"), {});
+    writes.begun = true;
+}
+
+Database::OpenWrites *&Database::threadWrites()
+{
+    thread_local OpenWrites *writes = nullptr;
+    return writes;
+}
+
 Transaction::Transaction(const Database &database)
     : m_database(database)
 {
-    m_database.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    Database::OpenWrites *writes = m_database.openWrites();
+    if (!writes) {
+        m_database.run(QStringLiteral("BEGIN IMMEDIATE"), {});
+        return;
+    }
+    m_database.beginOpenWrites(*writes);
+    m_savepoint = QStringLiteral("nested_%1").arg(++writes->savepoints);
+    m_database.run(QStringLiteral("SAVEPOINT ") + m_savepoint, {});
 }
 
 Transaction::~Transaction()
@@ -135,7 +201,13 @@ Transaction::~Transaction()
     if (m_done)
         return;
     try {
-        m_database.exec(QStringLiteral("ROLLBACK"));
+        if (m_savepoint.isEmpty()) {
+            m_database.run(QStringLiteral("ROLLBACK"), {});
+            return;
+        }
+        --m_database.openWrites()->savepoints;
+        m_database.run(QStringLiteral("ROLLBACK TO ") + m_savepoint, {});
+        m_database.run(QStringLiteral("RELEASE ") + m_savepoint, {});
     } catch (const DatabaseError &) {
         // Nothing was written that a rollback could undo.
     }
@@ -143,8 +215,64 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_database.exec(QStringLiteral("COMMIT"));
+    if (m_savepoint.isEmpty()) {
+        m_database.run(QStringLiteral("COMMIT"), {});
+    } else {
+        m_database.run(QStringLiteral("RELEASE ") + m_savepoint, {});
+        --m_database.openWrites()->savepoints;
+    }
     m_done = true;
+}
+
+RequestWrites::RequestWrites(const Database &database)
+    : m_database(database)
+{
+    Database::OpenWrites *&current = Database::threadWrites();
+    if (current)
+        return;
+    m_writes = std::make_unique<Database::OpenWrites>();
+    m_writes->database = &database;
+    current = m_writes.get();
+}
+
+RequestWrites::~RequestWrites()
+{
+    if (!m_writes)
+        return;
+    try {
+        if (m_writes->begun)
+            m_database.run(QStringLiteral("ROLLBACK"), {});
+    } catch (const DatabaseError &) {
+        // SQLite rolled back by itself after the failure.
+    }
+    close();
+}
+
+void RequestWrites::commit()
+{
+    if (!m_writes)
+        return;
+    const std::vector<std::function<void()>> work = std::move(m_writes->afterCommit);
+    std::unique_lock inOrder(commitOrder(), std::defer_lock);
+    if (!work.empty())
+        inOrder.lock();
+    if (m_writes->begun)
+        m_database.run(QStringLiteral("COMMIT"), {});
+    close();
+    for (const std::function<void()> &step : work) {
+        try {
+            step();
+        } catch (const std::exception &failure) {
+            // The writes stand; what was to follow them is lost, not the answer.
+            std::fprintf(stderr, "velunt-devserver: after a commit: %s\n", failure.what());
+        }
+    }
+}
+
+void RequestWrites::close()
+{
+    Database::threadWrites() = nullptr;
+    m_writes.reset();
 }
 
 qint64 nowSeconds()

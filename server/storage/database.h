@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -22,9 +24,10 @@ public:
 
 // The server's SQLite file in WAL mode, with one connection per thread that uses
 // it (opened on first use), so handlers on worker threads read side by side and
-// writers wait for each other through SQLite's busy timeout. Every change is
-// committed when its statement (or its Transaction) ends, so a killed server
-// loses nothing it answered.
+// writers wait for each other through SQLite's busy timeout. Outside a
+// RequestWrites every change is committed when its statement (or its
+// Transaction) ends; inside one, when the request's work ends. Either way a
+// killed server loses nothing it answered.
 class Database
 {
 public:
@@ -51,8 +54,23 @@ public:
     // Closes the calling thread's connection; a thread calls it before it ends.
     void closeThreadConnection() const;
 
+    // Runs work once what the calling thread's RequestWrites wrote is committed,
+    // in the order of the commits (so events tell of changes in the order they
+    // were made); never when it rolls back. Outside a RequestWrites: at once.
+    void afterCommit(std::function<void()> work) const;
+
 private:
+    friend class Transaction;
+    friend class RequestWrites;
+    struct OpenWrites;
+
     QSqlDatabase openConnection(const QString &name) const;
+    QSqlQuery run(const QString &sql, const QVariantList &values) const;
+    // The calling thread's open RequestWrites on this database, or none.
+    OpenWrites *openWrites() const;
+    // Takes the write lock for the open RequestWrites, at its first write.
+    void beginOpenWrites(OpenWrites &writes) const;
+    static OpenWrites *&threadWrites();
 
     QString m_connectionPrefix;
     QString m_path;
@@ -63,6 +81,8 @@ private:
 // Groups several statements into one commit; rolls back unless commit() ran.
 // It takes the write lock at once (BEGIN IMMEDIATE), so two transactions that
 // read before they write never deadlock; keep slow work such as hashing outside.
+// Inside a RequestWrites it is a savepoint of the request's transaction: its
+// rollback undoes only its own statements, its commit waits for the request's.
 class Transaction
 {
 public:
@@ -72,7 +92,32 @@ public:
 
 private:
     const Database &m_database;
+    QString m_savepoint; // empty outside a RequestWrites
     bool m_done = false;
+};
+
+// Every write the calling thread makes while it lives, as one transaction: so a
+// request that fails halfway leaves nothing of what it began. The transaction
+// starts at the first write (BEGIN IMMEDIATE), so work that only reads takes no
+// lock; keep slow work such as hashing before the first write. Destroyed
+// without commit(), it rolls every write back. One per thread at a time; a
+// second one while the first is open is part of the first.
+class RequestWrites
+{
+public:
+    explicit RequestWrites(const Database &database);
+    ~RequestWrites();
+    RequestWrites(const RequestWrites &) = delete;
+    RequestWrites &operator=(const RequestWrites &) = delete;
+
+    // Commits what was written, then runs the afterCommit work.
+    void commit();
+
+private:
+    void close();
+
+    const Database &m_database;
+    std::unique_ptr<Database::OpenWrites> m_writes; // none for one inside another
 };
 
 // Seconds since the epoch; every timestamp the server stores.

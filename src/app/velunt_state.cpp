@@ -50,6 +50,12 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
     // An opened chat shows a call that is already live there.
     connect(m_chats, &ChatStore::listeningToChat, m_calls,
         [this](const QString &chatId) { m_calls->refreshActiveCall(chatId); });
+    // The badge leaves out what is being read until the server's count does.
+    connect(m_notifications, &NotificationStore::countEventArrived, m_chats,
+        &ChatStore::notificationCountArrived);
+    // The language a signed-in user chooses is saved in their profile.
+    connect(
+        m_session, &VeluntSession::languageChosen, m_account, &AccountStore::saveChosenLanguage);
     m_sessionRetry.setSingleShot(true);
     connect(&m_sessionRetry, &QTimer::timeout, this, [this] { retrySession(); });
     // A refresh the server could not serve later in the run: the session stays
@@ -66,6 +72,7 @@ VeluntState::VeluntState(std::shared_ptr<VeluntPlatform> platform, QObject *pare
             co_await m_chats->refreshChats(true);
         });
     m_files->setContentRefresh([this] { return refreshPrimaryData(true); });
+    m_exchange->setContentRefresh([this] { return refreshPrimaryData(true); });
     restoreStoredSession();
 }
 
@@ -302,7 +309,11 @@ qint64 VeluntState::badgeCount(const QString &destinationId) const
 {
     if (destinationId != QLatin1String("chats"))
         return 0;
-    return std::max(m_chats->chatUnreadCount(), m_notifications->unreadNotifications());
+    // Messages read here count as notifications on the server until its read
+    // mark lands; the list already shows them read, and so does the badge.
+    const qint64 notifications
+        = std::max<qint64>(m_notifications->unreadNotifications() - m_chats->unreadBeingRead(), 0);
+    return std::max(m_chats->chatUnreadCount(), notifications);
 }
 
 QString VeluntState::navBadgeText(qint64 count)

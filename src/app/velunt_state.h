@@ -131,7 +131,7 @@ private:
     AccountStore *m_account = addArea<AccountStore>(*m_session);
     AppearanceStore *m_appearance = addArea<AppearanceStore>(m_platform);
     FilesStore *m_files = addArea<FilesStore>(*m_session);
-    ExchangeStore *m_exchange = addArea<ExchangeStore>(*m_session);
+    ExchangeStore *m_exchange = addArea<ExchangeStore>(*m_session, *m_files);
     BooksStore *m_books = addArea<BooksStore>(*m_session);
     ForumStore *m_forum = addArea<ForumStore>(*m_session);
     ChatStore *m_chats = addArea<ChatStore>(*m_session, *m_realtime);

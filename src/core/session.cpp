@@ -57,4 +57,5 @@ void VeluntSession::setLanguage(const QString &code)
 {
     adoptLanguage(code);
     notifyListeners();
+    Q_EMIT languageChosen(code);
 }

@@ -57,7 +57,12 @@ public:
     QCoro::Task<> rememberUser(VeluntUser user);
 
     Q_INVOKABLE QString t(const QString &key) const;
+    // The user's choice of language, in onboarding or the settings.
     Q_INVOKABLE void setLanguage(const QString &code);
+
+Q_SIGNALS:
+    // setLanguage was called: the account keeps the choice too.
+    void languageChosen(const QString &code);
 
 private:
     QVariant userValue() const { return m_user ? QVariant::fromValue(*m_user) : QVariant(); }

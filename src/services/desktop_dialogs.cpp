@@ -45,6 +45,12 @@ QCoro::Task<QStringList> DesktopFileDialogs::openFiles(QString title)
     co_return co_await run(dialog.get());
 }
 
+QCoro::Task<std::optional<QString>> DesktopFileDialogs::openFile(QString title)
+{
+    auto dialog = makeDialog(title, QFileDialog::ExistingFile);
+    co_return first(co_await run(dialog.get()));
+}
+
 QCoro::Task<std::optional<QString>> DesktopFileDialogs::openImage(QString title)
 {
     auto dialog = makeDialog(title, QFileDialog::ExistingFile);

@@ -7,6 +7,7 @@ class DesktopFileDialogs : public FileDialogs
 {
 public:
     QCoro::Task<QStringList> openFiles(QString title) override;
+    QCoro::Task<std::optional<QString>> openFile(QString title) override;
     QCoro::Task<std::optional<QString>> openImage(QString title) override;
     QCoro::Task<std::optional<QString>> chooseFolder(QString title) override;
 };

@@ -11,7 +11,10 @@
 
 namespace {
 
-constexpr qsizetype maxNameLength = 180;
+// Windows counts a name in UTF-16 units, Linux in UTF-8 bytes (255 at most);
+// the bytes cap leaves room for the " (N)" a taken name is given.
+constexpr qsizetype maxNameUnits = 180;
+constexpr qsizetype maxNameBytes = 255 - 12;
 constexpr qsizetype maxExtensionLength = 16;
 constexpr int maxCandidates = 100000;
 
@@ -31,45 +34,94 @@ QString stripDotsAndBlanks(QString text)
     return text.mid(start, end - start);
 }
 
+// Zero-width and bidirectional controls draw nothing themselves but can hide
+// or reorder what follows: "evil\u202Etxt.exe" reads as "evilexe.txt".
+bool isInvisibleControl(char16_t c)
+{
+    return (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e)
+        || (c >= 0x2066 && c <= 0x2069);
+}
+
 // Control characters end or break a name on some systems; the others are
 // refused by Windows or separate folders.
 QString replaceForbidden(QString name)
 {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
     for (QChar &c : name) {
-        if (forbidden.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (forbidden.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f
+            || isInvisibleControl(c.unicode()))
             c = QLatin1Char('_');
     }
     return name;
 }
 
-// The first count units, one less when the cut would split a surrogate pair.
-QString leftWhole(const QString &text, qsizetype count)
+qsizetype utf8Length(char32_t codePoint)
 {
-    if (count > 0 && count < text.size() && text.at(count - 1).isHighSurrogate())
-        --count;
-    return text.left(count);
+    if (codePoint < 0x80)
+        return 1;
+    if (codePoint < 0x800)
+        return 2;
+    return codePoint < 0x10000 ? 3 : 4; // a lone surrogate is written as U+FFFD
 }
 
-QString shortened(const QString &name)
+qsizetype utf8Length(const QString &text)
 {
+    return text.toUtf8().size();
+}
+
+// The longest start of text within both limits that ends on a code point.
+QString leftWithin(const QString &text, qsizetype maxUnits, qsizetype maxBytes)
+{
+    qsizetype units = 0;
+    qsizetype bytes = 0;
+    while (units < text.size()) {
+        const QChar c = text.at(units);
+        const bool pair
+            = c.isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate();
+        const char32_t codePoint
+            = pair ? QChar::surrogateToUcs4(c, text.at(units + 1)) : c.unicode();
+        const qsizetype width = pair ? 2 : 1;
+        if (units + width > maxUnits || bytes + utf8Length(codePoint) > maxBytes)
+            break;
+        units += width;
+        bytes += utf8Length(codePoint);
+    }
+    return text.left(units);
+}
+
+bool fitsLimits(const QString &name)
+{
+    return name.size() <= maxNameUnits && utf8Length(name) <= maxNameBytes;
+}
+
+// Cut at the end of the stem, so the extension (a short one) survives.
+QString withinLimits(const QString &name)
+{
+    if (fitsLimits(name))
+        return name;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const bool hasExtension = dot > 0 && name.size() - dot <= maxExtensionLength;
     const QString extension = hasExtension ? name.mid(dot) : QString();
-    const qsizetype keep = std::max<qsizetype>(32, maxNameLength - extension.size());
-    return stripDotsAndBlanks((leftWhole(name, keep) + extension).trimmed());
+    const QString stem = hasExtension ? name.left(dot) : name;
+    const qsizetype keepUnits = std::max<qsizetype>(32, maxNameUnits - extension.size());
+    const qsizetype keepBytes = maxNameBytes - utf8Length(extension);
+    return stripDotsAndBlanks((leftWithin(stem, keepUnits, keepBytes) + extension).trimmed());
 }
 
+// Windows opens a device for these whatever the extension, and ignores the
+// blanks before it ("con .txt").
 bool isReservedDeviceName(const QString &name)
 {
-    static const QStringList fixed = { QStringLiteral("CON"), QStringLiteral("PRN"),
-        QStringLiteral("AUX"), QStringLiteral("NUL") };
-    const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
+    static const QStringList fixed
+        = { QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+              QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$") };
+    static const QString numbers = QStringLiteral("123456789\u00b9\u00b2\u00b3");
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
     if (fixed.contains(stem))
         return true;
     const bool numbered = stem.size() == 4
         && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")));
-    return numbered && stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9');
+    return numbered && numbers.contains(stem.at(3));
 }
 
 QString candidateName(const QString &name, int number)
@@ -80,6 +132,14 @@ QString candidateName(const QString &name, int number)
     const QString stem = dot >= 1 ? name.left(dot) : name;
     const QString extension = dot >= 1 ? name.mid(dot) : QString();
     return QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(extension);
+}
+
+// A link whose target is gone holds its name too: the exclusive create
+// refuses it rather than follow it.
+bool isTaken(const QString &path)
+{
+    const QFileInfo entry(path);
+    return entry.exists() || entry.isSymLink();
 }
 
 QByteArray quoted(const QString &text)
@@ -110,13 +170,12 @@ QString _multipartEscape(const QString &text)
 
 QString _safeLocalFilename(const QString &name)
 {
-    QString safe = stripDotsAndBlanks(replaceForbidden(_pathLeaf(name)).trimmed());
-    if (safe.size() > maxNameLength)
-        safe = shortened(safe);
+    const QString safe
+        = withinLimits(stripDotsAndBlanks(replaceForbidden(_pathLeaf(name)).trimmed()));
     if (safe.isEmpty())
         return QStringLiteral("velunt-file.bin");
     if (isReservedDeviceName(safe))
-        return QStringLiteral("velunt-") + safe;
+        return withinLimits(QStringLiteral("velunt-") + safe);
     return safe;
 }
 
@@ -132,7 +191,7 @@ std::unique_ptr<QFile> _uniqueDownloadFile(const QString &directory, const QStri
         auto file = std::make_unique<QFile>(path);
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return file;
-        if (!QFileInfo::exists(path))
+        if (!isTaken(path))
             throw VeluntIoError(file->errorString());
     }
     throw VeluntIoError(QStringLiteral("No free file name for %1").arg(name));

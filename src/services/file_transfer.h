@@ -19,15 +19,18 @@ QString _pathLeaf(const QString &path);
 QString _multipartEscape(const QString &text);
 
 // A name that is safe as one file in a folder of this machine: no folder parts,
-// none of \ / : * ? " < > | or control characters, no dots or blanks at either
-// end, at most 180 UTF-16 units (the extension kept), never a reserved device
-// name such as CON or LPT1, never empty ("velunt-file.bin").
+// none of \ / : * ? " < > | or control characters (zero-width and bidirectional
+// controls included), no dots or blanks at either end, at most 180 UTF-16 units
+// and 243 UTF-8 bytes, cut on a code point with the extension kept, so " (N)"
+// still fits Linux's 255 bytes; never a reserved device name such as CON,
+// "con .txt", CONIN$ or LPT¹, never empty ("velunt-file.bin").
 QString _safeLocalFilename(const QString &name);
 
 // The file a download is written to: the folder is created when missing; the
 // first free name of "name.ext", "name (1).ext", "name (2).ext", ... is
 // created exclusively and answered open for writing, so a file that appears
-// meanwhile is never overwritten. Throws VeluntIoError when no file can be made.
+// meanwhile is never overwritten; a dangling link counts as taken. Throws
+// VeluntIoError when no file can be made.
 std::unique_ptr<QFile> _uniqueDownloadFile(const QString &directory, const QString &suggestedName);
 
 // The body of a multipart upload: the field parts and the file part's head,

@@ -23,6 +23,7 @@ class FileDialogs
 public:
     virtual ~FileDialogs() = default;
     virtual QCoro::Task<QStringList> openFiles(QString title) = 0;
+    virtual QCoro::Task<std::optional<QString>> openFile(QString title) = 0;
     virtual QCoro::Task<std::optional<QString>> openImage(QString title) = 0;
     virtual QCoro::Task<std::optional<QString>> chooseFolder(QString title) = 0;
 };

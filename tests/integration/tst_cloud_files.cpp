@@ -1,6 +1,7 @@
 // The cloud files of a signed-in user against a real velunt-devserver: uploads
 // through the file dialog with their progress, the list, a download next to a
-// file of the same name, deletes, and uploads that fail part-way.
+// file of the same name, deletes, uploads that fail part-way, and names this
+// system cannot take as they are.
 #include "app/velunt_state.h"
 #include "support/devserver_process.h"
 #include "support/memory_secure_store.h"
@@ -8,6 +9,9 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +33,25 @@ DemoFile fileNamed(const FilesStore &store, const QString &name)
             return file;
     }
     return {};
+}
+
+// Uploads bytes under a name, as a device whose files may have that name does:
+// this one cannot hold a name longer than 255 bytes to upload it from.
+bool uploadNamed(const VeluntApi &api, const QString &name, const QByteArray &bytes)
+{
+    QHttpMultiPart form(QHttpMultiPart::FormDataType);
+    QHttpPart upload;
+    upload.setHeader(QNetworkRequest::ContentDispositionHeader,
+        QStringLiteral("form-data; name=\"upload\"; filename=\"%1\"").arg(name).toUtf8());
+    upload.setBody(bytes);
+    form.append(upload);
+    QNetworkRequest request(api.resolve(QStringLiteral("/cloud/files")));
+    api._applyHeaders(request, false);
+    request.setRawHeader("X-Velunt-File-Size", QByteArray::number(bytes.size()));
+    QNetworkAccessManager network;
+    const std::unique_ptr<QNetworkReply> reply(network.post(request, &form));
+    waitUntil([&] { return reply->isFinished(); });
+    return reply->error() == QNetworkReply::NoError;
 }
 
 // Every progress figure and notice the store showed, in order.
@@ -71,6 +94,7 @@ private Q_SLOTS:
     void aFileGoneBeforeItsTurnStopsTheUpload();
     void anExpiredTokenIsRefreshedOnceForTheUpload();
     void droppedFilesUploadLikeChosenOnes();
+    void aLongNameAndALinkToNothingStillSave();
 
 private:
     std::unique_ptr<VeluntState> signedInState(const QString &name);
@@ -251,6 +275,37 @@ void CloudFilesFlowTest::droppedFilesUploadLikeChosenOnes()
     QCOMPARE(watch.notices.first(), QStringLiteral("Uploading 1 file"));
     QCOMPARE(namesOf(files), QStringList { QStringLiteral("photo.png") });
     QCOMPARE(fileNamed(files, QStringLiteral("photo.png")).type, QStringLiteral("photo"));
+}
+
+// 155 Cyrillic letters are 314 bytes with the extension, more than a name may
+// have here; the next free name after it is held by a link to nothing.
+void CloudFilesFlowTest::aLongNameAndALinkToNothingStillSave()
+{
+    auto state = signedInState(QStringLiteral("longname"));
+    FilesStore &files = *state->files();
+    const QString zhe(1, QChar(0x0436));
+    const QString longName = zhe.repeated(155) + QStringLiteral(".txt");
+    QVERIFY(uploadNamed(state->session()->api(), longName, "long name"));
+    runTask(state->refreshPrimaryData(true));
+    const DemoFile file = fileNamed(files, longName);
+    QVERIFY(file.id);
+
+    const QDir target(m_folder.filePath(QStringLiteral("longname")));
+    QVERIFY(target.mkpath(QStringLiteral(".")));
+    m_platform.dialogs->nextPath = target.path();
+    runTask(files.downloadCloudFile(file));
+    const QString cut = zhe.repeated(119);
+    const QString saved = target.filePath(cut + QStringLiteral(".txt"));
+    QCOMPARE(files.cloudNotice(), QStringLiteral("Saved to ") + QDir::toNativeSeparators(saved));
+    QCOMPARE(readFile(saved), QByteArray("long name"));
+
+    const QString nowhere = m_folder.filePath(QStringLiteral("nowhere.txt"));
+    QVERIFY(QFile::link(nowhere, target.filePath(cut + QStringLiteral(" (1).txt"))));
+    runTask(files.downloadCloudFile(file));
+    const QString next = target.filePath(cut + QStringLiteral(" (2).txt"));
+    QCOMPARE(files.cloudNotice(), QStringLiteral("Saved to ") + QDir::toNativeSeparators(next));
+    QCOMPARE(readFile(next), QByteArray("long name"));
+    QVERIFY(!QFileInfo::exists(nowhere));
 }
 
 QTEST_MAIN(CloudFilesFlowTest)

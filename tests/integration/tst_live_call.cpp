@@ -110,6 +110,12 @@ bool connected(VeluntState &state, VeluntState &other)
     return connection && connection->connectionState() == QLatin1String("connected");
 }
 
+// The media connection state the call strip of the chat shows.
+QString mediaStateShown(VeluntState &state, const QString &chatId)
+{
+    return state.calls()->callView(chatId).value(QStringLiteral("mediaState")).toString();
+}
+
 } // namespace
 
 class LiveCallTest : public QObject
@@ -154,6 +160,9 @@ private slots:
         QVERIFY2(joinedNotice(b), qPrintable(b.calls()->callNotice()));
         QVERIFY2(waitUntil([&] { return connected(a, b) && connected(b, a); }, 20s),
             "the peer connections did not connect");
+        // What webrtcbin reports reaches the call strip of both.
+        QCOMPARE(mediaStateShown(a, chatId), QStringLiteral("connected"));
+        QCOMPARE(mediaStateShown(b, chatId), QStringLiteral("connected"));
         QVERIFY2(waitUntil([&] { return framesFrom(a, b) > 5 && framesFrom(b, a) > 5; }, 20s),
             "no remote frames arrived");
 

@@ -4,6 +4,7 @@
 // replies and forwards reach exactly the members of the target chats, and a
 // third account outside them hears nothing.
 #include "app/velunt_state.h"
+#include "features/chats/chat_api.h"
 #include "features/notifications/notification_api.h"
 #include "services/errors.h"
 #include "support/devserver_process.h"
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void replyReachesTheServerAndTheOpenChat();
     void forwardReachesOnlyTheTargetMembers();
     void unreadWaitsWhileTheRoomIsOutOfView();
+    void theBadgeAgreesWithTheListWhileReading();
     void aChatSomeoneElseStartedArrivesWithItsTitle();
     void cleanupTestCase();
 
@@ -342,6 +344,47 @@ void LiveChatTest::unreadWaitsWhileTheRoomIsOutOfView()
     QVERIFY(waitUntil(
         [&] { return m_b->notifications()->unreadNotifications() == notificationsBefore; }));
     runTask(m_b->chats()->refreshChats());
+    QCOMPARE(chatOf(*m_b, m_sharedId).unreadCount, 0);
+}
+
+// B reads the open chat while A writes there: the destination's badge never
+// counts what B is reading, not even while the server still counts it as a
+// notification; it shows what the list shows (the community chat's unread).
+void LiveChatTest::theBadgeAgreesWithTheListWhileReading()
+{
+    m_b->chats()->setRoomInView(true);
+    QVERIFY(waitUntil([&] { return chatOf(*m_b, m_sharedId).unreadCount == 0; }));
+    NotificationApi notices(m_b->session()->api());
+    QVERIFY(waitUntil([&] {
+        return m_b->notifications()->unreadNotifications()
+            == runTask(notices.notificationSummary()).unreadCount;
+    }));
+    const qint64 listed = m_b->chats()->chatUnreadCount();
+    QCOMPARE(m_b->badgeCount(QStringLiteral("chats")), listed);
+    QStringList disagreements;
+    const QMetaObject::Connection watch = connect(m_b.get(), &VeluntState::changed, this, [&] {
+        const qint64 badge = m_b->badgeCount(QStringLiteral("chats"));
+        if (badge != m_b->chats()->chatUnreadCount())
+            disagreements.append(QStringLiteral("%1 against %2, %3 notifications")
+                                     .arg(badge)
+                                     .arg(m_b->chats()->chatUnreadCount())
+                                     .arg(m_b->notifications()->unreadNotifications()));
+    });
+    const qsizetype shown = m_b->chats()->openChatMessages().size();
+    for (int i = 0; i < 5; ++i) {
+        runTask(ChatApi(m_a->session()->api())
+                    .sendMessage(
+                        m_sharedId, QStringLiteral("while you read %1").arg(i), std::nullopt, {}));
+        QVERIFY(waitUntil([&] {
+            return m_b->chats()->openChatMessages().size() == shown + i + 1
+                && m_b->notifications()->unreadNotifications()
+                == runTask(notices.notificationSummary()).unreadCount;
+        }));
+    }
+    QTest::qWait(300);
+    disconnect(watch);
+    QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements.join(QLatin1String("; "))));
+    QCOMPARE(m_b->badgeCount(QStringLiteral("chats")), listed);
     QCOMPARE(chatOf(*m_b, m_sharedId).unreadCount, 0);
 }
 

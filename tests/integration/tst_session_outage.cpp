@@ -1,7 +1,8 @@
 // The session across server outages, against a real velunt-devserver and the
 // real Secret Service: a start while the server is away keeps the session and
-// shows the shell offline until the server is back, and an access token that
-// expired while the server was away costs the user channel one refresh.
+// shows the shell offline until the server is back, an access token that
+// expired while the server was away costs the user channel one refresh, and a
+// call status that could not be read is read again once the server is back.
 #include "app/velunt_state.h"
 #include "support/devserver_process.h"
 #include "support/state_fixture.h"
@@ -60,6 +61,7 @@ class SessionOutageTest : public QObject
 private Q_SLOTS:
     void startWithoutServerKeepsSessionAndRecovers();
     void tokenExpiredDuringOutageCostsOneRefresh();
+    void callStatusNoticeGoesOnceTheServerIsBack();
 };
 
 void SessionOutageTest::startWithoutServerKeepsSessionAndRecovers()
@@ -153,6 +155,43 @@ void SessionOutageTest::tokenExpiredDuringOutageCostsOneRefresh()
     QVERIFY(bearerAfter.startsWith("Bearer "));
     QVERIFY(bearerAfter != bearerBefore);
     QVERIFY(state->offlineNotice().isEmpty());
+}
+
+void SessionOutageTest::callStatusNoticeGoesOnceTheServerIsBack()
+{
+    DevServerProcess server;
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    auto store = std::make_shared<KeychainSecureStore>(QStringLiteral("VeluntOutageCalls"));
+    auto state = startState(server.baseUrl(), store);
+    registerUser(*state, QStringLiteral("fay@example.com"), QStringLiteral("fay"));
+    QVERIFY(waitUntil([&] {
+        return userChannelLive(*state) && !state->realtime()->userChannel().isResyncing();
+    }));
+    QVERIFY(!state->chats()->chats().isEmpty());
+    const QString chatId = state->chats()->chats().at(0).id; // the community chat
+    state->chats()->openChat(chatId);
+    state->chats()->listenToChat(chatId);
+    const auto chatChannelLive = [&] {
+        const QWebSocket *socket = state->realtime()->chatChannel().socket();
+        return socket && socket->state() == QAbstractSocket::ConnectedState
+            && !state->realtime()->chatChannel().isResyncing();
+    };
+    QVERIFY(waitUntil(chatChannelLive));
+    QVERIFY(state->calls()->callNotice().isEmpty());
+
+    server.stop();
+    runTask(state->calls()->refreshActiveCall(chatId));
+    QVERIFY2(state->calls()->callNotice().startsWith(QLatin1String("Call status unavailable: ")),
+        qPrintable(state->calls()->callNotice()));
+    QCOMPARE(state->calls()->callNoticeChatId(), chatId);
+
+    // Back: the channels reconnect within about a second, and the call is
+    // looked up again with them.
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    QVERIFY(waitUntil([&] { return chatChannelLive() && userChannelLive(*state); }, 15s));
+    QVERIFY2(waitUntil([&] { return state->calls()->callNotice().isEmpty(); }, 3s),
+        qPrintable(state->calls()->callNotice()));
+    QVERIFY(!state->calls()->activeCallForChat(chatId));
 }
 
 QTEST_GUILESS_MAIN(SessionOutageTest)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QString>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -118,6 +119,24 @@ inline QByteArray jsonPost(const QByteArray &path, const QByteArray &body,
                "Content-Type: " + contentType + "\r\nContent-Length: "
                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n")
         + body;
+}
+
+// Uploads one cloud file (POST /api/cloud/files, multipart) for the token's owner.
+inline RawReply uploadCloudFile(
+    quint16 port, const QString &token, const QByteArray &fileName, const QByteArray &bytes)
+{
+    const QByteArray boundary = "----upload-boundary";
+    const QByteArray body = "--" + boundary
+        + "\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"" + fileName
+        + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--" + boundary
+        + "--\r\n";
+    return rawRequest(port,
+        requestHead("POST", "/api/cloud/files",
+            "Authorization: Bearer " + token.toLatin1()
+                + "\r\nContent-Type: multipart/form-data; boundary=" + boundary
+                + "\r\nContent-Length: " + QByteArray::number(body.size())
+                + "\r\nConnection: close\r\n")
+            + body);
 }
 
 // The resident memory of a process in kilobytes.

@@ -209,6 +209,17 @@ public:
 
     void clear() { m_received.clear(); }
 
+    bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    // Waits for the channel to be closed, by either side.
+    bool waitUntilClosed(std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        return waitUntil(
+            [this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeout);
+    }
+    // The code of the close frame the server sent, once closed.
+    QWebSocketProtocol::CloseCode closeCode() const { return m_socket.closeCode(); }
+    QString closeReason() const { return m_socket.closeReason(); }
+
 private:
     QWebSocket m_socket;
     QList<QJsonObject> m_received;

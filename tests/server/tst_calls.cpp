@@ -200,6 +200,37 @@ private slots:
             200);
     }
 
+    // Signal payloads are held to what message blocks are: plain members only.
+    void nestedSignalPayloadsAreRefusedAsNestedBlocksAre()
+    {
+        const QString chatId = testChat({ m_alice, m_bob });
+        const QString callId = idOf(start(m_alice, chatId));
+        const QByteArray deep
+            = QByteArray("{\"a\":").repeated(500) + "1" + QByteArray("}").repeated(500);
+        const auto post = [&](const QString &path, const QByteArray &body) {
+            return m_api.send("POST", path, body, bearer(m_alice.accessToken));
+        };
+        const QString signalPath = QStringLiteral("/calls/%1/signal").arg(callId);
+        const QString messagePath = QStringLiteral("/chats/%1/messages").arg(chatId);
+        for (const QByteArray &member :
+            { deep, QByteArray(R"({"a":{"b":1}})"), QByteArray(R"({"a":[1]})") }) {
+            const Reply signal
+                = post(signalPath, R"({"signal_type":"ping","payload":)" + member + "}");
+            QCOMPARE(signal.status, 422);
+            QCOMPARE(signal.detail().toString(), QStringLiteral("invalid_payload"));
+            const Reply message = post(messagePath,
+                R"({"plain_text":"x","blocks":[{"type":"paragraph","nested":)" + member + "}]}");
+            QCOMPARE(message.status, 422);
+            QCOMPARE(message.detail().toString(), QStringLiteral("invalid_blocks"));
+        }
+        QCOMPARE(
+            post(signalPath, R"({"signal_type":"ping","payload":{"a":1,"b":"x","c":null}})").status,
+            200);
+        QCOMPARE(signals_(m_bob, callId, QStringLiteral("limit=200")).array().size(), 1);
+        QCOMPARE(call(m_alice, callId, "leave", { { QStringLiteral("end_for_all"), true } }).status,
+            200);
+    }
+
     void signalsAreRoutedStoredAndCaughtUp()
     {
         const QString chatId = testChat({ m_alice, m_bob, m_carol });
@@ -272,6 +303,57 @@ private slots:
         const QString afterOffer = QStringLiteral("limit=2&after_id=") + idOf(forBob);
         QCOMPARE(serials(signals_(m_bob, callId, afterOffer)), QList<int>({ 2, 3 }));
         QCOMPARE(signals_(m_bob, callId, QStringLiteral("limit=zero")).status, 422);
+    }
+
+    // An ended call keeps nothing of its signals: members catching up get none,
+    // and the call stays ended for every late request.
+    void endedCallKeepsNoSignals()
+    {
+        const QString chatId = testChat({ m_alice, m_bob });
+        const QString callId = idOf(start(m_alice, chatId));
+        QCOMPARE(call(m_bob, callId, "join").status, 200);
+        for (int serial = 1; serial <= 3; ++serial)
+            QCOMPARE(call(m_alice, callId, "signal",
+                         signalBody(QStringLiteral("candidate"), QJsonValue::Null, serial))
+                         .status,
+                200);
+        QCOMPARE(signals_(m_bob, callId, QStringLiteral("limit=200")).array().size(), 3);
+
+        QCOMPARE(call(m_alice, callId, "leave", { { QStringLiteral("end_for_all"), true } }).status,
+            200);
+        const Reply caughtUp = signals_(m_bob, callId, QStringLiteral("limit=200"));
+        QCOMPARE(caughtUp.status, 200);
+        QCOMPARE(caughtUp.array(), QJsonArray());
+        QCOMPARE(call(m_bob, callId, "signal",
+                     signalBody(QStringLiteral("candidate"), QJsonValue::Null, 4))
+                     .detail()
+                     .toString(),
+            QStringLiteral("call_ended"));
+        QCOMPARE(call(m_bob, callId, "join").status, 409);
+        QCOMPARE(signals_(m_carol, callId, QStringLiteral("limit=200")).status, 404);
+    }
+
+    // A session that ended can neither read a call's signals nor end it.
+    void endedSessionReachesNoCall()
+    {
+        const QString chatId = testChat({ m_alice, m_bob });
+        const QString callId = idOf(start(m_alice, chatId));
+        TestAccount ended = m_alice;
+        ended.accessToken = m_api.login(m_alice.email, m_alice.password)
+                                .object()
+                                .value(QStringLiteral("access_token"))
+                                .toString();
+        QCOMPARE(
+            m_api.post(QStringLiteral("/auth/logout"), QJsonObject(), ended.accessToken).status,
+            200);
+        QCOMPARE(signals_(ended, callId, QStringLiteral("limit=200")).status, 401);
+        QCOMPARE(
+            call(ended, callId, "leave", { { QStringLiteral("end_for_all"), true } }).status, 401);
+        const Reply active
+            = m_api.get(QStringLiteral("/calls/chats/%1/active").arg(chatId), m_bob.accessToken);
+        QCOMPARE(active.object().value(QStringLiteral("id")).toString(), callId);
+        QCOMPARE(call(m_alice, callId, "leave", { { QStringLiteral("end_for_all"), true } }).status,
+            200);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "server/raw_http.h"
 #include "server_client.h"
 #include "support/devserver_process.h"
 #include "support/test_support.h"
@@ -19,6 +20,25 @@ QJsonObject textMessage(const QString &text)
 QString idOf(const Reply &reply)
 {
     return reply.object().value(QStringLiteral("id")).toString();
+}
+
+// The data of each chunk of a body in chunked transfer encoding, up to the last
+// (empty) chunk; nothing when the framing is broken or the last chunk missing.
+std::optional<QList<QByteArray>> chunksOf(const QByteArray &body)
+{
+    QList<QByteArray> chunks;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype lineEnd = body.indexOf("\r\n", at);
+        bool hex = false;
+        const qsizetype size = body.mid(at, lineEnd - at).toLongLong(&hex, 16);
+        if (lineEnd < 0 || !hex || body.size() < lineEnd + 2 + size + 2)
+            return std::nullopt;
+        if (size == 0)
+            return chunks;
+        chunks.append(body.mid(lineEnd + 2, size));
+        at = lineEnd + 2 + size + 2;
+    }
 }
 
 } // namespace
@@ -491,6 +511,36 @@ private slots:
             QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
                 { QStringLiteral("text"), QString(10001, QLatin1Char('x')) } } })
                                                       << 422 << QStringLiteral("invalid_blocks");
+        const auto paragraphs = [](qsizetype count, const QString &text,
+                                    const QString &type = QStringLiteral("paragraph")) {
+            QJsonArray blocks;
+            for (qsizetype i = 0; i < count; ++i)
+                blocks.append(QJsonObject {
+                    { QStringLiteral("type"), type }, { QStringLiteral("text"), text } });
+            return blocks;
+        };
+        QTest::newRow("block type past 32 characters")
+            << with(QStringLiteral("blocks"), paragraphs(1, text, QString(33, QLatin1Char('p'))))
+            << 422 << QStringLiteral("invalid_blocks");
+        // 9,000 characters that JSON writes as six bytes each.
+        QTest::newRow("blocks past their bytes")
+            << with(QStringLiteral("blocks"), paragraphs(1, QString(9000, QChar(1)))) << 422
+            << QStringLiteral("invalid_blocks");
+        QJsonArray styledRanges;
+        for (int i = 0; i < 1000; ++i)
+            styledRanges.append(QJsonObject { { QStringLiteral("type"), QStringLiteral("style") },
+                { QStringLiteral("start"), 0 }, { QStringLiteral("end"), 4 },
+                { QStringLiteral("font_family"), QString(300, QLatin1Char('f')) } });
+        QTest::newRow("message past its bytes") << with(QStringLiteral("rich_ranges"), styledRanges)
+                                                << 413 << QStringLiteral("message_too_large");
+        QJsonObject largest = textMessage(QString(10000, QLatin1Char('x')));
+        largest.insert(QStringLiteral("blocks"), paragraphs(100, QString(100, QLatin1Char('y'))));
+        QJsonArray spoilers;
+        for (int i = 0; i < 1000; ++i)
+            spoilers.append(QJsonObject { { QStringLiteral("type"), QStringLiteral("spoiler") },
+                { QStringLiteral("start"), i }, { QStringLiteral("end"), i + 1 } });
+        largest.insert(QStringLiteral("rich_ranges"), spoilers);
+        QTest::newRow("longest text, most blocks and ranges") << largest << 200 << QString();
         QTest::newRow("attachment without an id") << with(QStringLiteral("attachments"),
             QJsonArray { QJsonObject { { QStringLiteral("name"), QStringLiteral("a.txt") } } })
                                                   << 422 << QStringLiteral("invalid_attachments");
@@ -508,11 +558,17 @@ private slots:
                                            << QStringLiteral("message_too_long");
         QTest::newRow("10,000 characters")
             << textMessage(QString(10000, QLatin1Char('x'))) << 200 << QString();
-        QTest::newRow("attachment without text") << QJsonObject {
+        QTest::newRow("attachment without text")
+            << QJsonObject { { QStringLiteral("plain_text"), QString() },
+                   { QStringLiteral("attachments"),
+                       QJsonArray { QJsonObject {
+                           { QStringLiteral("id"), QStringLiteral("{own file}") } } } } }
+            << 200 << QString();
+        QTest::newRow("attachment of no file of the sender's") << QJsonObject {
             { QStringLiteral("plain_text"), QString() },
             { QStringLiteral("attachments"),
                 QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("f1") } } } }
-        } << 200 << QString();
+        } << 403 << QStringLiteral("attachment_not_owned");
         QTest::newRow("reply in the same chat") << with(QStringLiteral("reply_to_message_id"),
             QStringLiteral("{here}")) << 200 << QString();
     }
@@ -529,6 +585,17 @@ private slots:
             body.insert(QStringLiteral("reply_to_message_id"),
                 sendText(m_alice, reply == QLatin1String("{here}") ? chatId : elsewhere,
                     QStringLiteral("first")));
+        QJsonArray attachments = body.value(QStringLiteral("attachments")).toArray();
+        if (!attachments.isEmpty()
+            && attachments.first().toObject().value(QStringLiteral("id"))
+                == QLatin1String("{own file}")) {
+            const RawReply upload
+                = uploadCloudFile(m_server->port(), m_alice.accessToken, "own.txt", "own");
+            QCOMPARE(upload.status, 201);
+            attachments[0] = QJsonObject { { QStringLiteral("id"),
+                QJsonDocument::fromJson(upload.body).object().value(QStringLiteral("id")) } };
+            body.insert(QStringLiteral("attachments"), attachments);
+        }
         const qsizetype before = messagesOf(m_alice, chatId).size();
 
         const Reply answer = send(m_alice, chatId, body);
@@ -545,6 +612,87 @@ private slots:
             QCOMPARE(answer.detail().toString(), detail);
             QCOMPARE(stored.size(), before);
         }
+    }
+
+    // A block is kept as its type and text; whatever else it brings, a
+    // megabyte of padding included, is not stored for every reader.
+    void blocksKeepOnlyTheirTypeAndText()
+    {
+        const QString chatId = testChat(QStringLiteral("Blocks"), { m_alice, m_bob });
+        QJsonObject body = textMessage(QStringLiteral("hi"));
+        body.insert(QStringLiteral("blocks"),
+            QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
+                { QStringLiteral("text"), QStringLiteral("hi") },
+                { QStringLiteral("pad"), QString(1000000, QLatin1Char('x')) } } });
+        const Reply sent = send(m_alice, chatId, body);
+        QCOMPARE(sent.status, 200);
+        const QJsonObject kept { { QStringLiteral("type"), QStringLiteral("paragraph") },
+            { QStringLiteral("text"), QStringLiteral("hi") } };
+        const QJsonArray answered = sent.object().value(QStringLiteral("blocks")).toArray();
+        const QJsonArray listed
+            = messagesOf(m_bob, chatId).last().toObject().value(QStringLiteral("blocks")).toArray();
+        for (const QJsonArray &blocks : { answered, listed }) {
+            QCOMPARE(blocks.size(), 1);
+            QCOMPARE(blocks.first().toObject().keys(), kept.keys());
+            QCOMPARE(blocks.first().toObject(), kept);
+        }
+    }
+
+    // A chat's list goes out in chunks, a page of messages each, that together
+    // are the compact JSON array of the whole list, oldest first.
+    void messageListIsSentInPages()
+    {
+        const QString chatId = testChat(QStringLiteral("Pages"), { m_alice, m_bob });
+        const auto rawList = [&] {
+            return rawRequest(m_server->port(),
+                requestHead("GET", "/api/chats/" + chatId.toLatin1() + "/messages",
+                    "Authorization: Bearer " + m_bob.accessToken.toLatin1()
+                        + "\r\nConnection: close\r\n"));
+        };
+        const RawReply empty = rawList();
+        QCOMPARE(empty.status, 200);
+        QCOMPARE(chunksOf(empty.body).value_or(QList<QByteArray>()).join(), QByteArray("[]"));
+
+        QList<QJsonObject> sent;
+        for (int i = 0; i < 30; ++i) {
+            QJsonObject body = textMessage(QString(10000, QLatin1Char('a' + i % 26)));
+            const Reply reply = send(m_alice, chatId, body);
+            QCOMPARE(reply.status, 200);
+            sent.append(reply.object());
+        }
+        const RawReply list = rawList();
+        QCOMPARE(list.status, 200);
+        QVERIFY(list.head.toLower().contains("transfer-encoding: chunked"));
+        QCOMPARE(list.contentLength, -1);
+        const std::optional<QList<QByteArray>> chunks = chunksOf(list.body);
+        QVERIFY(chunks);
+        // 30 messages of about 20 KB: at least three pages, and the closing bracket.
+        QVERIFY2(chunks->size() >= 4, qPrintable(QString::number(chunks->size())));
+        const QByteArray text = chunks->join();
+        const QJsonArray messages = QJsonDocument::fromJson(text).array();
+        QCOMPARE(text, QJsonDocument(messages).toJson(QJsonDocument::Compact));
+        QCOMPARE(messages.size(), sent.size());
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            QCOMPARE(messages[i].toObject(), sent[i]);
+    }
+
+    // A session that ended reads and sends no messages.
+    void endedSessionReachesNoChat()
+    {
+        const QString chatId = testChat(QStringLiteral("Ended"), { m_alice, m_bob });
+        sendText(m_alice, chatId, QStringLiteral("before"));
+        const QString ended = m_api.login(m_bob.email, m_bob.password)
+                                  .object()
+                                  .value(QStringLiteral("access_token"))
+                                  .toString();
+        QCOMPARE(m_api.post(QStringLiteral("/auth/logout"), QJsonObject(), ended).status, 200);
+        const Reply list = m_api.get(QStringLiteral("/chats/%1/messages").arg(chatId), ended);
+        QCOMPARE(list.status, 401);
+        QCOMPARE(send(TestAccount { m_bob.email, {}, ended, m_bob.id }, chatId,
+                     textMessage(QStringLiteral("after")))
+                     .status,
+            401);
+        QCOMPARE(messagesOf(m_alice, chatId).size(), 1);
     }
 
     void createdChatHasItsCreatorAsOnlyMember()
@@ -637,7 +785,7 @@ private slots:
                 { { QStringLiteral("message_mode"), QStringLiteral("allowlist") },
                     { QStringLiteral("message_allow_user_ids"), onlyAlice } },
                 200, 403 },
-            // Both share the community group with the demo account.
+            // Both share the group above with the demo account.
             { "mutual_chats",
                 { { QStringLiteral("message_mode"), QStringLiteral("mutual_chats") } }, 200, 200 },
             { "everyone", { { QStringLiteral("message_mode"), QStringLiteral("everyone") } }, 200,
@@ -655,6 +803,80 @@ private slots:
                 QCOMPARE(fromAlice.detailCode(), QStringLiteral("message_privacy_restricted"));
             QCOMPARE(send(m_alice, group, textMessage(QStringLiteral("group"))).status, 200);
         }
+    }
+
+    // Nobody is put into a group against their message privacy; the community
+    // every account is in makes no one a mutual contact.
+    void groupsTakeOnlyMembersTheirPrivacyLetsIn()
+    {
+        const TestAccount dave = newAccount(QStringLiteral("dave"));
+        const TestAccount erin = newAccount(QStringLiteral("erin"));
+        const TestAccount frank = newAccount(QStringLiteral("frank"));
+        const auto create = [&](const QList<TestAccount> &members) {
+            QJsonArray ids;
+            for (const TestAccount &member : members)
+                ids.append(member.id);
+            return m_api.post(QStringLiteral("/chats"),
+                QJsonObject { { QStringLiteral("title"), QStringLiteral("Invited") },
+                    { QStringLiteral("member_ids"), ids } },
+                dave.accessToken);
+        };
+        const QJsonArray onlyDave { dave.id };
+        const QJsonArray onlyFrank { frank.id };
+        struct Case
+        {
+            const char *name;
+            QJsonObject privacy;
+            int status;
+        };
+        const QList<Case> cases {
+            { "nobody", { { QStringLiteral("message_mode"), QStringLiteral("nobody") } }, 403 },
+            { "deny list naming the creator",
+                { { QStringLiteral("message_mode"), QStringLiteral("denylist") },
+                    { QStringLiteral("message_deny_user_ids"), onlyDave } },
+                403 },
+            { "allow list without the creator",
+                { { QStringLiteral("message_mode"), QStringLiteral("allowlist") },
+                    { QStringLiteral("message_allow_user_ids"), onlyFrank } },
+                403 },
+            { "mutual chats, only the community shared",
+                { { QStringLiteral("message_mode"), QStringLiteral("mutual_chats") } }, 403 },
+            { "deny list naming another",
+                { { QStringLiteral("message_mode"), QStringLiteral("denylist") },
+                    { QStringLiteral("message_deny_user_ids"), onlyFrank } },
+                200 },
+            { "allow list naming the creator",
+                { { QStringLiteral("message_mode"), QStringLiteral("allowlist") },
+                    { QStringLiteral("message_allow_user_ids"), onlyDave } },
+                200 },
+        };
+        for (const Case &row : cases) {
+            QCOMPARE(m_api.patch(QStringLiteral("/profile/privacy"), row.privacy, erin.accessToken)
+                         .status,
+                200);
+            const qsizetype daveChats = chatsOf(dave).size();
+            const qsizetype erinChats = chatsOf(erin).size();
+            const qsizetype frankChats = chatsOf(frank).size();
+            // Frank's privacy lets anyone in; Erin's decides for the whole chat.
+            const Reply reply = create({ frank, erin });
+            QVERIFY2(reply.status == row.status, row.name);
+            const qsizetype added = row.status == 200 ? 1 : 0;
+            if (row.status == 403)
+                QCOMPARE(reply.detailCode(), QStringLiteral("message_privacy_restricted"));
+            QCOMPARE(chatsOf(dave).size(), daveChats + added);
+            QCOMPARE(chatsOf(erin).size(), erinChats + added);
+            QCOMPARE(chatsOf(frank).size(), frankChats + added);
+        }
+
+        // A group the two already share makes them mutual.
+        const TestAccount gwen = newAccount(QStringLiteral("gwen"));
+        const QJsonObject mutual { { QStringLiteral("message_mode"),
+            QStringLiteral("mutual_chats") } };
+        QCOMPARE(
+            m_api.patch(QStringLiteral("/profile/privacy"), mutual, gwen.accessToken).status, 200);
+        QCOMPARE(create({ gwen }).status, 403);
+        QVERIFY(!testChat(QStringLiteral("Met"), { dave, gwen }).isEmpty());
+        QCOMPARE(create({ gwen }).status, 200);
     }
 
     void newAccountsJoinTheCommunityAndMeetTheDemoAccount()

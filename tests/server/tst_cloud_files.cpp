@@ -56,6 +56,12 @@ RawReply authorized(
             "Authorization: Bearer " + token.toLatin1() + "\r\nConnection: close\r\n"));
 }
 
+// A literal's bytes, NUL characters inside it included.
+template <std::size_t N> QByteArray bytesOf(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files);
@@ -71,9 +77,11 @@ private Q_SLOTS:
     void initTestCase();
     void uploadListDownloadDeleteForTheOwnerOnly();
     void kindsFollowTheExtension();
+    void controlCharactersInNamesBecomeUnderscores();
     void badBodiesAreRefused();
     void limitsAreRefusedBeforeTheBody();
     void limitsHoldAgainstAnUnderstatedSize();
+    void startRemovesWhatAKilledUploadLeft();
 
 private:
     TestAccount newAccount(DevServerProcess &server)
@@ -166,6 +174,28 @@ void CloudFilesTest::kindsFollowTheExtension()
     }
 }
 
+// The file's parameters as a sender wrote them, malformed ones too.
+void CloudFilesTest::controlCharactersInNamesBecomeUnderscores()
+{
+    const TestAccount owner = newAccount(m_server);
+    const QList<std::pair<QByteArray, QString>> cases {
+        { bytesOf("filename=\"a\0b.txt\""), QStringLiteral("a_b.txt") },
+        { bytesOf("filename*=UTF-8''a%00b.txt"), QStringLiteral("a_b.txt") },
+        { bytesOf("filename=\"\x1b[31mred\tbell\x07.txt\""), QStringLiteral("_[31mred_bell_.txt") },
+        { bytesOf("filename*=UTF-8''del%7F%C2%85.txt"), QStringLiteral("del__.txt") },
+        { bytesOf("filename=\"unclosed.txt"), QStringLiteral("unclosed.txt") },
+        { bytesOf("filename=\"say \\\"hi\\\".txt\""), QStringLiteral("say \"hi\".txt") },
+    };
+    for (const auto &[parameters, expected] : cases) {
+        const QByteArray body = "--" + boundary
+            + "\r\nContent-Disposition: form-data; name=\"upload\"; " + parameters
+            + "\r\n\r\nx\r\n--" + boundary + "--\r\n";
+        const RawReply stored = rawRequest(m_server.port(), uploadRequest(owner.accessToken, body));
+        QCOMPARE(stored.status, 201);
+        QCOMPARE(jsonOf(stored).value(QStringLiteral("original_name")).toString(), expected);
+    }
+}
+
 void CloudFilesTest::badBodiesAreRefused()
 {
     const TestAccount owner = newAccount(m_server);
@@ -241,6 +271,49 @@ void CloudFilesTest::limitsHoldAgainstAnUnderstatedSize()
     ApiClient api;
     api.setBaseUrl(m_smallServer.baseUrl());
     QCOMPARE(api.get(QStringLiteral("/cloud/files"), owner.accessToken).array().size(), 2);
+}
+
+// A server killed mid-upload leaves the body it was receiving in the upload
+// folder, and one killed between saving a file and committing its row leaves
+// bytes no row names; the next start removes both and keeps every stored file.
+void CloudFilesTest::startRemovesWhatAKilledUploadLeft()
+{
+    DevServerProcess server;
+    QVERIFY(server.start());
+    const TestAccount owner = newAccount(server);
+    const QByteArray kept = patternChunk(0, 5000);
+    const RawReply stored = rawRequest(server.port(),
+        uploadRequest(owner.accessToken, multipart(QStringLiteral("kept.bin"), kept, "en")));
+    QCOMPARE(stored.status, 201);
+    const QString uploads = server.dataDir() + QStringLiteral("/uploads");
+    const QString cloud = server.dataDir() + QStringLiteral("/cloud");
+    const QStringList keptFiles = filesIn(cloud);
+    QCOMPARE(keptFiles.size(), 1);
+
+    const QByteArray body
+        = multipart(QStringLiteral("cut.bin"), patternChunk(0, 4 * 1024 * 1024), "en");
+    const QByteArray request = uploadRequest(owner.accessToken, body);
+    const int upload = connectLoopback(server.port());
+    QVERIFY(sendAll(upload, request.left(request.size() / 2)));
+    QVERIFY(waitUntil([&] {
+        const QFileInfoList parts = QDir(uploads).entryInfoList({ QStringLiteral("*.part") });
+        return !parts.isEmpty() && parts.first().size() > 0;
+    }));
+    server.kill();
+    ::close(upload);
+    QFile unclaimed(cloud + QStringLiteral("/0123456789abcdef0123456789abcdef"));
+    QVERIFY(unclaimed.open(QIODevice::WriteOnly));
+    unclaimed.write("saved, never committed");
+    unclaimed.close();
+
+    QVERIFY(server.start());
+    QCOMPARE(filesIn(uploads), QStringList());
+    QCOMPARE(filesIn(cloud), keptFiles);
+    const QString id = jsonOf(stored).value(QStringLiteral("id")).toString();
+    const RawReply fetched = authorized(server.port(), "GET",
+        QStringLiteral("/api/cloud/files/%1/download").arg(id), owner.accessToken);
+    QCOMPARE(fetched.status, 200);
+    QVERIFY(fetched.body == kept);
 }
 
 QTEST_GUILESS_MAIN(CloudFilesTest)

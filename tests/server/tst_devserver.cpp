@@ -421,13 +421,22 @@ private slots:
     void contentListsStartEmptyWithSeededCategories()
     {
         const QString token = m_profileUser.accessToken;
-        for (const QString &path :
-            { QStringLiteral("/cloud/files"), QStringLiteral("/exchange"), QStringLiteral("/books"),
-                QStringLiteral("/forum/topics?category=general&q=two+words") }) {
+        for (const QString &path : { QStringLiteral("/cloud/files"), QStringLiteral("/books"),
+                 QStringLiteral("/forum/topics?category=general&q=two+words") }) {
             const Reply reply = m_api.get(path, token);
             QCOMPARE(reply.status, 200);
             QVERIFY2(reply.json.isArray() && reply.json.toArray().isEmpty(), qPrintable(path));
         }
+        // The exchange holds only the demo account's cards.
+        const Reply feed = m_api.get(QStringLiteral("/exchange"), token);
+        QCOMPARE(feed.status, 200);
+        QStringList titles;
+        for (const QJsonValue &card : feed.json.toArray())
+            titles.append(card.toObject().value(QStringLiteral("title")).toString());
+        titles.sort();
+        QCOMPARE(titles,
+            (QStringList { QStringLiteral("Dawn gradient"), QStringLiteral("Soft chime"),
+                QStringLiteral("Three Fables of Aesop") }));
         const Reply categories = m_api.get(QStringLiteral("/forum/categories"), token);
         QCOMPARE(categories.status, 200);
         const QJsonObject general { { QStringLiteral("id"), QStringLiteral("general") },
@@ -607,6 +616,42 @@ private slots:
         QCOMPARE(posts.array().size(), 2);
         QCOMPARE(
             m_api.get(QStringLiteral("/forum/topics?q=public+domain"), token).array().size(), 2);
+    }
+
+    // A stop asked for while clients are connected ends the process normally:
+    // event channels, one of which was just sent events, and the HTTP
+    // connection the requests came on, kept open for the next one.
+    void stopsCleanlyWithClientsConnected()
+    {
+        DevServerProcess server({ QStringLiteral("--test-mode") });
+        QVERIFY(server.start());
+        ApiClient api;
+        api.setBaseUrl(server.baseUrl());
+        const TestAccount alice = api.registerAccount(newEmail(QStringLiteral("stop")));
+        const TestAccount bob = api.registerAccount(newEmail(QStringLiteral("stop")));
+        const QString chatId
+            = api.post(QStringLiteral("/test/chats"),
+                     QJsonObject { { QStringLiteral("title"), QStringLiteral("Stop") },
+                         { QStringLiteral("member_emails"),
+                             QJsonArray { alice.email, bob.email } } })
+                  .object()
+                  .value(QStringLiteral("id"))
+                  .toString();
+        QVERIFY(!chatId.isEmpty());
+        EventListener aliceUser, bobUser, bobChat;
+        QVERIFY(
+            aliceUser.open(server.port(), QStringLiteral("user:") + alice.id, alice.accessToken));
+        QVERIFY(bobUser.open(server.port(), QStringLiteral("user:") + bob.id, bob.accessToken));
+        QVERIFY(bobChat.open(server.port(), QStringLiteral("chat:") + chatId, bob.accessToken));
+        QCOMPARE(api.post(QStringLiteral("/chats/%1/messages").arg(chatId),
+                        QJsonObject { { QStringLiteral("plain_text"), QStringLiteral("bye") } },
+                        alice.accessToken)
+                     .status,
+            200);
+        QVERIFY(bobChat.settle());
+        QVERIFY(!bobChat.events().isEmpty());
+
+        QCOMPARE(server.terminate(), 0);
     }
 };
 

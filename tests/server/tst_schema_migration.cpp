@@ -1,5 +1,6 @@
 // Data folders made before each area kept its own schema version open, keep
-// their rows and end with the schema a fresh folder gets. The old folders are
+// their rows and end with the schema a fresh folder gets, which holds what
+// the releases made as they made it. The old folders are
 // made here with the statements the releases ran (data/released-server-schema.sql),
 // one shared version after another, as the servers of that time left them.
 #include "app/server_areas.h"
@@ -164,9 +165,7 @@ private Q_SLOTS:
 
 private:
     QStringList m_releasedSchema;
-    // What a fresh folder gets: the released schema and the steps of every
-    // area since.
-    QStringList m_currentSchema;
+    QStringList m_freshSchema;
 };
 
 void SchemaMigrationTest::initTestCase()
@@ -177,7 +176,7 @@ void SchemaMigrationTest::initTestCase()
     QVERIFY(m_releasedSchema.size() > 20);
     QTemporaryDir fresh;
     QVERIFY(openWith(fresh.path(), areaSchemas()));
-    m_currentSchema = RawDatabase(fresh.path()).schema();
+    m_freshSchema = RawDatabase(fresh.path()).schema();
 }
 
 void SchemaMigrationTest::aFreshFolderGetsTheReleasedSchema()
@@ -185,8 +184,7 @@ void SchemaMigrationTest::aFreshFolderGetsTheReleasedSchema()
     QTemporaryDir fresh;
     QVERIFY(openWith(fresh.path(), areaSchemas()));
     RawDatabase database(fresh.path());
-    // Every released table and index as the release made it, beside what
-    // later steps added.
+    // Steps after the releases add to what they made, which stays as it was.
     const QStringList schema = database.schema();
     for (const QString &released : std::as_const(m_releasedSchema))
         QVERIFY2(schema.contains(released), qPrintable(released));
@@ -215,7 +213,7 @@ void SchemaMigrationTest::releasedFoldersOpenAndKeepTheirRows()
     QVERIFY(openWith(folder.path(), areaSchemas())); // and again: nothing left to run
 
     RawDatabase database(folder.path());
-    QCOMPARE(database.schema(), m_currentSchema);
+    QCOMPARE(database.schema(), m_freshSchema);
     QCOMPARE(
         database.rows(QStringLiteral("SELECT area, version FROM schema_versions ORDER BY area")),
         versionsOf(areaSchemas()));

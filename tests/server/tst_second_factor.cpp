@@ -181,6 +181,58 @@ private slots:
         QCOMPARE(loginWithSecondFactor(account, Totp::codeAt(secret, now())).status, 200);
     }
 
+    // Once the password is known, the codes are what is left to guess: every
+    // route that checks one counts its wrong guesses with the failed sign-ins.
+    void wrongTotpCodesLockLikeFailedSignIns_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("disable") << QStringLiteral("/auth/2fa/disable");
+        QTest::newRow("e-mail change") << QStringLiteral("/auth/email/change");
+        QTest::newRow("enable") << QStringLiteral("/auth/2fa/enable");
+    }
+
+    void wrongTotpCodesLockLikeFailedSignIns()
+    {
+        QFETCH(QString, route);
+        QByteArray secret;
+        TestAccount account;
+        if (route.endsWith(QLatin1String("enable"))) {
+            account = m_api.registerAccount(newEmail(QStringLiteral("enrol")));
+            const Reply setup = m_api.post(QStringLiteral("/auth/2fa/setup"),
+                QJsonObject { { QStringLiteral("current_password"), account.password } },
+                account.accessToken);
+            QCOMPARE(setup.status, 200);
+            secret = *Totp::fromBase32(setup.object().value(QStringLiteral("secret")).toString());
+        } else {
+            account = totpAccount(QStringLiteral("guess"), &secret);
+        }
+        const auto attempt = [&](const QString &code) {
+            return m_api.post(route,
+                QJsonObject { { QStringLiteral("code"), code },
+                    { QStringLiteral("totp_code"), code },
+                    { QStringLiteral("current_password"), account.password },
+                    { QStringLiteral("new_email"), newEmail(QStringLiteral("moved")) } },
+                account.accessToken);
+        };
+        const QString wrong = otherCode(Totp::codeAt(secret, now()));
+        for (int guess = 1; guess <= 10; ++guess) {
+            const Reply reply = attempt(wrong);
+            QCOMPARE(reply.status, 400);
+            QCOMPARE(reply.detail().toString(), QStringLiteral("invalid_totp_code"));
+        }
+        const Reply locked = attempt(wrong);
+        QCOMPARE(locked.status, 429);
+        QCOMPARE(locked.detailCode(), QStringLiteral("password_attempts_locked"));
+        const int wait
+            = locked.detail().toObject().value(QStringLiteral("retry_after_seconds")).toInt();
+        QVERIFY2(wait > 60 && wait <= 15 * 60, qPrintable(QString::number(wait)));
+        QCOMPARE(locked.headers.value("retry-after"), QByteArray::number(wait));
+        // One lock: the right code and the sign-in wait it out as well.
+        QCOMPARE(attempt(Totp::codeAt(secret, now())).status, 429);
+        QCOMPARE(loginWithSecondFactor(account, Totp::codeAt(secret, now())).detailCode(),
+            QStringLiteral("password_attempts_locked"));
+    }
+
     void wrongEmailCodesLockTheAddress_data()
     {
         QTest::addColumn<QString>("flow");

@@ -2,8 +2,6 @@
 
 #include "support/test_support.h"
 
-#include <QTcpSocket>
-
 #ifdef Q_OS_LINUX
 #include <csignal>
 #include <sys/prctl.h>
@@ -39,12 +37,14 @@ bool DevServerProcess::start()
     m_process.start(QStringLiteral(VELUNT_DEVSERVER_PATH), arguments);
     if (!m_process.waitForStarted(10000))
         return false;
-    return waitUntil([this] {
-        if (m_process.state() != QProcess::Running)
-            return true;
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_port);
-        return probe.waitForConnected(100);
+    // Ours is listening once it says so. A connection to the port would not
+    // tell: another test's server may have been given the same free port and
+    // answer there while this one fails to take it.
+    const QByteArray listening
+        = "velunt-devserver listening on http://127.0.0.1:" + QByteArray::number(m_port) + '\n';
+    return waitUntil([&] {
+        return m_process.state() != QProcess::Running
+            || m_process.peek(m_process.bytesAvailable()).contains(listening);
     }) && m_process.state() == QProcess::Running;
 }
 
@@ -57,6 +57,20 @@ void DevServerProcess::stop()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+}
+
+int DevServerProcess::terminate()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000) || m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
+}
+
+void DevServerProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
 }
 
 QString DevServerProcess::baseUrl() const

@@ -16,6 +16,11 @@ public:
 
     bool start(); // waits until the server accepts connections
     void stop(); // ends the process; the data folder stays for a restart
+    // Asks the server to stop (SIGTERM) and waits: its exit code, or -1 when it
+    // crashed or did not end within a few seconds.
+    int terminate();
+    // Ends the server at once (SIGKILL), as a crash would.
+    void kill();
     QString baseUrl() const; // http://127.0.0.1:<port>/api
     quint16 port() const { return m_port; }
     QString dataDir() const { return m_dataDir.path(); }

@@ -26,6 +26,12 @@ public:
         const QStringList answer = nextFiles;
         co_return answer;
     }
+    QCoro::Task<std::optional<QString>> openFile(QString title) override
+    {
+        titles.append(title);
+        const std::optional<QString> answer = nextPath;
+        co_return answer;
+    }
     QCoro::Task<std::optional<QString>> openImage(QString title) override
     {
         titles.append(title);

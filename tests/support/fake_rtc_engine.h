@@ -59,6 +59,9 @@ public:
     std::shared_ptr<TaskGate> holdOffers;
     int heldOffers = 0;
     bool rollbackSupported = true;
+    // ICE finds no path once negotiated, as between two hosts behind NATs
+    // without a relay; on loopback a real engine always finds one.
+    bool iceFails = false;
     QList<RtcIceCandidate> addedCandidates;
     QList<std::shared_ptr<FakeSender>> senders;
     int remoteDescriptionsSet = 0;
@@ -101,6 +104,8 @@ public:
         else
             throw RtcEngineError(QStringLiteral("local %1 in state %2").arg(type, m_state));
         m_local = description;
+        if (m_state == QLatin1String("stable"))
+            connectOrFail();
         // Gathering starts after the description is set, as in a real engine.
         const RtcIceCandidate gathered {
             QStringLiteral("candidate:%1 1 udp 1 127.0.0.1 9 typ host").arg(m_serial),
@@ -122,7 +127,7 @@ public:
         m_remote = description;
         ++remoteDescriptionsSet;
         if (m_state == QLatin1String("stable"))
-            setConnected();
+            connectOrFail();
         else
             Q_EMIT track({ m_remoteStream });
     }
@@ -159,11 +164,12 @@ public:
     }
 
 private:
-    void setConnected()
+    // Negotiated: ICE finds a path, or found none.
+    void connectOrFail()
     {
-        if (m_connection == QLatin1String("connected"))
+        if (m_connection != QLatin1String("new"))
             return;
-        m_connection = QStringLiteral("connected");
+        m_connection = iceFails ? QStringLiteral("failed") : QStringLiteral("connected");
         Q_EMIT connectionStateChanged(m_connection);
     }
 
@@ -182,6 +188,7 @@ public:
     bool hasCamera = true;
     // Given to each new connection.
     std::shared_ptr<TaskGate> holdOffers;
+    bool iceFails = false;
     std::shared_ptr<TaskGate> holdCaptures;
     int heldCaptures = 0;
     QList<RtcTrackPtr> capturedTracks;
@@ -195,6 +202,7 @@ public:
         co_await yieldOnce();
         auto connection = std::make_shared<FakePeerConnection>();
         connection->holdOffers = holdOffers;
+        connection->iceFails = iceFails;
         connections.append(connection);
         co_return connection;
     }

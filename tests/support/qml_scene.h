@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QVariantMap>
+#include <QtQuickTest/quicktest.h>
 
 #include <memory>
 
@@ -23,6 +24,16 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name)
             return found;
     }
     return nullptr;
+}
+
+// Where item is drawn, once its window has placed every item waiting for it: a
+// row moves a child shown again only at its next polish, and a click sent
+// before then would land where the child stood before.
+inline QPoint drawnCentre(QQuickItem *item)
+{
+    if (item->window())
+        QQuickTest::qWaitForPolish(item->window());
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 // A piece of QML loaded over a fresh state in a shown window. The state's

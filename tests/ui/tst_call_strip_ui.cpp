@@ -1,9 +1,13 @@
 #include "features/calls/views/rtc_video_view.h"
 #include "support/qml_scene.h"
+#include "support/qml_warning_guard.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QQuickStyle>
+#include <QSGRendererInterface>
 #include <QtTest>
 
 namespace {
@@ -67,6 +71,12 @@ bool shown(QmlScene &scene, const char *name)
     return item && item->isVisible();
 }
 
+// An item a repeater made, which is its parent item's child only.
+QQuickItem *made(QmlScene &scene, const char *name)
+{
+    return findItem(scene.root.get(), QLatin1String(name));
+}
+
 // True once the call media has no sync or offer in flight: the state must not
 // go away under a suspended negotiation.
 bool settled(QmlScene &scene)
@@ -106,6 +116,53 @@ RtcTile {
 }
 )";
 
+// u2's answer to my offer, as the chat channel hands it over.
+QJsonObject answerFromU2()
+{
+    return { { QStringLiteral("type"), QStringLiteral("call.signal") },
+        { QStringLiteral("chat_id"), QStringLiteral("chat-1") },
+        { QStringLiteral("signal"),
+            QJsonObject { { QStringLiteral("id"), QStringLiteral("s1") },
+                { QStringLiteral("call_id"), QStringLiteral("call-1") },
+                { QStringLiteral("sender_id"), QStringLiteral("u2") },
+                { QStringLiteral("signal_type"), QStringLiteral("answer") },
+                { QStringLiteral("payload"),
+                    QJsonObject { { QStringLiteral("type"), QStringLiteral("answer") },
+                        { QStringLiteral("sdp"), QStringLiteral("v=0 answer") } } },
+                { QStringLiteral("target_user_id"), QStringLiteral("u1") } } } };
+}
+
+// The server of a call I am in with u2: each signal is stored, the call stays.
+CannedAnswer callServer(const RecordedRequest &request, const QJsonObject &call)
+{
+    const QList<QPair<QByteArray, QByteArray>> json { { "content-type", "application/json" } };
+    if (request.path.endsWith(QLatin1String("/signal")))
+        return { 200, R"({"id":"sent","call_id":"call-1","sender_id":"u1"})", json, 0 };
+    if (request.path.endsWith(QLatin1String("/active")))
+        return { 200, QJsonDocument(call).toJson(), json, 0 };
+    return { 200, "[]", json, 0 };
+}
+
+QString chipLabel(QmlScene &scene)
+{
+    return textOf(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel")));
+}
+
+// The product of the item's and its ancestors' opacities: how faded it is drawn.
+qreal drawnOpacity(QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+QColor spinnerColor(QQuickItem *spinner)
+{
+    const auto *content = spinner->property("contentItem").value<QQuickItem *>();
+    return content ? content->property("color").value<QColor>() : QColor();
+}
+
 QImage filled(QSize size, QColor color)
 {
     QImage picture(size, QImage::Format_RGB32);
@@ -120,6 +177,9 @@ class CallStripUiTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The product's style: the spinners' colour is its accent.
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+
     void noCallOffersAudioAndVideo()
     {
         QmlScene scene(
@@ -279,8 +339,148 @@ private slots:
         scene.state->calls()->startCall(QStringLiteral("chat-1"), true);
         QVERIFY(waitUntil([&] { return shown(scene, "callSpinner"); }));
         QVERIFY(!shown(scene, "audioCallButton") && !shown(scene, "videoCallButton"));
+        QCOMPARE(spinnerColor(scene.find("callSpinner")),
+            QColor(scene.state->appearance()->palette().primary));
         saveScreenshot(scene, QStringLiteral("call-strip-busy"));
         QVERIFY(waitUntil([&] { return !scene.state->calls()->callBusy(); }));
+    }
+
+    // Until the media gets through, the strip and the remote tile say it is
+    // connecting; when ICE finds no path, they say so instead of showing a
+    // live call of black tiles.
+    void theMediaConnectionShowsInTheStripAndTiles_data()
+    {
+        QTest::addColumn<bool>("iceFails");
+        QTest::addColumn<QString>("russianChip");
+        QTest::addColumn<QString>("russianTile");
+        QTest::addColumn<QString>("englishChip");
+        QTest::addColumn<QString>("englishTile");
+        QTest::newRow("a path is found") << false << QStringLiteral("Звонок: идёт") << QString()
+                                         << QStringLiteral("Call: active") << QString();
+        QTest::newRow("no path is found")
+            << true << QStringLiteral("Звонок: нет связи")
+            << QStringLiteral("Не удалось соединиться") << QStringLiteral("Call: no connection")
+            << QStringLiteral("Could not connect");
+    }
+
+    void theMediaConnectionShowsInTheStripAndTiles()
+    {
+        QFETCH(bool, iceFails);
+        QFETCH(QString, russianChip);
+        QFETCH(QString, russianTile);
+        QFETCH(QString, englishChip);
+        QFETCH(QString, englishTile);
+        QmlWarningGuard guard;
+        QmlScene scene(callArea, {}, { 640, 500 });
+        const QJsonObject call = callEvent(QStringLiteral("call.updated"), QStringLiteral("active"),
+            { participantJson(QStringLiteral("u1"), QStringLiteral("joined")),
+                participantJson(QStringLiteral("u2"), QStringLiteral("joined")) });
+        scene.server.handler = [call](const RecordedRequest &request) {
+            return callServer(request, call.value(QStringLiteral("call")).toObject());
+        };
+        scene.platform.rtcEngine->iceFails = iceFails;
+        signInLocally(*scene.state);
+        scene.state->calls()->realtimeCallEvent(call);
+        const auto tileStatus = [&] {
+            QQuickItem *status = findItem(made(scene, "remoteTile"), QStringLiteral("tileStatus"));
+            return status && status->isVisible()
+                ? textOf(findItem(status, QStringLiteral("tileStatusText")))
+                : QString();
+        };
+        // My offer is out; u2 has not answered.
+        QVERIFY(waitUntil([&] { return made(scene, "remoteTile") && settled(scene); }));
+        QCOMPARE(chipLabel(scene), QStringLiteral("Звонок: соединяется"));
+        QCOMPARE(tileStatus(), QStringLiteral("Соединение…"));
+        saveScreenshot(scene, QStringLiteral("call-media-connecting"));
+
+        scene.state->calls()->realtimeCallEvent(answerFromU2());
+        QVERIFY(waitUntil(
+            [&] { return chipLabel(scene) == russianChip && tileStatus() == russianTile; }));
+        QCOMPARE(scene.state->calls()
+                     ->callView(QStringLiteral("chat-1"))
+                     .value(QStringLiteral("mediaState")),
+            iceFails ? QStringLiteral("failed") : QStringLiteral("connected"));
+        scene.state->session()->setLanguage(QStringLiteral("en"));
+        QVERIFY(waitUntil(
+            [&] { return chipLabel(scene) == englishChip && tileStatus() == englishTile; }));
+        saveScreenshot(scene,
+            iceFails ? QStringLiteral("call-media-failed")
+                     : QStringLiteral("call-media-connected"));
+        QVERIFY(guard.warnings().isEmpty());
+    }
+
+    // The strip and the preview are soft cards whose see-through backdrop
+    // leaves their chips, buttons and tiles at full strength; the local tile
+    // floats over the remote ones on a shadow; the preview's spinner is primary.
+    void callViewsAreSoftCards()
+    {
+        QmlWarningGuard guard;
+        QmlScene scene(callArea, {}, { 900, 700 });
+        signInLocally(*scene.state);
+        QVERIFY(qFuzzyCompare(drawnOpacity(scene.find("audioCallButton")), 1.0));
+        scene.platform.rtcEngine->holdCaptures = std::make_shared<TaskGate>();
+        scene.state->calls()->realtimeCallEvent(
+            callEvent(QStringLiteral("call.updated"), QStringLiteral("active"),
+                { participantJson(QStringLiteral("u1"), QStringLiteral("joined")),
+                    participantJson(QStringLiteral("u2"), QStringLiteral("joined")) }));
+        QVERIFY(waitUntil([&] { return shown(scene, "callMediaSpinner"); }));
+        const QColor primary = scene.state->appearance()->palette().primary;
+        QCOMPARE(spinnerColor(scene.find("callMediaSpinner")), primary);
+        scene.platform.rtcEngine->holdCaptures->finish();
+        QVERIFY(waitUntil([&] { return made(scene, "remoteTile") && shown(scene, "localTile"); }));
+        QVERIFY(settled(scene));
+
+        // Once the strip's cross-fade after the join is over.
+        for (const char *name : { "leaveCallButton", "callStateChip", "remoteTile", "localTile" }) {
+            QVERIFY2(waitUntil([&] { return qFuzzyCompare(drawnOpacity(made(scene, name)), 1.0); }),
+                name);
+        }
+        QQuickItem *strip = scene.find("callStripDecoration");
+        QVERIFY(strip);
+        QCOMPARE(strip->property("color").value<QColor>(), primary);
+        QCOMPARE(strip->property("fillOpacity").toReal(), 0.13);
+        QCOMPARE(strip->property("decorationOpacity").toReal(), 0.9);
+        QQuickItem *preview = scene.find("callPreviewDecoration");
+        QVERIFY(preview);
+        QCOMPARE(preview->property("color").value<QColor>(),
+            QColor(scene.state->appearance()->palette().surface));
+        QCOMPARE(preview->property("fillOpacity").toReal(), 0.9);
+        QCOMPARE(preview->property("decorationOpacity").toReal(), 0.92);
+
+        QQuickItem *local = scene.find("localTile");
+        QQuickItem *shadow = scene.find("localTileShadow");
+        QVERIFY(shadow && shadow->isVisible());
+        QCOMPARE(shadow->property("color").value<QColor>(), QColor::fromRgbF(0, 0, 0, 0.22));
+        QCOMPARE(shadow->position(), local->position() + QPointF(0, 8));
+        QCOMPARE(shadow->size(), local->size());
+        QCOMPARE(shadow->property("glowRadius").toReal(), 9.0);
+        QVERIFY(guard.warnings().isEmpty());
+    }
+
+    // A picture fills its tile up to the rounded edge and not beyond: the
+    // corners show what lies under the tile. Only a renderer with shaders
+    // rounds it (the product's); the software one keeps square corners.
+    void aTilesPictureIsCutToItsRoundedCorners()
+    {
+        RtcVideoRenderer renderer;
+        auto stream = std::make_shared<RtcMediaStream>(QStringLiteral("stream"));
+        auto track
+            = std::make_shared<RtcMediaStreamTrack>(QStringLiteral("video"), QStringLiteral("v"));
+        stream->addTrack(track);
+        renderer.setSrcObject(stream);
+        QmlScene scene(lonelyTile,
+            { { QStringLiteral("renderer"), QVariant::fromValue(&renderer) } }, { 320, 180 });
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.view));
+        if (scene.view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+            QSKIP("the software renderer draws pictures with square corners");
+        Q_EMIT track->frame(filled({ 64, 36 }, Qt::red));
+        QTRY_COMPARE(scene.view.grabWindow().pixelColor(160, 90), QColor(Qt::red));
+        const QImage drawn = scene.view.grabWindow();
+        QCOMPARE(drawn.pixelColor(2, 2), QColor(Qt::white));
+        QCOMPARE(drawn.pixelColor(317, 177), QColor(Qt::white));
+        // Along the straight edges the picture reaches the border.
+        QCOMPARE(drawn.pixelColor(160, 1), QColor(Qt::red));
+        QCOMPARE(drawn.pixelColor(1, 90), QColor(Qt::red));
     }
 };
 

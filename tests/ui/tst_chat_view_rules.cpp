@@ -42,8 +42,7 @@ QList<DemoChat> chats(const QStringList &ids)
 // A signed-out state: its sends stay on the device.
 std::unique_ptr<VeluntState> localState()
 {
-    auto state = testState(
-        TestPlatform().make(QStringLiteral("http://127.0.0.1:9/api")));
+    auto state = testState(TestPlatform().make(QStringLiteral("http://127.0.0.1:9/api")));
     waitUntil([&] { return !state->restoringSession(); });
     state->chats()->mutableChats().replaceAll({ chat(QStringLiteral("c1")) });
     return state;
@@ -212,24 +211,31 @@ void ChatViewRulesTest::previewsAndForwardOrder()
     model.replaceAll({ chat(QStringLiteral("a"), { QStringLiteral("old"), QStringLiteral("new") }),
         chat(QStringLiteral("b")), chat(QStringLiteral("c")) });
     const QString empty = QStringLiteral("No messages yet");
-    QCOMPARE(ChatViewRules::entryPreview(QStringLiteral("server"), &model, 0, empty),
-        QStringLiteral("server"));
-    QCOMPARE(ChatViewRules::entryPreview(QString(), &model, 0, empty), QStringLiteral("new"));
-    QCOMPARE(ChatViewRules::entryPreview(QString(), &model, 1, empty), empty);
-    QCOMPARE(ChatViewRules::lastMessageText(&model, 7, empty), empty);
+    DemoChat withPreview = model.at(0);
+    withPreview.lastMessagePreview = QStringLiteral("server");
+    QCOMPARE(ChatViewRules::chatPreview(withPreview, empty), QStringLiteral("server"));
+    QCOMPARE(ChatViewRules::chatPreview(model.at(0), empty), QStringLiteral("new"));
+    QCOMPARE(ChatViewRules::chatPreview(model.at(1), empty), empty);
+
+    // Messages not sent are skipped, whichever way they failed.
+    for (const DemoMessage::Delivery unsent : { DemoMessage::Delivery::Sending,
+             DemoMessage::Delivery::Waiting, DemoMessage::Delivery::Refused }) {
+        DemoChat pending
+            = chat(QStringLiteral("p"), { QStringLiteral("kept"), QStringLiteral("x") });
+        pending.messages.last().delivery = unsent;
+        QCOMPARE(ChatViewRules::chatPreview(pending, empty), QStringLiteral("kept"));
+        pending.messages.removeFirst();
+        QCOMPARE(ChatViewRules::chatPreview(pending, empty), empty);
+    }
 
     // The chat list and the forward sheet show a message with a spoiler as a preview.
     DemoRichRange spoiler;
     spoiler.type = QStringLiteral("spoiler");
     spoiler.start = 4;
     spoiler.end = 10;
-    model.update(1, [&](DemoChat &c) {
-        c.messages = chat(QStringLiteral("b"), { QStringLiteral("the butler did it") }).messages;
-        c.messages.first().ranges = { spoiler };
-    });
-    QCOMPARE(ChatViewRules::entryPreview(QString(), &model, 1, empty),
-        QStringLiteral("the ▒▒▒▒ did it"));
-    QCOMPARE(ChatViewRules::lastMessageText(&model, 1, empty), QStringLiteral("the ▒▒▒▒ did it"));
+    DemoChat secret = chat(QStringLiteral("b"), { QStringLiteral("the butler did it") });
+    secret.messages.first().ranges = { spoiler };
+    QCOMPARE(ChatViewRules::chatPreview(secret, empty), QStringLiteral("the ▒▒▒▒ did it"));
 
     const QStringList chosen = { QStringLiteral("c"), QStringLiteral("gone"), QStringLiteral("a") };
     QCOMPARE(ChatViewRules::inListOrder(&model, chosen),

@@ -116,10 +116,7 @@ struct ChatsView
         return shows(name) && QRectF(0, 0, view.width(), view.height()).contains(sceneRect(item));
     }
 
-    QPoint centre(QQuickItem *item) const
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
+    QPoint centre(QQuickItem *item) const { return drawnCentre(item); }
     void click(QQuickItem *item) { QTest::mouseClick(&view, Qt::LeftButton, {}, centre(item)); }
     void longPress(QQuickItem *item)
     {
@@ -185,9 +182,13 @@ private Q_SLOTS:
     void longPressReadiesAVoiceMessage();
     void swipeRepliesInItsDirectionOnly_data();
     void swipeRepliesInItsDirectionOnly();
+    void aReplyTakesTheKeyboard_data();
+    void aReplyTakesTheKeyboard();
+    void eachChatKeepsItsOwnDraft();
     void spoilersStayRevealedPerMessage();
     void aRefusedMessageIsSentAgainOrDropped();
     void forwardNeedsAChosenChat();
+    void forwardRowsShowEachChatsPreview();
     void previewsHideSpoilers();
     void selectionBindsTheOpenChatOncePerChange();
     void chatCardsShowPreviewAndUnread();
@@ -199,6 +200,8 @@ private Q_SLOTS:
     void joinedCallShowsItsMediaAboveTheMessages();
     void keyboardOpensChatsAndReachesTheComposer();
     void longChatStaysLazyAndFollowsNewMessages();
+    void aRoomAtItsEndStaysThere_data();
+    void aRoomAtItsEndStaysThere();
 };
 
 void ChatsUiTest::initTestCase()
@@ -364,6 +367,95 @@ void ChatsUiTest::swipeRepliesInItsDirectionOnly()
     QCOMPARE(guard.warnings(), QStringList());
 }
 
+void ChatsUiTest::aReplyTakesTheKeyboard_data()
+{
+    QTest::addColumn<bool>("bySwipe");
+    QTest::newRow("actions sheet") << false;
+    QTest::newRow("swipe") << true;
+}
+
+// Whatever had the keyboard before (here the chat list), the next keys after
+// choosing to reply are the answer.
+void ChatsUiTest::aReplyTakesTheKeyboard()
+{
+    QFETCH(bool, bySwipe);
+
+    QmlWarningGuard guard;
+    ChatsView chats(twoChats());
+    chats.state->appearance()->setReplySwipe(QStringLiteral("left"));
+    QVERIFY(chats.show());
+    QTRY_VERIFY(chats.bubble(QStringLiteral("m1")));
+    chats.find(QStringLiteral("chatList"))->forceActiveFocus();
+    QQuickItem *box = findItem(chats.bubble(QStringLiteral("m1")), QStringLiteral("bubbleBox"));
+    if (bySwipe) {
+        chats.drag(box, -150);
+    } else {
+        QTest::mouseClick(&chats.view, Qt::RightButton, {}, chats.centre(box));
+        QTRY_VERIFY(chats.settled(QStringLiteral("messageReply")));
+        chats.click(chats.find(QStringLiteral("messageReply")));
+        QTRY_VERIFY(!chats.shows(QStringLiteral("messageActionsSheet")));
+    }
+    QTRY_VERIFY(chats.shows(QStringLiteral("replyPreview")));
+    QTRY_VERIFY(chats.field()->hasActiveFocus());
+    chats.keys(QStringLiteral("sure"));
+    QCOMPARE(chats.fieldText(), QStringLiteral("sure"));
+    QTest::keyClick(&chats.view, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(chats.messagesOf(0).size(), 3);
+    QCOMPARE(chats.messagesOf(0).last().replyToId, std::optional<QString>(QStringLiteral("m1")));
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// Text and reply target belong to the chat they were written in: another chat
+// opens with its own, and coming back finds them as they were left. The voice
+// message, like the glyph, belongs to the screen.
+void ChatsUiTest::eachChatKeepsItsOwnDraft()
+{
+    QmlWarningGuard guard;
+    ChatsView chats(twoChats());
+    chats.state->appearance()->setReplySwipe(QStringLiteral("left"));
+    QVERIFY(chats.show());
+    QTRY_VERIFY(chats.bubble(QStringLiteral("m1")));
+    chats.drag(findItem(chats.bubble(QStringLiteral("m1")), QStringLiteral("bubbleBox")), -150);
+    QTRY_VERIFY(chats.shows(QStringLiteral("replyPreview")));
+    chats.type(QStringLiteral("private plan"));
+
+    chats.click(chats.find(QStringLiteral("chatEntry_c2")));
+    QTRY_COMPARE(chats.state->chats()->openChatId(), QStringLiteral("c2"));
+    QCOMPARE(chats.fieldText(), QString());
+    QTRY_VERIFY(!chats.shows(QStringLiteral("replyPreview")));
+    QVERIFY(!chats.find(QStringLiteral("sendButton"))->isEnabled());
+    chats.type(QStringLiteral("for core"));
+
+    chats.click(chats.find(QStringLiteral("chatEntry_c1")));
+    QTRY_COMPARE(chats.state->chats()->openChatId(), QStringLiteral("c1"));
+    QCOMPARE(chats.fieldText(), QStringLiteral("private plan"));
+    QTRY_VERIFY(chats.shows(QStringLiteral("replyPreview")));
+    QCOMPARE(chats.find(QStringLiteral("replyPreviewText"))->property("text").toString(),
+        QStringLiteral("Hi there"));
+    // Typing goes on where the draft ends.
+    chats.type(QStringLiteral("!"));
+    QTest::keyClick(&chats.view, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(chats.messagesOf(0).size(), 3);
+    QCOMPARE(chats.messagesOf(0).last().text, QStringLiteral("private plan!"));
+    QCOMPARE(chats.messagesOf(0).last().replyToId, std::optional<QString>(QStringLiteral("m1")));
+    QCOMPARE(chats.messagesOf(1).size(), 1);
+
+    // Sent drafts are gone; the other chat's waits. A voice message readied
+    // here still waits in the other chat.
+    QQuickItem *mic = chats.find(QStringLiteral("micButton"));
+    QTRY_VERIFY(mic->isVisible() && mic->scale() == 1);
+    chats.longPress(mic);
+    QTRY_VERIFY(chats.shows(QStringLiteral("voiceWave")));
+    chats.click(chats.find(QStringLiteral("chatEntry_c2")));
+    QTRY_COMPARE(chats.fieldText(), QStringLiteral("for core"));
+    QVERIFY(chats.shows(QStringLiteral("voiceWave")));
+    chats.click(chats.find(QStringLiteral("chatEntry_c1")));
+    QTRY_COMPARE(chats.state->chats()->openChatId(), QStringLiteral("c1"));
+    QCOMPARE(chats.fieldText(), QString());
+    QVERIFY(!chats.shows(QStringLiteral("replyPreview")));
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
 void ChatsUiTest::spoilersStayRevealedPerMessage()
 {
     QmlWarningGuard guard;
@@ -418,16 +510,32 @@ void ChatsUiTest::aRefusedMessageIsSentAgainOrDropped()
         QStringLiteral("c1"), QString(), QStringLiteral("The whole chapter"));
     QTRY_COMPARE(chats.server.count(posts), 1);
     const QString id = chats.messagesOf(0).last().id;
-    QTRY_VERIFY(
-        chats.bubble(id) && findItem(chats.bubble(id), QStringLiteral("retryUnsent"))->isVisible());
+    // The buttons are clicked once the bubble has made room for them: until
+    // its next layout they may lie outside the window.
+    const auto ready = [&](const QString &name) {
+        QQuickItem *bubble = chats.bubble(id);
+        QQuickItem *action = bubble ? findItem(bubble, name) : nullptr;
+        return action && action->isVisible()
+            && QRectF(0, 0, chats.view.width(), chats.view.height()).contains(sceneRect(action));
+    };
+    QTRY_VERIFY(ready(QStringLiteral("retryUnsent")));
+    // The card goes on showing the last message the server has.
+    const auto preview = [&] {
+        return findItem(chats.find(QStringLiteral("chatEntry_c1")), QStringLiteral("chatPreview"))
+            ->property("text")
+            .toString();
+    };
+    QCOMPARE(preview(), QStringLiteral("Hello"));
 
     chats.click(findItem(chats.bubble(id), QStringLiteral("retryUnsent")));
     QTRY_COMPARE(chats.server.count(posts), 2);
-    QTRY_VERIFY(findItem(chats.bubble(id), QStringLiteral("deleteUnsent"))->isVisible());
+    QTRY_VERIFY(ready(QStringLiteral("deleteUnsent")));
 
     chats.click(findItem(chats.bubble(id), QStringLiteral("deleteUnsent")));
     QTRY_VERIFY(!chats.bubble(id));
     QCOMPARE(chats.messagesOf(0).last().id, QStringLiteral("m2"));
+    QTest::qWait(50);
+    QCOMPARE(preview(), QStringLiteral("Hello"));
     QCOMPARE(chats.server.count(posts), 2);
     QCOMPARE(guard.warnings(), QStringList());
 }
@@ -479,6 +587,42 @@ void ChatsUiTest::forwardNeedsAChosenChat()
     QQuickItem *reply = findItem(chats.bubble(copy.id), QStringLiteral("replyMarker"));
     QVERIFY(forwarded->isVisible() && reply->isVisible());
     QVERIFY(sceneRect(forwarded).bottom() <= sceneRect(reply).top());
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// The rows say what the chat list says: the server's preview of a chat whose
+// messages are not loaded, and the newest message of one that filled up
+// after the sheet was made.
+void ChatsUiTest::forwardRowsShowEachChatsPreview()
+{
+    QmlWarningGuard guard;
+    QList<DemoChat> list = twoChats();
+    list.append(chat(QStringLiteral("c3"), QStringLiteral("Filled later")));
+    list[1].messages.clear();
+    list[1].lastMessagePreview = QStringLiteral("from the summary");
+    ChatsView chats(list);
+    QVERIFY(chats.show(QSize(900, 1100)));
+    QTRY_VERIFY(chats.bubble(QStringLiteral("m1")));
+    chats.state->chats()->mutableChats().update(2, [](DemoChat &filled) {
+        for (int i = 0; i < 100; ++i)
+            filled.messages.append(message(QStringLiteral("f") + QString::number(i),
+                QStringLiteral("u2"), QStringLiteral("message %1").arg(i)));
+    });
+
+    QTest::mouseClick(&chats.view, Qt::RightButton, {},
+        chats.centre(findItem(chats.bubble(QStringLiteral("m1")), QStringLiteral("bubbleBox"))));
+    QTRY_VERIFY(chats.settled(QStringLiteral("messageForward")));
+    chats.click(chats.find(QStringLiteral("messageForward")));
+    QTRY_VERIFY(chats.settled(QStringLiteral("forwardSheet")));
+    const auto rowPreview = [&](const QString &chatId) {
+        return findItem(
+            chats.find(QStringLiteral("forwardRow_") + chatId), QStringLiteral("forwardRowPreview"))
+            ->property("text")
+            .toString();
+    };
+    QCOMPARE(rowPreview(QStringLiteral("c1")), QStringLiteral("Hello"));
+    QCOMPARE(rowPreview(QStringLiteral("c2")), QStringLiteral("from the summary"));
+    QCOMPARE(rowPreview(QStringLiteral("c3")), QStringLiteral("message 99"));
     QCOMPARE(guard.warnings(), QStringList());
 }
 
@@ -880,6 +1024,62 @@ void ChatsUiTest::longChatStaysLazyAndFollowsNewMessages()
     QTRY_COMPARE(chats.state->chats()->openChatMessages().size(), 10002);
     QTest::qWait(100);
     QCOMPARE(list->property("contentY").toDouble(), contentY);
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+void ChatsUiTest::aRoomAtItsEndStaysThere_data()
+{
+    QTest::addColumn<QSize>("resizedTo");
+    QTest::addColumn<bool>("callStarts");
+    QTest::newRow("lower window") << QSize(1440, 560) << false;
+    QTest::newRow("narrower window") << QSize(700, 900) << false;
+    QTest::newRow("call strip appears") << QSize(1440, 900) << true;
+}
+
+// The newest message stays in sight above the composer whatever takes room
+// from the list.
+void ChatsUiTest::aRoomAtItsEndStaysThere()
+{
+    QFETCH(QSize, resizedTo);
+    QFETCH(bool, callStarts);
+
+    QmlWarningGuard guard;
+    QList<DemoMessage> many;
+    for (int i = 0; i < 60; ++i)
+        many.append(message(QStringLiteral("r") + QString::number(i),
+            i % 2 ? QStringLiteral("me") : QStringLiteral("u2"),
+            QStringLiteral("line %1 ").arg(i).repeated(1 + i % 7)));
+    ChatsView chats({ chat(QStringLiteral("c1"), QStringLiteral("Long"), many) }, callStarts);
+    QVERIFY(chats.show());
+    QQuickItem *list = nullptr;
+    QTRY_VERIFY((list = chats.find(QStringLiteral("messageList"))));
+    QTRY_VERIFY(chats.bubble(QStringLiteral("r59")));
+    QTRY_VERIFY(list->property("atYEnd").toBool());
+    const QSizeF sizeBefore = list->size();
+
+    if (callStarts) {
+        const QJsonObject call { { QStringLiteral("id"), QStringLiteral("call-1") },
+            { QStringLiteral("chat_id"), QStringLiteral("c1") },
+            { QStringLiteral("owner_id"), QStringLiteral("u2") },
+            { QStringLiteral("kind"), QStringLiteral("audio") },
+            { QStringLiteral("status"), QStringLiteral("ringing") },
+            { QStringLiteral("active"), true },
+            { QStringLiteral("participants"),
+                QJsonArray { QJsonObject { { QStringLiteral("user_id"), QStringLiteral("u2") },
+                    { QStringLiteral("state"), QStringLiteral("joined") } } } } };
+        chats.state->calls()->_applyRealtimeCallEvent(
+            { { QStringLiteral("type"), QStringLiteral("call.invited") },
+                { QStringLiteral("call"), call } });
+    } else {
+        chats.view.resize(resizedTo);
+    }
+    QTRY_VERIFY(list->size() != sizeBefore);
+    QTest::qWait(100);
+    QTRY_VERIFY(!list->property("moving").toBool());
+    QVERIFY(list->property("atYEnd").toBool());
+    QQuickItem *last = chats.bubble(QStringLiteral("r59"));
+    QVERIFY(last);
+    QVERIFY(sceneRect(last).bottom() <= sceneRect(list).bottom() + 0.5);
     QCOMPARE(guard.warnings(), QStringList());
 }
 

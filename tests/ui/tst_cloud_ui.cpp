@@ -4,12 +4,12 @@
 // upload and the refresh after it change it.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
+#include "app/views/qml_modules.h"
 #include "support/devserver_process.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/state_fixture.h"
 #include "support/test_support.h"
-#include "app/views/qml_modules.h"
 
 #include <QCoroSignal>
 #include <QMimeData>
@@ -55,8 +55,7 @@ DemoFile serviceFile(const QString &id, const QString &name, const QString &type
 void click(QQuickView &view, QQuickItem *item)
 {
     QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, drawnCentre(item));
 }
 
 // The tiles that lie in the list's view, by file name.

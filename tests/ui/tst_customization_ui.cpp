@@ -4,9 +4,9 @@
 // file dialogs, and the legal documents. Any QML warning fails a test.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
+#include "app/views/qml_modules.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
-#include "app/views/qml_modules.h"
 
 #include <QImage>
 #include <QPointer>
@@ -71,7 +71,8 @@ struct Hub
     {
         // The server is never contacted.
         state = testState(platform.make(QStringLiteral("http://127.0.0.1:9/api")));
-        showScreen(view, state.get(), QStringLiteral("Appearance/CustomizationHub.qml"), QSize(620, 800));
+        showScreen(
+            view, state.get(), QStringLiteral("Appearance/CustomizationHub.qml"), QSize(620, 800));
     }
 
     QQuickItem *find(const QString &name) const { return findItem(view.contentItem(), name); }
@@ -91,10 +92,7 @@ struct Hub
             return {};
         reveal(item);
         // Sheets slide and pages glide: wait until the item sits still inside the window.
-        const auto centre = [&item] {
-            return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint()
-                        : QPoint(-1, -1);
-        };
+        const auto centre = [&item] { return item ? drawnCentre(item) : QPoint(-1, -1); };
         const QRect window(QPoint(), view.size());
         [&] { QTRY_VERIFY2(window.contains(centre()), qPrintable(name)); }();
         for (QPoint before; before != centre();) {

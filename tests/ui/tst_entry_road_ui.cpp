@@ -4,12 +4,12 @@
 // is driven through the screens by name; any QML warning fails a test.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
+#include "app/views/qml_modules.h"
 #include "features/account/auth_flow_form.h"
 #include "support/devserver_process.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/test_support.h"
-#include "app/views/qml_modules.h"
 
 #include "areas/auth/totp.h"
 
@@ -97,9 +97,7 @@ struct EntryApp
         QTRY_VERIFY2(item->width() > 0 && item->height() > 0, qPrintable(name));
         reveal(item);
         // Sheets slide in and pages glide: wait until the item has arrived.
-        const auto centre = [item] {
-            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        };
+        const auto centre = [item] { return drawnCentre(item); };
         QTRY_VERIFY2(QRect(QPoint(), view.size()).contains(centre()), qPrintable(name));
         for (QPoint before; before != centre();) {
             before = centre();

@@ -115,7 +115,8 @@ struct ForumScene
         VeluntUser user = annUser();
         user.language = QStringLiteral("en");
         signInLocally(*scene.state, user);
-        scene.state->session()->setLanguage(QStringLiteral("en"));
+        scene.state->session()->adoptLanguage(QStringLiteral("en"));
+        scene.state->session()->notifyListeners();
         scene.view.requestActivate();
     }
 

@@ -1,13 +1,16 @@
 // The profile destination as a user sees it: the badges by staff level and
-// plan, the security panel's device area and buttons, and the privacy lists.
+// plan, the security panel's device area and buttons, the privacy lists, and
+// the privacy menus of a Russian interface against a real dev server.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
+#include "app/views/qml_modules.h"
+#include "support/devserver_process.h"
 #include "support/qml_scene.h"
 #include "support/qml_warning_guard.h"
 #include "support/state_fixture.h"
 #include "support/test_support.h"
-#include "app/views/qml_modules.h"
 
+#include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -40,6 +43,9 @@ private Q_SLOTS:
     void badgesFollowTheLevelAndThePlan();
     void deviceAreaShowsFourRowsAndTheRest();
     void privacyListsShowShortIds();
+    void privacyMenusKeepTheirModeWhenTheLanguageChanges();
+    void privacyMenusShowWhatWasSavedInTheChosenLanguage();
+    void aChosenLanguageReachesTheProfileOnlyWhenSignedIn();
     void focusOutOfViewScrollsIntoView();
 
 private:
@@ -54,6 +60,22 @@ private:
     QQuickItem *find(QQuickView &view, const QString &name)
     {
         return findItem(view.contentItem(), name);
+    }
+    // The visible item under root whose text is text (an entry of an open menu).
+    static QQuickItem *withText(QQuickItem *root, const QString &text)
+    {
+        if (root->isVisible() && root->property("text").toString() == text)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = withText(child, text))
+                return found;
+        }
+        return nullptr;
+    }
+    static void click(QQuickView &view, QQuickItem *item)
+    {
+        QTest::mouseClick(&view, Qt::LeftButton, {},
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 
     CannedServer m_server { [](const RecordedRequest &) {
@@ -163,6 +185,108 @@ void ProfileUiTest::privacyListsShowShortIds()
     for (const char *kind : { "lastSeenAllow", "lastSeenDeny", "messageAllow", "messageDeny" })
         QVERIFY(find(view, QStringLiteral("privacyList_") + QLatin1String(kind)));
     QCOMPARE(guard.warnings(), QStringList());
+}
+
+void ProfileUiTest::privacyMenusKeepTheirModeWhenTheLanguageChanges()
+{
+    QmlWarningGuard guard;
+    auto state = signedInState(annUser());
+    VeluntPrivacySettings settings;
+    settings.messageMode = QStringLiteral("nobody");
+    settings.lastSeenMode = QStringLiteral("mutual_chats");
+    state->account()->setPrivacySettings(settings);
+    QQuickView view;
+    showScreen(view, state.get(), QStringLiteral("Security/PrivacyPanel.qml"), QSize(420, 1400));
+    QQuickItem *messages = nullptr;
+    QTRY_VERIFY((messages = find(view, QStringLiteral("messageModeBox"))));
+    QQuickItem *lastSeen = find(view, QStringLiteral("lastSeenModeBox"));
+    QTRY_COMPARE(messages->property("displayText").toString(), QStringLiteral("Никто"));
+    QCOMPARE(lastSeen->property("displayText").toString(), QStringLiteral("Люди из общих чатов"));
+
+    state->session()->setLanguage(QStringLiteral("en"));
+    QTRY_COMPARE(messages->property("displayText").toString(), QStringLiteral("Nobody"));
+    QCOMPARE(messages->property("currentIndex").toInt(), 4);
+    QCOMPARE(
+        lastSeen->property("displayText").toString(), QStringLiteral("People from shared chats"));
+    // The open menu names the modes in the new language too.
+    click(view, messages);
+    QTRY_VERIFY(withText(view.contentItem(), QStringLiteral("Selected only")));
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// An account made in English, then switched to Russian: picking "Nobody"
+// saves it, the interface stays Russian through the reload of the user, and
+// the menu shows the saved mode after the save and after a refresh.
+void ProfileUiTest::privacyMenusShowWhatWasSavedInTheChosenLanguage()
+{
+    QmlWarningGuard guard;
+    DevServerProcess server { { QStringLiteral("--test-mode") } };
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    auto state = freshState(server.baseUrl());
+    state->session()->setLanguage(QStringLiteral("en"));
+    QVERIFY(
+        registerThroughClient(*state, QStringLiteral("rita@example.com"), QStringLiteral("rita")));
+    QCOMPARE(state->session()->language(), QStringLiteral("en"));
+    state->session()->setLanguage(QStringLiteral("ru"));
+
+    QQuickView view;
+    showScreen(view, state.get(), QStringLiteral("Security/PrivacyPanel.qml"), QSize(420, 1400));
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QQuickItem *box = nullptr;
+    QTRY_VERIFY((box = find(view, QStringLiteral("messageModeBox"))));
+    QTRY_COMPARE(box->property("displayText").toString(), QStringLiteral("Все"));
+    click(view, box);
+    QQuickItem *nobody = nullptr;
+    QTRY_VERIFY((nobody = withText(view.contentItem(), QStringLiteral("Никто"))));
+    QTRY_VERIFY(nobody->isVisible() && nobody->height() > 0);
+    click(view, nobody);
+    QTRY_COMPARE(state->security()->privacyNotice(), QStringLiteral("Privacy settings saved"));
+    QCOMPARE(state->account()->privacySettings().messageMode, QStringLiteral("nobody"));
+
+    QCOMPARE(state->session()->language(), QStringLiteral("ru"));
+    QTRY_COMPARE(box->property("displayText").toString(), QStringLiteral("Никто"));
+    QTest::qWait(100);
+    QCOMPARE(box->property("displayText").toString(), QStringLiteral("Никто"));
+    QCOMPARE(box->property("currentIndex").toInt(), 4);
+
+    click(view, find(view, QStringLiteral("privacyHeaderRefresh")));
+    QTRY_VERIFY(!state->security()->privacyBusy());
+    QTest::qWait(100);
+    QCOMPARE(box->property("displayText").toString(), QStringLiteral("Никто"));
+    QCOMPARE(find(view, QStringLiteral("lastSeenModeBox"))->property("displayText").toString(),
+        QStringLiteral("Все"));
+    // The server's copy of the user agrees, so the next sign-in stays Russian too.
+    const QJsonObject me = runTask(state->session()->api().getJson(QStringLiteral("/auth/me")));
+    QCOMPARE(me.value(QStringLiteral("language")).toString(), QStringLiteral("ru"));
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// Signed out the choice stays on the device; signed in it goes into the
+// profile with the username, as the profile setup sends it.
+void ProfileUiTest::aChosenLanguageReachesTheProfileOnlyWhenSignedIn()
+{
+    const auto profileUpdates = [&] {
+        QList<QJsonObject> bodies;
+        for (const RecordedRequest &request : m_server.requests) {
+            if (request.method == "PATCH" && request.path == QLatin1String("/api/profile"))
+                bodies.append(QJsonDocument::fromJson(request.body).object());
+        }
+        return bodies;
+    };
+    auto state = testState(m_platform.make(m_server.baseUrl()));
+    waitUntil([&] { return !state->restoringSession(); });
+    m_server.requests.clear();
+    state->session()->setLanguage(QStringLiteral("en"));
+    QTest::qWait(200);
+    QCOMPARE(profileUpdates(), QList<QJsonObject>());
+
+    signInLocally(*state);
+    state->session()->setLanguage(QStringLiteral("ru"));
+    QTRY_COMPARE(profileUpdates().size(), 1);
+    QCOMPARE(profileUpdates().first(),
+        (QJsonObject { { QStringLiteral("username"), QStringLiteral("ann") },
+            { QStringLiteral("language"), QStringLiteral("ru") } }));
+    QCOMPARE(state->session()->language(), QStringLiteral("ru"));
 }
 
 // Tab may take the focus below the fold; the list follows it both ways.

@@ -88,8 +88,7 @@ struct Shell : SignedInState
 
     void click(QQuickItem *item)
     {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(&view, Qt::LeftButton, {}, drawnCentre(item));
     }
 
     QList<int> groupSizes() const

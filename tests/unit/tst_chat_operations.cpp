@@ -94,6 +94,8 @@ private Q_SLOTS:
     void refreshLeavesOutChatsNoPathCanName();
     void refreshOfTheReadChatMarksItRead();
     void createChatAndUnreadSum();
+    void aListAskedForBeforeASendKeepsTheSentMessage_data();
+    void aListAskedForBeforeASendKeepsTheSentMessage();
 };
 
 void ChatOperationsTest::signedOutSendStaysLocal()
@@ -430,6 +432,63 @@ void ChatOperationsTest::createChatAndUnreadSum()
     fixture.state->chats()->mutableChats().update(0, [](DemoChat &chat) { chat.unreadCount = 3; });
     fixture.state->chats()->mutableChats().update(1, [](DemoChat &chat) { chat.unreadCount = -1; });
     QCOMPARE(fixture.state->chats()->chatUnreadCount(), 3);
+}
+
+void ChatOperationsTest::aListAskedForBeforeASendKeepsTheSentMessage_data()
+{
+    QTest::addColumn<bool>("allChats");
+    QTest::newRow("every chat, the next chat's list slow") << true;
+    QTest::newRow("one chat, its own list slow") << false;
+}
+
+// The server stores a sent message while a list of its chat is on the way:
+// that list was asked for before and lacks it, so it may not take the message
+// out of the chat, where it is no longer unsent either.
+void ChatOperationsTest::aListAskedForBeforeASendKeepsTheSentMessage()
+{
+    QFETCH(bool, allChats);
+    Fixture fixture;
+    VeluntState &state = *fixture.state;
+    QList<QByteArray> stored { messageJson(
+        QStringLiteral("a"), QStringLiteral("s1"), QStringLiteral("first")) };
+    const QString slowList = allChats ? QStringLiteral("/api/chats/s2/messages")
+                                      : QStringLiteral("/api/chats/s1/messages");
+    int slowMs = 0;
+    fixture.server.handler = [&](const RecordedRequest &request) {
+        if (request.path == QLatin1String("/api/chats"))
+            return json(200, R"([{"id":"s1"},{"id":"s2"}])");
+        if (request.method == "POST") {
+            stored.append(
+                messageJson(QStringLiteral("b"), QStringLiteral("s1"), QStringLiteral("sent")));
+            return json(201, stored.last());
+        }
+        CannedAnswer list = json(200,
+            request.path.contains(QLatin1String("/s1/")) ? "[" + stored.join(',') + "]" : "[]");
+        list.delayMs = request.path == slowList ? slowMs : 0;
+        return list;
+    };
+    const auto idsOfFirst = [&] {
+        QStringList ids;
+        for (const DemoMessage &message : fixture.chat(QStringLiteral("s1")).messages)
+            ids.append(message.id);
+        return ids;
+    };
+    runTask(state.chats()->refreshChats(true));
+    QCOMPARE(idsOfFirst(), QStringList { QStringLiteral("a") });
+
+    slowMs = 2000;
+    const int asked = fixture.server.count(slowList);
+    QCoro::Task<> refresh = allChats ? state.chats()->refreshChats(true)
+                                     : state.chats()->refreshChatMessages(QStringLiteral("s1"));
+    QVERIFY(waitUntil([&] { return fixture.server.count(slowList) > asked; }));
+    runTask(state.chats()->sendChatMessage(
+        fixture.chat(QStringLiteral("s1")), std::nullopt, QStringLiteral("sent")));
+    QVERIFY(!refresh.isReady()); // the slow list is still on its way
+    slowMs = 0;
+    QCOMPARE(idsOfFirst(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+    runTask(std::move(refresh));
+    QCOMPARE(idsOfFirst(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+    QVERIFY(state.chats()->outbox().messages().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ChatOperationsTest)

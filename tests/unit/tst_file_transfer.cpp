@@ -190,13 +190,47 @@ void FileTransferTest::safeLocalFilename_data()
     QTest::newRow("a cut never splits a surrogate pair")
         << QString(179, QLatin1Char('a')) + QStringLiteral("😀") + QString(50, QLatin1Char('b'))
         << QString(179, QLatin1Char('a'));
+
+    // Linux allows 255 bytes a name: 243 leave room for " (N)".
+    const QString zhe(1, QChar(0x0436)); // two bytes in UTF-8
+    QTest::newRow("155 Cyrillic letters are cut in bytes, extension kept")
+        << zhe.repeated(155) + QStringLiteral(".txt") << zhe.repeated(119) + QStringLiteral(".txt");
+    QTest::newRow("three-byte letters fill the bytes exactly")
+        << QStringLiteral("中").repeated(100) << QStringLiteral("中").repeated(81);
+    QTest::newRow("four-byte characters are cut whole") << QStringLiteral("😀").repeated(100)
+            + QStringLiteral(".txt") << QStringLiteral("😀").repeated(59) + QStringLiteral(".txt");
+    QTest::newRow("a two-byte letter across the cap is left out")
+        << zhe.repeated(150) << zhe.repeated(121);
+
+    QTest::newRow("blanks before the extension of a device")
+        << QStringLiteral("con .txt") << QStringLiteral("velunt-con .txt");
+    QTest::newRow("superscript COM")
+        << QStringLiteral("COM¹.txt") << QStringLiteral("velunt-COM¹.txt");
+    QTest::newRow("superscript LPT") << QStringLiteral("lpt³") << QStringLiteral("velunt-lpt³");
+    QTest::newRow("console input") << QStringLiteral("CONIN$") << QStringLiteral("velunt-CONIN$");
+    QTest::newRow("console output")
+        << QStringLiteral("conout$.log") << QStringLiteral("velunt-conout$.log");
+    QTest::newRow("a long device name stays within the cap")
+        << QStringLiteral("con.") + QString(300, QLatin1Char('x'))
+        << QStringLiteral("velunt-con.") + QString(169, QLatin1Char('x'));
+
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("evil\u202Etxt.exe") << QStringLiteral("evil_txt.exe");
+    QTest::newRow("zero-width and isolates")
+        << QStringLiteral("\u200Ba\u200Fb\u202Ac\u2066d\u2069.txt")
+        << QStringLiteral("_a_b_c_d_.txt");
+    QTest::newRow("visible spaces beside the ranges stay")
+        << QStringLiteral("a\u200Ab\u202Fc.txt") << QStringLiteral("a\u200Ab\u202Fc.txt");
 }
 
 void FileTransferTest::safeLocalFilename()
 {
     QFETCH(QString, suggested);
     QFETCH(QString, expected);
-    QCOMPARE(_safeLocalFilename(suggested), expected);
+    const QString safe = _safeLocalFilename(suggested);
+    QCOMPARE(safe, expected);
+    QVERIFY(safe.size() <= 180);
+    QVERIFY(safe.toUtf8().size() <= 243);
 }
 
 void FileTransferTest::uniqueNamesCountUpAndNeverOverwrite()
@@ -217,6 +251,15 @@ void FileTransferTest::uniqueNamesCountUpAndNeverOverwrite()
     QCOMPARE(QFileInfo(next->fileName()).fileName(), QStringLiteral("report (3).pdf"));
     auto bare = _uniqueDownloadFile(folder.path(), QStringLiteral("report (1).pdf"));
     QCOMPARE(QFileInfo(bare->fileName()).fileName(), QStringLiteral("report (1) (1).pdf"));
+
+    // A link to nothing holds its name, and is not followed.
+    const QString nowhere = root.filePath(QStringLiteral("gone/target.txt"));
+    QVERIFY(QFile::link(nowhere, folder.filePath(QStringLiteral("link.txt"))));
+    std::unique_ptr<QFile> past;
+    QVERIFY_THROWS_NO_EXCEPTION(
+        past = _uniqueDownloadFile(folder.path(), QStringLiteral("link.txt")));
+    QCOMPARE(QFileInfo(past->fileName()).fileName(), QStringLiteral("link (1).txt"));
+    QVERIFY(!QFileInfo::exists(nowhere));
 
     // Missing folders are made; a name without an extension counts on its end.
     const QString missing = root.filePath(QStringLiteral("a/b/c"));

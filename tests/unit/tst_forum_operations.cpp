@@ -48,7 +48,9 @@ struct Fixture
         waitUntil([this] { return !state->restoringSession(); });
         if (signedIn) {
             signInLocally(*state);
-            state->session()->setLanguage(QStringLiteral("en"));
+            // The language a signed-in user has, not a choice sent to the profile.
+            state->session()->adoptLanguage(QStringLiteral("en"));
+            state->session()->notifyListeners();
         }
         server.requests.clear();
     }

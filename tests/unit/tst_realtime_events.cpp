@@ -88,6 +88,7 @@ private Q_SLOTS:
     void chatSummary_data();
     void chatSummary();
     void notificationSummaryRefreshesEvenWithoutCount();
+    void aCountFetchedBeforeANewerEventIsDropped();
     void framesThatAreNotObjectsOnlyCountAsLife();
     void callEventsGoToTheCallsFeatureFromBothChannels();
     void anEventReachesTheLongestPrefixOfLivingSubscribers();
@@ -207,6 +208,32 @@ void RealtimeEventsTest::notificationSummaryRefreshesEvenWithoutCount()
         frame({ { QStringLiteral("type"), type }, { QStringLiteral("unread_count"), 2.7 } }));
     QCOMPARE(fixture.state->notifications()->unreadNotifications(), 2);
     QVERIFY(waitUntil([&] { return fixture.state->notifications()->unreadNotifications() == 9; }));
+}
+
+// Each count event starts a refresh; the first one's answer comes last, with
+// the count from before the second event, and must not undo it.
+void RealtimeEventsTest::aCountFetchedBeforeANewerEventIsDropped()
+{
+    Fixture fixture;
+    int summaries = 0;
+    fixture.server.handler = [&](const RecordedRequest &request) {
+        if (request.path == QLatin1String("/api/notifications/summary"))
+            return ++summaries == 1 ? CannedAnswer { 200, R"({"unread_count":5})",
+                { { "content-type", "application/json" } }, 400 }
+                                    : json(R"({"unread_count":1})");
+        return json("[]");
+    };
+    const auto count = [&](int unread) {
+        fixture.state->realtime()->userChannel()._receive(
+            frame({ { QStringLiteral("type"), QStringLiteral("notifications.summary.updated") },
+                { QStringLiteral("unread_count"), unread } }));
+    };
+    count(5);
+    QVERIFY(fixture.requested(QStringLiteral("/api/notifications/summary")));
+    count(1);
+    QVERIFY(waitUntil([&] { return summaries == 2; }));
+    QTest::qWait(700);
+    QCOMPARE(fixture.state->notifications()->unreadNotifications(), 1);
 }
 
 void RealtimeEventsTest::framesThatAreNotObjectsOnlyCountAsLife()

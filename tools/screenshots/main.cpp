@@ -4,7 +4,8 @@
 // <scene>-<placement>-<palette>-<size>.png in the folder given on the command
 // line. The state is signed in (or out) by hand and its session store is
 // empty; the only server is the tool's own, which asks sign-ins for a second
-// factor and sends the start of a download that never ends.
+// factor, sends the start of a download that never ends and takes an exchange
+// upload without ever answering it.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
 #include "app/views/qml_modules.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QPointer>
@@ -26,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -433,6 +437,84 @@ void openTopicSheet(QQuickView &view)
             Q_ARG(QVariant, QVariant::fromValue(state->forum()->forumTopics().at(0))));
 }
 
+void showTab(VeluntState &state, const QString &id)
+{
+    const QList<NavDestinationSpec> order = state.appearance()->tabOrder();
+    for (qsizetype index = 0; index < order.size(); ++index) {
+        if (order[index].id == id)
+            state.setTab(int(index));
+    }
+}
+
+ExchangeItem exchangeCard(const QString &id, const QString &title, const QString &description,
+    const QString &type, qint64 views, qint64 likes, qint64 dislikes, const QStringList &tags)
+{
+    VeluntExchangePost post;
+    post.id = id;
+    post.title = title;
+    post.description = description;
+    post.fileType = type;
+    post.views = views;
+    post.likes = likes;
+    post.dislikes = dislikes;
+    post.tags = tags;
+    return ExchangeItem::fromApi(post);
+}
+
+void exchangeSamples(VeluntState &state)
+{
+    showTab(state, QStringLiteral("exchange"));
+    state.exchange()->showFeed({
+        exchangeCard(QStringLiteral("e1"), QStringLiteral("Three Fables of Aesop"),
+            QStringLiteral("The Fox and the Grapes, the Hare and the Tortoise, the North Wind and "
+                           "the Sun."),
+            QStringLiteral("book"), 1280, 96, 3,
+            { QStringLiteral("books"), QStringLiteral("public domain") }),
+        exchangeCard(QStringLiteral("e2"), QStringLiteral("Dawn gradient"),
+            QStringLiteral("A soft wallpaper in the colours of the morning sky."),
+            QStringLiteral("photo"), 412, 57, 0,
+            { QStringLiteral("wallpaper"), QStringLiteral("ui"), QStringLiteral("4k") }),
+        exchangeCard(QStringLiteral("e3"), QStringLiteral("Soft chime"), QString(),
+            QStringLiteral("music"), 77, 12, 0, { QStringLiteral("sound") }),
+        exchangeCard(QStringLiteral("e4"),
+            QStringLiteral("Field recordings from a very long walk along the northern coast"),
+            QStringLiteral("Waves, gulls and the wind in the dunes, recorded at dawn over three "
+                           "mornings and cut into loops."),
+            QStringLiteral("music"), 5120, 431, 17,
+            { QStringLiteral("ambient"), QStringLiteral("field"), QStringLiteral("loops"),
+                QStringLiteral("sea"), QStringLiteral("2026") }),
+        exchangeCard(QStringLiteral("e5"), QStringLiteral("Untitled"), QString(),
+            QStringLiteral("archive"), 3, 0, 0, { QStringLiteral("5") }),
+    });
+}
+
+// A file to publish, larger than the socket takes at once.
+QString publishableFile()
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Field recordings.flac"));
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.write(QByteArray(24 * 1024 * 1024, 'f'));
+    return path;
+}
+
+void openPublishSheet(QQuickView &view)
+{
+    if (QObject *page = find(view, QStringLiteral("page_exchange")))
+        QMetaObject::invokeMethod(page, "openPublishSheet", Q_ARG(QVariant, publishableFile()),
+            Q_ARG(QVariant, QStringLiteral("Field recordings")));
+}
+
+// The tool's server takes the upload's bytes and never answers: the
+// publication stays at its upload stage.
+void exchangePublishing(VeluntState &state)
+{
+    exchangeSamples(state);
+    state.exchange()->startPublish(QStringLiteral("Waves and gulls"), publishableFile(),
+        { QStringLiteral("sea") }, QStringLiteral("Field recordings"));
+}
+
 const QList<Scene> scenes = {
     // What shows while a stored session is restored.
     { QStringLiteral("splash"), [](VeluntState &) {}, {}, QStringLiteral("BootSplash.qml"), true },
@@ -513,6 +595,11 @@ const QList<Scene> scenes = {
         true },
     { QStringLiteral("files-delete-dialog"), cloudSamples, confirmCloudDelete,
         QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("exchange-feed"), exchangeSamples, {}, QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("exchange-publish-sheet"), exchangeSamples, openPublishSheet,
+        QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("exchange-publishing"), exchangePublishing, {},
+        QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("forum-panel"), forumSamples, {}, QStringLiteral("Forum/ForumPanel.qml"),
         true },
     { QStringLiteral("forum-create-topic"), forumSamples, openCreateTopic,
@@ -563,8 +650,9 @@ QByteArray forumRepliesAnswer()
 }
 
 // The tool's only server: it asks every sign-in for a second factor, so that
-// scene can show the row, and answers the replies of forum topics; any other
-// request finds the connection closed.
+// scene can show the row and answers the replies of forum topics; a cloud
+// download and an exchange upload stay under way; any other request finds the
+// connection closed.
 class SecondFactorServer
 {
 public:
@@ -584,12 +672,21 @@ private:
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                if (socket->property("draining").toBool()) {
+                    socket->readAll();
+                    return;
+                }
                 const QByteArray head = socket->peek(socket->bytesAvailable());
                 if (!head.contains("\r\n\r\n"))
                     return;
                 if (head.startsWith("GET /api/forum/topics/")) {
                     socket->readAll();
                     socket->write(forumRepliesAnswer());
+                    return;
+                }
+                if (head.startsWith("POST /api/exchange/upload ")) {
+                    socket->setProperty("draining", true);
+                    socket->readAll();
                     return;
                 }
                 if (head.startsWith("GET /api/cloud/files/")) {
@@ -627,6 +724,7 @@ class ScratchFolderDialogs : public FileDialogs
 {
 public:
     QCoro::Task<QStringList> openFiles(QString) override { co_return QStringList(); }
+    QCoro::Task<std::optional<QString>> openFile(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> openImage(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> chooseFolder(QString) override
     {
@@ -695,6 +793,28 @@ bool shoot(const Scene &scene, const QString &placement, const Palette &palette,
     return !image.isNull() && image.save(file);
 }
 
+bool anySceneStartsWith(const QString &prefix)
+{
+    return std::any_of(scenes.cbegin(), scenes.cend(),
+        [&](const Scene &scene) { return scene.name.startsWith(prefix); });
+}
+
+// Rendering nothing would look like success, so a prefix no scene has is
+// refused with the names there are; a folder is the old way of calling.
+void reportNoScene(const QString &prefix, const char *outputFolder)
+{
+    QStringList names;
+    for (const Scene &scene : scenes)
+        names.append(scene.name);
+    std::fprintf(
+        stderr, "velunt-screenshots: no scene name starts with \"%s\"\n", qPrintable(prefix));
+    if (prefix.contains(QLatin1Char('/')) || QFileInfo(prefix).isDir())
+        std::fprintf(stderr,
+            "the argument picks scenes by the start of their name; the screenshots go into %s\n",
+            outputFolder);
+    std::fprintf(stderr, "scenes: %s\n", qPrintable(names.join(QLatin1Char(' '))));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -702,6 +822,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: velunt-screenshots <output folder> [scene name prefix]\n");
+        return 2;
+    }
+    const QString only = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!anySceneStartsWith(only)) {
+        reportNoScene(only, argv[1]);
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
@@ -714,7 +839,6 @@ int main(int argc, char **argv)
 
     SecondFactorServer server;
     int failures = 0;
-    const QString only = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Scene &scene : scenes) {
         if (!scene.name.startsWith(only))
             continue;

@@ -2,6 +2,7 @@
 
 #include "areas/server_context.h"
 #include "engine/secrets.h"
+#include "realtime/event_hub.h"
 #include "storage/database.h"
 
 #include <QHostAddress>
@@ -156,32 +157,45 @@ void recordEvent(Database &database, const ApiRequest &request, const QString &e
 }
 
 bool revokeSession(
-    Database &database, const QString &userId, const QString &sessionId, const QString &reason)
+    ServerContext &context, const QString &userId, const QString &sessionId, const QString &reason)
 {
+    Database &database = context.database;
     Transaction transaction(database);
     const QSqlQuery revoked = database.exec(
         QStringLiteral("UPDATE device_sessions SET revoked_at = ?, revoked_reason = ?"
                        " WHERE id = ? AND user_id = ? AND revoked_at IS NULL"),
         { nowSeconds(), reason, sessionId, userId });
     const bool found = revoked.numRowsAffected() == 1;
-    database.exec(QStringLiteral("DELETE FROM token_pairs WHERE session_id = ?"), { sessionId });
+    // Only the account's own session loses its tokens: another user's id changes nothing.
+    database.exec(QStringLiteral("DELETE FROM token_pairs WHERE session_id IN"
+                                 " (SELECT id FROM device_sessions WHERE id = ? AND user_id = ?)"),
+        { sessionId, userId });
     transaction.commit();
+    if (found)
+        context.realtime.endSessions({ sessionId });
     return found;
 }
 
-int revokeOtherSessions(
-    Database &database, const QString &userId, const QString &keptSessionId, const QString &reason)
+int revokeOtherSessions(ServerContext &context, const QString &userId, const QString &keptSessionId,
+    const QString &reason)
 {
+    Database &database = context.database;
     Transaction transaction(database);
+    QSqlQuery live = database.exec(QStringLiteral("SELECT id FROM device_sessions WHERE user_id = ?"
+                                                  " AND id <> ? AND revoked_at IS NULL"),
+        { userId, keptSessionId });
+    QStringList ended;
+    while (live.next())
+        ended.append(live.value(0).toString());
     database.exec(QStringLiteral("DELETE FROM token_pairs WHERE session_id IN (SELECT id FROM"
                                  " device_sessions WHERE user_id = ? AND id <> ?)"),
         { userId, keptSessionId });
-    const QSqlQuery revoked = database.exec(
-        QStringLiteral("UPDATE device_sessions SET revoked_at = ?, revoked_reason = ?"
-                       " WHERE user_id = ? AND id <> ? AND revoked_at IS NULL"),
+    database.exec(QStringLiteral("UPDATE device_sessions SET revoked_at = ?, revoked_reason = ?"
+                                 " WHERE user_id = ? AND id <> ? AND revoked_at IS NULL"),
         { nowSeconds(), reason, userId, keptSessionId });
     transaction.commit();
-    return revoked.numRowsAffected();
+    context.realtime.endSessions(ended);
+    return int(ended.size());
 }
 
 QJsonArray deviceSessions(Database &database, const AuthUser &caller)

@@ -29,13 +29,13 @@ IssuedTokens startSession(ServerContext &context, const QString &userId, const A
 void recordEvent(Database &database, const ApiRequest &request, const QString &eventType,
     const QString &severity);
 
-// Ends one session of the account (its tokens stop working at once); false when
-// the account has no live session of that id.
+// Ends one session of the account: its tokens stop working and its event
+// channels close at once. False when the account has no live session of that id.
 bool revokeSession(
-    Database &database, const QString &userId, const QString &sessionId, const QString &reason);
-// Ends every live session of the account but the one kept; returns how many.
-int revokeOtherSessions(
-    Database &database, const QString &userId, const QString &keptSessionId, const QString &reason);
+    ServerContext &context, const QString &userId, const QString &sessionId, const QString &reason);
+// Ends every live session of the account but the one kept, likewise; returns how many.
+int revokeOtherSessions(ServerContext &context, const QString &userId, const QString &keptSessionId,
+    const QString &reason);
 
 // The account's sessions, live ones first, most recently seen first; "current"
 // marks the caller's.

@@ -18,18 +18,24 @@ using Method = ApiRouter::Method;
 
 const QString issuer = QStringLiteral("Velunt");
 
-// The current password guards every credential change. Wrong guesses count
-// with the failed sign-ins of the address, so a stolen session cannot try
-// passwords here faster than at the sign-in.
+// The current password guards every credential change, and with TOTP on a
+// current code too. Wrong guesses of either count with the failed sign-ins of
+// the address, so a stolen session cannot try them here faster than at the
+// sign-in, nor a known password the codes.
 void requireCurrentPassword(
     ServerContext &context, const UserRecord &user, const ApiRequest &request)
 {
     const QString password = Body::requiredText(request.body, QStringLiteral("current_password"));
-    context.loginThrottle.refuseWhenLocked(user.email);
-    if (!Secrets::verifyPassword(password, user.passwordHash)) {
-        context.loginThrottle.recordFailure(user.email);
+    if (!context.loginThrottle.guess(
+            user.email, [&] { return Secrets::verifyPassword(password, user.passwordHash); }))
         throw ApiError(400, QStringLiteral("invalid_current_password"));
-    }
+}
+
+void requireTotpCode(ServerContext &context, const UserRecord &user, const QString &code)
+{
+    if (!context.loginThrottle.guess(
+            user.email, [&] { return context.secondFactors.acceptTotp(user.id, code); }))
+        throw ApiError(400, QStringLiteral("invalid_totp_code"));
 }
 
 QString trimmedText(const ApiRequest &request, const QString &key)
@@ -71,7 +77,8 @@ ApiReply enableTwoFactor(ServerContext &context, const ApiRequest &request)
     const QString code = Body::requiredText(request.body, QStringLiteral("code")).trimmed();
     if (user.twoFactorEnabled)
         throw ApiError(409, QStringLiteral("two_factor_already_enabled"));
-    if (!context.secondFactors.confirmEnrolment(user.id, code))
+    if (!context.loginThrottle.guess(
+            user.email, [&] { return context.secondFactors.confirmEnrolment(user.id, code); }))
         throw ApiError(400, QStringLiteral("invalid_totp_code"));
     AccountSecurity::recordEvent(
         context.database, request, QStringLiteral("two_factor_enabled"), QStringLiteral("info"));
@@ -85,8 +92,7 @@ ApiReply disableTwoFactor(ServerContext &context, const ApiRequest &request)
     requireCurrentPassword(context, user, request);
     if (!user.twoFactorEnabled)
         throw ApiError(409, QStringLiteral("two_factor_not_enabled"));
-    if (!context.secondFactors.acceptTotp(user.id, code))
-        throw ApiError(400, QStringLiteral("invalid_totp_code"));
+    requireTotpCode(context, user, code);
     context.secondFactors.disable(user.id);
     AccountSecurity::recordEvent(context.database, request, QStringLiteral("two_factor_disabled"),
         QStringLiteral("warning"));
@@ -108,8 +114,7 @@ ApiReply changeEmail(ServerContext &context, const ApiRequest &request)
         const QString totpCode = trimmedText(request, QStringLiteral("totp_code"));
         if (totpCode.isEmpty())
             throw ApiError(401, QStringLiteral("two_factor_required"));
-        if (!context.secondFactors.acceptTotp(user.id, totpCode))
-            throw ApiError(400, QStringLiteral("invalid_totp_code"));
+        requireTotpCode(context, user, totpCode);
     }
     if (!context.emailCodes.consume(newEmail, QStringLiteral("email_change"), code))
         throw ApiError(400, QStringLiteral("invalid_code"));
@@ -131,13 +136,10 @@ ApiReply changePassword(ServerContext &context, const ApiRequest &request)
     requireCurrentPassword(context, user, request);
     if (password != confirmation)
         throw ApiError(400, QStringLiteral("password_mismatch"));
-    if (password.size() < minPasswordLength)
-        throw ApiError(422, QStringLiteral("password_too_short"));
-    if (password.size() > maxPasswordLength)
-        throw ApiError(422, QStringLiteral("password_too_long"));
+    checkNewPassword(password);
     context.users.setPasswordHash(user.id, Secrets::hashPassword(password));
     const int signedOut = AccountSecurity::revokeOtherSessions(
-        context.database, user.id, request.user().sessionId, QStringLiteral("password_changed"));
+        context, user.id, request.user().sessionId, QStringLiteral("password_changed"));
     AccountSecurity::recordEvent(
         context.database, request, QStringLiteral("password_changed"), QStringLiteral("warning"));
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("password_changed") },

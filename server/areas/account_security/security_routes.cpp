@@ -26,7 +26,7 @@ ApiReply revokeDevice(ServerContext &context, const ApiRequest &request)
     const AuthUser &caller = request.user();
     const QString sessionId = request.pathArgs.value(0);
     if (!AccountSecurity::revokeSession(
-            context.database, caller.userId, sessionId, QStringLiteral("revoked_by_user")))
+            context, caller.userId, sessionId, QStringLiteral("revoked_by_user")))
         throw ApiError(404, QStringLiteral("session_not_found"));
     // The caller's own session is gone with this; its event has no live session.
     if (sessionId != caller.sessionId)
@@ -39,7 +39,7 @@ ApiReply revokeOthers(ServerContext &context, const ApiRequest &request)
 {
     const AuthUser &caller = request.user();
     const int revoked = AccountSecurity::revokeOtherSessions(
-        context.database, caller.userId, caller.sessionId, QStringLiteral("revoked_by_user"));
+        context, caller.userId, caller.sessionId, QStringLiteral("revoked_by_user"));
     AccountSecurity::recordEvent(context.database, request,
         QStringLiteral("other_sessions_revoked"), QStringLiteral("info"));
     return QJsonObject { { QStringLiteral("revoked"), revoked } };
@@ -50,7 +50,7 @@ ApiReply logout(ServerContext &context, const ApiRequest &request)
 {
     const AuthUser &caller = request.user();
     AccountSecurity::revokeSession(
-        context.database, caller.userId, caller.sessionId, QStringLiteral("signed_out"));
+        context, caller.userId, caller.sessionId, QStringLiteral("signed_out"));
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("signed_out") } };
 }
 

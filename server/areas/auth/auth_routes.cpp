@@ -10,6 +10,7 @@
 #include "engine/api_router.h"
 #include "engine/request_limits.h"
 #include "engine/secrets.h"
+#include "realtime/event_hub.h"
 #include "storage/database.h"
 
 namespace {
@@ -24,16 +25,13 @@ QString emailMember(const ApiRequest &request)
     return email;
 }
 
-// A new password and its confirmation: equal first, then long enough.
+// A new password and its confirmation: equal first, then acceptable.
 QString newPassword(const ApiRequest &request, const QString &key, const QString &confirmKey)
 {
     const QString password = Body::requiredText(request.body, key);
     if (password != Body::requiredText(request.body, confirmKey))
         throw ApiError(400, QStringLiteral("password_mismatch"));
-    if (password.size() < minPasswordLength)
-        throw ApiError(422, QStringLiteral("password_too_short"));
-    if (password.size() > maxPasswordLength)
-        throw ApiError(422, QStringLiteral("password_too_long"));
+    checkNewPassword(password);
     return password;
 }
 
@@ -63,13 +61,15 @@ ApiReply registerAccount(ServerContext &context, const ApiRequest &request)
         throw ApiError(422, QStringLiteral("invalid_language"));
     const QString password
         = newPassword(request, QStringLiteral("password"), QStringLiteral("confirm_password"));
+    // Hashed before the code is spent, the request's first write, so the hash
+    // holds no lock.
+    const QString passwordHash = Secrets::hashPassword(password);
     // The code comes first: only someone who reads the mailbox learns that the
     // address already has an account.
     if (!context.emailCodes.consume(email, QStringLiteral("register"), code))
         throw ApiError(400, QStringLiteral("invalid_code"));
     if (context.users.findByEmail(email))
         throw ApiError(409, QStringLiteral("email_taken"));
-    const QString passwordHash = Secrets::hashPassword(password);
     Transaction transaction(context.database);
     const QString userId = context.users.create(email, passwordHash, language);
     joinStartingChats(context, userId);
@@ -139,17 +139,18 @@ ApiReply resetPassword(ServerContext &context, const ApiRequest &request)
     const QString code = Body::requiredText(request.body, QStringLiteral("code")).trimmed();
     const QString password = newPassword(
         request, QStringLiteral("new_password"), QStringLiteral("confirm_new_password"));
+    const QString passwordHash = Secrets::hashPassword(password);
     if (!context.emailCodes.consume(email, QStringLiteral("password_reset"), code))
         throw ApiError(400, QStringLiteral("invalid_code"));
     const std::optional<UserRecord> user = context.users.findByEmail(email);
     if (!user)
         throw ApiError(400, QStringLiteral("invalid_code"));
-    const QString passwordHash = Secrets::hashPassword(password);
     Transaction transaction(context.database);
     context.users.setPasswordHash(user->id, passwordHash);
     // Whoever knew the old password may hold a session: none survives the reset.
-    context.sessions.endAll(user->id);
+    const QStringList ended = context.sessions.endAll(user->id);
     transaction.commit();
+    context.realtime.endSessions(ended);
     context.loginThrottle.recordSuccess(email);
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("password_changed") } };
 }

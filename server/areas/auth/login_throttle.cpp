@@ -42,3 +42,12 @@ void LoginThrottle::recordSuccess(const QString &email)
 {
     m_database.exec(QStringLiteral("DELETE FROM login_failures WHERE email = ?"), { email });
 }
+
+bool LoginThrottle::guess(const QString &email, const std::function<bool()> &isRight)
+{
+    refuseWhenLocked(email);
+    if (isRight())
+        return true;
+    recordFailure(email);
+    return false;
+}

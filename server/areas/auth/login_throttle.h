@@ -2,10 +2,13 @@
 
 #include <QString>
 
+#include <functional>
+
 class Database;
 
 // Counts failed sign-ins per e-mail address (known or not, so the answers do not
-// reveal which addresses have accounts).
+// reveal which addresses have accounts), and with them every wrong guess at an
+// account's secrets elsewhere, so none can be guessed faster than at the sign-in.
 class LoginThrottle
 {
 public:
@@ -24,6 +27,11 @@ public:
     // The failures of the current run; 0 when there is none.
     int failuresInRow(const QString &email) const;
     void recordSuccess(const QString &email);
+
+    // One guess at a secret of the account (its password, a TOTP code) outside
+    // the sign-in: refused like a sign-in while the address is locked, and a
+    // wrong one (isRight answers false) counts as a failure. Answers isRight's.
+    bool guess(const QString &email, const std::function<bool()> &isRight);
 
 private:
     Database &m_database;

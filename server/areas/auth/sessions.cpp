@@ -75,15 +75,22 @@ IssuedTokens Sessions::refresh(const QString &refreshToken)
     return tokens;
 }
 
-void Sessions::endAll(const QString &userId)
+QStringList Sessions::endAll(const QString &userId)
 {
     const qint64 now = nowSeconds();
+    QSqlQuery live = m_database.exec(
+        QStringLiteral("SELECT id FROM device_sessions WHERE user_id = ? AND revoked_at IS NULL"),
+        { userId });
+    QStringList ended;
+    while (live.next())
+        ended.append(live.value(0).toString());
     m_database.exec(QStringLiteral("DELETE FROM token_pairs WHERE session_id IN"
                                    " (SELECT id FROM device_sessions WHERE user_id = ?)"),
         { userId });
     m_database.exec(QStringLiteral("UPDATE device_sessions SET revoked_at = ?"
                                    " WHERE user_id = ? AND revoked_at IS NULL"),
         { now, userId });
+    return ended;
 }
 
 void Sessions::endReused(const QString &refreshHash, qint64 now)
@@ -98,10 +105,14 @@ void Sessions::endReused(const QString &refreshHash, qint64 now)
     const QString sessionId = spent->value(0).toString();
     Transaction transaction(m_database);
     m_database.exec(QStringLiteral("DELETE FROM token_pairs WHERE session_id = ?"), { sessionId });
-    m_database.exec(QStringLiteral("UPDATE device_sessions SET revoked_at = ?"
-                                   " WHERE id = ? AND revoked_at IS NULL"),
-        { now, sessionId });
+    const int ended = m_database
+                          .exec(QStringLiteral("UPDATE device_sessions SET revoked_at = ?"
+                                               " WHERE id = ? AND revoked_at IS NULL"),
+                              { now, sessionId })
+                          .numRowsAffected();
     transaction.commit();
+    if (ended > 0 && m_endListener)
+        m_endListener({ sessionId });
 }
 
 AuthUser Sessions::authenticate(const QByteArray &authorizationHeader)

@@ -4,6 +4,9 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class Database;
 
@@ -19,13 +22,21 @@ struct IssuedTokens
 
 // Device sessions and their bearer tokens. A session is one sign-in on one device;
 // it holds exactly one live token pair, replaced whole by every refresh.
+//
+// Whoever commits the end of a session tells the event channels, which close
+// what the session opened (see EventHub::endSessions).
 class Sessions
 {
 public:
+    // Told, after the commit, of the sessions an end of this class's own ended.
+    using EndListener = std::function<void(const QStringList &sessionIds)>;
+
     static constexpr qint64 defaultAccessLifetimeSeconds = 15 * 60;
     static constexpr qint64 refreshLifetimeSeconds = 30 * 24 * 60 * 60;
 
     Sessions(Database &database, qint64 accessLifetimeSeconds);
+    // Set once, before the server serves.
+    void setEndListener(EndListener listener) { m_endListener = std::move(listener); }
 
     // A new device session for the user with its first token pair.
     IssuedTokens start(const QString &userId, const QString &deviceId);
@@ -36,8 +47,10 @@ public:
     // session ends, so neither the thief nor the owner keeps it.
     IssuedTokens refresh(const QString &refreshToken);
 
-    // Ends every session of the user (a password reset or change).
-    void endAll(const QString &userId);
+    // Ends every session of the user (a password reset), inside the caller's
+    // transaction; answers the sessions it ended, for the caller to announce
+    // once that transaction is committed.
+    [[nodiscard]] QStringList endAll(const QString &userId);
 
     // The caller named by an "authorization" header value; 401 "not_authenticated"
     // when missing or unknown, "token_expired" when the access token ran out.
@@ -50,4 +63,5 @@ private:
 
     Database &m_database;
     qint64 m_accessLifetimeSeconds;
+    EndListener m_endListener;
 };

@@ -249,7 +249,18 @@ bool isSupportedLanguage(const QString &language)
 
 bool isAcceptablePassword(const QString &password)
 {
-    return password.size() >= minPasswordLength && password.size() <= maxPasswordLength;
+    return !password.contains(QChar(u'\0')) && password.size() >= minPasswordLength
+        && password.size() <= maxPasswordLength;
+}
+
+void checkNewPassword(const QString &password)
+{
+    if (password.contains(QChar(u'\0')))
+        throw ApiError(400, QStringLiteral("invalid_password"));
+    if (password.size() < minPasswordLength)
+        throw ApiError(422, QStringLiteral("password_too_short"));
+    if (password.size() > maxPasswordLength)
+        throw ApiError(422, QStringLiteral("password_too_long"));
 }
 
 QJsonObject defaultPrivacySettings()

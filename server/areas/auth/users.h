@@ -92,6 +92,10 @@ bool isSupportedLanguage(const QString &language);
 constexpr qsizetype minPasswordLength = 8;
 constexpr qsizetype maxPasswordLength = 1024;
 bool isAcceptablePassword(const QString &password);
+// Refuses a new password: 400 "invalid_password" when it holds a NUL character
+// (nobody types one, and text that ends at it would read as a shorter
+// password), 422 "password_too_short" or "password_too_long".
+void checkNewPassword(const QString &password);
 
 // The privacy settings every account starts with.
 QJsonObject defaultPrivacySettings();

@@ -135,8 +135,9 @@ ApiReply updateState(ServerContext &context, CallSessions &calls, const ApiReque
 ApiReply sendSignal(ServerContext &context, CallSessions &calls, const ApiRequest &request)
 {
     const QString chatId = memberCallChat(context, calls, request);
+    // Flat like a message's blocks: every payload a client accepts is.
     const QJsonValue payload = request.body.value(QStringLiteral("payload"));
-    if (!payload.isObject())
+    if (!payload.isObject() || !isFlatObject(payload.toObject()))
         throw ApiError(422, QStringLiteral("invalid_payload"));
     const QJsonObject signal = calls.addSignal(request.pathArgs.value(0), request.user().userId,
         Body::requiredText(request.body, QStringLiteral("signal_type")), payload.toObject(),

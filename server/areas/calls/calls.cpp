@@ -29,7 +29,13 @@ QJsonValue textOrNull(const QString &text)
 QString CallSessions::chatOf(const QString &callId) const
 {
     QMutexLocker lock(&m_mutex);
-    return anyCall(callId).chatId;
+    const auto live = m_calls.constFind(callId);
+    if (live != m_calls.cend())
+        return live->chatId;
+    const auto ended = m_endedCallChats.constFind(callId);
+    if (ended != m_endedCallChats.cend())
+        return *ended;
+    throw ApiError(404, QStringLiteral("call_not_found"));
 }
 
 QJsonObject CallSessions::activeFor(const QString &chatId) const
@@ -90,11 +96,12 @@ QJsonObject CallSessions::leave(const QString &callId, const QString &userId, bo
     me.leftAt = now();
     const bool anyoneJoined = std::any_of(call.participants.cbegin(), call.participants.cend(),
         [](const Participant &other) { return other.state == QLatin1String("joined"); });
-    if (endForAll || !anyoneJoined)
-        end(call);
-    if (call.status == QLatin1String("ended"))
-        m_liveCallByChat.remove(call.chatId);
-    return toJson(call);
+    if (!endForAll && anyoneJoined)
+        return toJson(call);
+    end(call);
+    const QJsonObject ended = toJson(call);
+    forget(call);
+    return ended;
 }
 
 QJsonObject CallSessions::updateState(
@@ -141,7 +148,13 @@ QJsonArray CallSessions::signalsFor(const QString &callId, const QString &userId
     const std::optional<QString> &afterId, int limit) const
 {
     QMutexLocker lock(&m_mutex);
-    const QList<QJsonObject> &records = anyCall(callId).signalRecords;
+    const auto live = m_calls.constFind(callId);
+    if (live == m_calls.cend()) {
+        if (m_endedCallChats.contains(callId))
+            return {};
+        throw ApiError(404, QStringLiteral("call_not_found"));
+    }
+    const QList<QJsonObject> &records = live->signalRecords;
     qsizetype first = 0;
     if (afterId) {
         for (qsizetype i = 0; i < records.size(); ++i) {
@@ -161,19 +174,11 @@ QJsonArray CallSessions::signalsFor(const QString &callId, const QString &userId
 CallSessions::Call &CallSessions::liveCall(const QString &callId)
 {
     auto found = m_calls.find(callId);
-    if (found == m_calls.end())
-        throw ApiError(404, QStringLiteral("call_not_found"));
-    if (found->status == QLatin1String("ended"))
+    if (found != m_calls.end())
+        return *found;
+    if (m_endedCallChats.contains(callId))
         throw ApiError(409, QStringLiteral("call_ended"));
-    return *found;
-}
-
-const CallSessions::Call &CallSessions::anyCall(const QString &callId) const
-{
-    auto found = m_calls.constFind(callId);
-    if (found == m_calls.cend())
-        throw ApiError(404, QStringLiteral("call_not_found"));
-    return *found;
+    throw ApiError(404, QStringLiteral("call_not_found"));
 }
 
 CallSessions::Participant &CallSessions::participant(Call &call, const QString &userId)
@@ -207,6 +212,18 @@ void CallSessions::end(Call &call)
             other.leftAt = call.endedAt;
         }
     }
+}
+
+// Drops the ended call, its signals with it, and remembers only where it was.
+void CallSessions::forget(const Call &call)
+{
+    const QString id = call.id;
+    m_endedCallChats.insert(id, call.chatId);
+    m_endedOrder.append(id);
+    m_liveCallByChat.remove(call.chatId);
+    m_calls.remove(id);
+    while (m_endedOrder.size() > keptEndedCalls)
+        m_endedCallChats.remove(m_endedOrder.takeFirst());
 }
 
 QJsonObject CallSessions::toJson(const Call &call)

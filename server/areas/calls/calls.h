@@ -10,8 +10,11 @@
 #include <optional>
 
 // The calls of the chats, kept in memory: a call lives only as long as the
-// server runs. One live call per chat. Every method is safe to call from any
-// handler thread; each one checks and changes the state under one lock.
+// server runs. One live call per chat. An ended call is let go of with its
+// signals; the newest keptEndedCalls are remembered by id and chat alone, so a
+// late request about one is still told the call ended. Every method is safe to
+// call from any handler thread; each one checks and changes the state under one
+// lock.
 //
 // Methods throw ApiError for refusals; callers check chat membership first.
 class CallSessions
@@ -22,6 +25,7 @@ public:
     static constexpr int maxSignalPage = 200;
     static constexpr qsizetype maxSignalTypeLength = 32;
     static constexpr qsizetype maxPayloadBytes = 65536;
+    static constexpr qsizetype keptEndedCalls = 1000;
 
     struct MediaState
     {
@@ -47,7 +51,7 @@ public:
     QJsonObject addSignal(const QString &callId, const QString &senderId, const QString &signalType,
         const QJsonObject &payload, const std::optional<QString> &targetUserId);
     // The signals the user may read after afterId (all kept when the id is not
-    // among them), oldest first, at most limit.
+    // among them), oldest first, at most limit; none once the call ended.
     QJsonArray signalsFor(const QString &callId, const QString &userId,
         const std::optional<QString> &afterId, int limit) const;
 
@@ -77,13 +81,15 @@ private:
     };
 
     Call &liveCall(const QString &callId);
-    const Call &anyCall(const QString &callId) const;
     static Participant &participant(Call &call, const QString &userId);
     static Participant &joinedParticipant(Call &call, const QString &userId);
     static void end(Call &call);
+    void forget(const Call &call);
     static QJsonObject toJson(const Call &call);
 
     mutable QMutex m_mutex;
-    QHash<QString, Call> m_calls;
+    QHash<QString, Call> m_calls; // the live ones
     QHash<QString, QString> m_liveCallByChat;
+    QHash<QString, QString> m_endedCallChats; // call id to chat id
+    QList<QString> m_endedOrder; // oldest first
 };

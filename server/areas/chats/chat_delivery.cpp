@@ -8,8 +8,6 @@
 
 #include <QSet>
 
-#include <mutex>
-
 namespace {
 
 QString userKey(const QString &userId)
@@ -73,48 +71,40 @@ QJsonObject store(ServerContext &context, const OutgoingMessage &outgoing, QSet<
     return record;
 }
 
-// Handlers run side by side; a change and its announcements are made under this
-// lock, so every listener hears the changes in the order they were committed and
-// the last summary it gets is the newest (two sends never swap their counts).
-std::mutex &announcementOrder()
-{
-    static std::mutex order;
-    return order;
-}
-
 } // namespace
 
+// The announcements follow the commit (in commit order, see afterCommit), so a
+// listener that reloads finds what it was told of, and the last summary it gets
+// is the newest.
 QJsonArray deliverMessages(ServerContext &context, const QList<OutgoingMessage> &messages)
 {
-    const std::lock_guard inOrder(announcementOrder());
     QJsonArray stored;
     QSet<QString> changed;
     Transaction transaction(context.database);
     for (const OutgoingMessage &outgoing : messages)
         stored.append(store(context, outgoing, changed));
     transaction.commit();
-    for (const QJsonValue &message : std::as_const(stored))
-        announceMessage(context, message.toObject());
-    for (const QString &userId : std::as_const(changed))
-        announceNotificationSummary(context, userId);
+    context.database.afterCommit([&context, stored, changed] {
+        for (const QJsonValue &message : stored)
+            announceMessage(context, message.toObject());
+        for (const QString &userId : changed)
+            announceNotificationSummary(context, userId);
+    });
     return stored;
 }
 
 void markChatRead(ServerContext &context, const QString &chatId, const QString &userId)
 {
-    const std::lock_guard inOrder(announcementOrder());
-    bool markMoved = false;
-    qint64 notificationsRead = 0;
-    {
-        Transaction transaction(context.database);
-        markMoved = context.chats.markRead(chatId, userId);
-        notificationsRead = context.notifications.markChatRead(userId, chatId);
-        transaction.commit();
-    }
+    Transaction transaction(context.database);
+    const bool markMoved = context.chats.markRead(chatId, userId);
+    const qint64 notificationsRead = context.notifications.markChatRead(userId, chatId);
+    transaction.commit();
     // A read mark that changed nothing announces nothing: a client that marks
     // read on every summary would otherwise never rest.
-    if (markMoved)
-        announceChatSummary(context, chatId, userId);
-    if (notificationsRead > 0)
-        announceNotificationSummary(context, userId);
+    context.database.afterCommit([&context, chatId, userId, markMoved, notificationsRead] {
+        if (markMoved)
+            announceChatSummary(context, chatId, userId);
+        if (notificationsRead > 0)
+            announceNotificationSummary(context, userId);
+    });
 }

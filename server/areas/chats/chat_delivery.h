@@ -16,7 +16,8 @@ struct OutgoingMessage
     MessageDraft draft;
 };
 
-// Stores the messages as one change, then tells everyone concerned:
+// Stores the messages as one change, then, once the request's writes are
+// committed, tells everyone concerned:
 // - the sender has read their own chat: read mark at the new message, their
 //   "chat.message" notifications of that chat read;
 // - every other member gets a "chat.message" notification (title: the chat as

@@ -3,6 +3,7 @@
 #include "areas/chats/chats.h"
 #include "areas/chats/chats_area.h"
 #include "areas/chats/message_shapes.h"
+#include "areas/files/cloud_files.h"
 #include "areas/privacy/message_privacy.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
@@ -41,7 +42,20 @@ void checkReplyTarget(ServerContext &context, const QString &chatId, const QStri
         throw ApiError(422, QStringLiteral("invalid_reply_to_message_id"));
 }
 
-MessageDraft draftFromBody(ServerContext &context, const QString &chatId, const QJsonObject &body)
+// A message carries only its sender's own cloud files. An unknown id and
+// another user's file get the same answer, so nobody learns which ids exist.
+void checkAttachmentOwner(
+    ServerContext &context, const QString &senderId, const QJsonArray &attachments)
+{
+    const CloudFiles files(context.database, context.options.dataDir);
+    for (const QJsonValue &attachment : attachments) {
+        if (!files.find(senderId, attachment.toObject().value(QStringLiteral("id")).toString()))
+            throw ApiError(403, QStringLiteral("attachment_not_owned"));
+    }
+}
+
+MessageDraft draftFromBody(
+    ServerContext &context, const QString &chatId, const QString &senderId, const QJsonObject &body)
 {
     MessageDraft draft;
     draft.plainText = Body::optionalText(body, QStringLiteral("plain_text")).value_or(QString());
@@ -51,11 +65,13 @@ MessageDraft draftFromBody(ServerContext &context, const QString &chatId, const 
     draft.replyToMessageId = Body::optionalText(body, QStringLiteral("reply_to_message_id"));
     if (draft.plainText.size() > Chats::maxTextLength)
         throw ApiError(422, QStringLiteral("message_too_long"));
-    MessageShapes::checkBlocks(draft.blocks);
+    draft.blocks = MessageShapes::checkedBlocks(draft.blocks);
     MessageShapes::checkRichRanges(draft.richRanges, draft.plainText);
     MessageShapes::checkAttachments(draft.attachments);
+    MessageShapes::checkSize(draft);
     if (draft.plainText.trimmed().isEmpty() && draft.attachments.isEmpty())
         throw ApiError(422, QStringLiteral("empty_message"));
+    checkAttachmentOwner(context, senderId, draft.attachments);
     if (draft.replyToMessageId)
         checkReplyTarget(context, chatId, *draft.replyToMessageId);
     return draft;
@@ -68,14 +84,14 @@ ApiReply listChats(ServerContext &context, const ApiRequest &request)
 
 ApiReply listMessages(ServerContext &context, const ApiRequest &request)
 {
-    return context.chats.messages(memberChat(context, request));
+    return ApiReply::fromPages(context.chats.messagePages(memberChat(context, request)));
 }
 
 ApiReply sendMessage(ServerContext &context, const ApiRequest &request)
 {
     const QString chatId = memberChat(context, request);
     Privacy::refuseWhenMessageForbidden(context, chatId, request.user().userId);
-    const MessageDraft draft = draftFromBody(context, chatId, request.body);
+    const MessageDraft draft = draftFromBody(context, chatId, request.user().userId, request.body);
     return deliverMessages(context, { { chatId, request.user().userId, draft } })
         .first()
         .toObject();
@@ -94,6 +110,8 @@ QJsonObject forwardSource(ServerContext &context, const ApiRequest &request)
     return *source;
 }
 
+// The copy keeps its original's attachments: the files are the original
+// sender's, whoever forwards them.
 MessageDraft forwardedCopy(const QJsonObject &source)
 {
     MessageDraft draft;
@@ -103,9 +121,10 @@ MessageDraft forwardedCopy(const QJsonObject &source)
     draft.attachments = source.value(QStringLiteral("attachments")).toArray();
     draft.forwardedFromMessageId = source.value(QStringLiteral("id")).toString();
     // Messages stored before their shapes were checked are not passed on.
-    MessageShapes::checkBlocks(draft.blocks);
+    draft.blocks = MessageShapes::checkedBlocks(draft.blocks);
     MessageShapes::checkRichRanges(draft.richRanges, draft.plainText);
     MessageShapes::checkAttachments(draft.attachments);
+    MessageShapes::checkSize(draft);
     return draft;
 }
 
@@ -134,6 +153,22 @@ QString newChatTitle(const QJsonObject &body)
     return title;
 }
 
+// The accounts named to join a new chat, each of whom lets the creator write
+// to them; one who does not refuses the whole chat. Unknown ids are left out.
+QList<UserRecord> newMembers(
+    ServerContext &context, const QStringList &memberIds, const QString &creatorId)
+{
+    QList<UserRecord> members;
+    for (const QString &memberId : memberIds) {
+        const std::optional<UserRecord> member = context.users.findById(memberId);
+        if (!member)
+            continue;
+        Privacy::refuseUnlessMayMessage(context, *member, creatorId);
+        members.append(*member);
+    }
+    return members;
+}
+
 // Clients create group chats only; direct chats are the server's own
 // (see starting_chats.h).
 ApiReply createChat(ServerContext &context, const ApiRequest &request)
@@ -149,13 +184,13 @@ ApiReply createChat(ServerContext &context, const ApiRequest &request)
     if (!permissions.isUndefined() && !permissions.isNull() && !permissions.isObject())
         throw ApiError(422, QStringLiteral("invalid_permissions"));
 
+    const QList<UserRecord> members = newMembers(context, memberIds, userId);
+
     Transaction transaction(context.database);
     const QString chatId = context.chats.create(kind, title);
     context.chats.join(chatId, userId);
-    for (const QString &memberId : memberIds) {
-        if (context.users.findById(memberId))
-            context.chats.join(chatId, memberId);
-    }
+    for (const UserRecord &member : members)
+        context.chats.join(chatId, member.id);
     transaction.commit();
     return context.chats.summaryFor(chatId, userId);
 }

@@ -201,17 +201,33 @@ qint64 Chats::unreadCount(const QString &chatId, const QString &userId) const
         { userId, chatId, userId });
 }
 
-QJsonArray Chats::messages(const QString &chatId) const
+ListPages Chats::messagePages(const QString &chatId) const
 {
-    QSqlQuery query
-        = m_database.exec(QStringLiteral("SELECT %1 FROM (SELECT * FROM messages WHERE chat_id = ?"
-                                         " ORDER BY seq DESC LIMIT ?) ORDER BY seq")
-                              .arg(messageColumns),
+    const std::optional<QSqlRecord> range
+        = m_database.first(QStringLiteral("SELECT MIN(seq), MAX(seq) FROM (SELECT seq FROM messages"
+                                          " WHERE chat_id = ? ORDER BY seq DESC LIMIT ?)"),
             { chatId, messageListLimit });
-    QJsonArray list;
-    while (query.next())
-        list.append(messageJson(query.record()));
-    return list;
+    qint64 after = range->value(0).toLongLong() - 1;
+    const qint64 last = range->value(1).toLongLong();
+    return [&database = m_database, chatId, after, last]() mutable {
+        QJsonArray page;
+        if (after >= last)
+            return page;
+        QSqlQuery query = database.exec(
+            QStringLiteral("SELECT seq, length(CAST(plain_text AS BLOB)) + length(CAST(blocks AS"
+                           " BLOB)) + length(CAST(rich_ranges AS BLOB)) + length(CAST(attachments"
+                           " AS BLOB)) AS stored_bytes, %1 FROM messages WHERE chat_id = ?"
+                           " AND seq > ? AND seq <= ? ORDER BY seq LIMIT ?")
+                .arg(messageColumns),
+            { chatId, after, last, messagePageRows });
+        qint64 bytes = 0;
+        while (bytes < messagePageBytes && query.next()) {
+            page.append(messageJson(query.record()));
+            after = query.value(0).toLongLong();
+            bytes += query.value(1).toLongLong();
+        }
+        return page;
+    };
 }
 
 std::optional<QJsonObject> Chats::message(const QString &messageId) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/http_util.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlRecord>
@@ -34,6 +36,10 @@ public:
     static constexpr qsizetype maxTextLength = 10000;
     static constexpr qsizetype previewLength = 120;
     static constexpr int messageListLimit = 10000;
+    // A message list goes out in pages of about this many stored bytes (at least
+    // one message each), one page in memory at a time.
+    static constexpr qint64 messagePageBytes = 256 * 1024;
+    static constexpr int messagePageRows = 200;
 
     explicit Chats(Database &database);
 
@@ -60,8 +66,10 @@ public:
     QString titleFor(const QString &chatId, const QString &userId) const;
     qint64 unreadCount(const QString &chatId, const QString &userId) const;
 
-    // The newest messageListLimit messages of the chat, oldest first.
-    QJsonArray messages(const QString &chatId) const;
+    // The newest messageListLimit messages of the chat, oldest first, a page at
+    // a time: the list is the one the chat had when this was called, so a message
+    // that arrives meanwhile is not in it.
+    ListPages messagePages(const QString &chatId) const;
     std::optional<QJsonObject> message(const QString &messageId) const;
     // Stores the message as the chat's newest and returns its record.
     QJsonObject addMessage(

@@ -3,9 +3,11 @@
 #include "areas/chats/chats.h"
 #include "engine/http_util.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -25,13 +27,30 @@ bool isOptionalText(const QJsonValue &value)
     return value.isUndefined() || value.isNull() || value.isString();
 }
 
-bool isFlat(const QJsonObject &object)
+qsizetype storedBytes(const QJsonObject &object)
 {
-    for (const QJsonValue &value : object) {
-        if (value.isObject() || value.isArray())
-            return false;
-    }
-    return true;
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).size();
+}
+
+qsizetype storedBytes(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact).size();
+}
+
+// The block's type and text; a block that is not an object, or whose type or
+// text is missing or of another kind, gives nothing.
+std::optional<QJsonObject> knownMembers(const QJsonValue &value)
+{
+    const QJsonObject block = value.toObject();
+    const QJsonValue type = block.value(QStringLiteral("type"));
+    const QJsonValue text = block.value(QStringLiteral("text"));
+    if (!value.isObject() || !type.isString()
+        || type.toString().size() > MessageShapes::maxBlockTypeLength || !isOptionalText(text))
+        return std::nullopt;
+    QJsonObject known { { QStringLiteral("type"), type } };
+    if (!text.isUndefined())
+        known.insert(QStringLiteral("text"), text);
+    return known;
 }
 
 bool isRange(const QJsonValue &value, qsizetype textLength)
@@ -61,20 +80,24 @@ void checkRichRanges(const QJsonArray &ranges, const QString &plainText)
     }
 }
 
-void checkBlocks(const QJsonArray &blocks)
+QJsonArray checkedBlocks(const QJsonArray &blocks)
 {
     if (blocks.size() > maxBlocks)
         refuse(QStringLiteral("blocks"));
+    QJsonArray checked;
     qsizetype textLength = 0;
     for (const QJsonValue &value : blocks) {
-        const QJsonObject block = value.toObject();
-        if (!value.isObject() || !block.value(QStringLiteral("type")).isString()
-            || !isOptionalText(block.value(QStringLiteral("text"))) || !isFlat(block))
+        // Nested members are refused as before; flat unknown ones are dropped.
+        const std::optional<QJsonObject> block
+            = isFlatObject(value.toObject()) ? knownMembers(value) : std::nullopt;
+        if (!block)
             refuse(QStringLiteral("blocks"));
-        textLength += block.value(QStringLiteral("text")).toString().size();
+        textLength += block->value(QStringLiteral("text")).toString().size();
+        checked.append(*block);
     }
-    if (textLength > Chats::maxTextLength)
+    if (textLength > Chats::maxTextLength || storedBytes(checked) > maxBlockListBytes)
         refuse(QStringLiteral("blocks"));
+    return checked;
 }
 
 void checkAttachments(const QJsonArray &attachments)
@@ -85,9 +108,19 @@ void checkAttachments(const QJsonArray &attachments)
         const QJsonObject attachment = value.toObject();
         const QJsonValue id = attachment.value(QStringLiteral("id"));
         if (!value.isObject() || !id.isString() || id.toString().isEmpty()
-            || id.toString().size() > 128 || !isFlat(attachment))
+            || id.toString().size() > 128 || !isFlatObject(attachment))
             refuse(QStringLiteral("attachments"));
     }
+}
+
+void checkSize(const MessageDraft &draft)
+{
+    const QJsonObject carried { { QStringLiteral("plain_text"), draft.plainText },
+        { QStringLiteral("blocks"), draft.blocks },
+        { QStringLiteral("rich_ranges"), draft.richRanges },
+        { QStringLiteral("attachments"), draft.attachments } };
+    if (storedBytes(carried) > maxMessageBytes)
+        throw ApiError(413, QStringLiteral("message_too_large"));
 }
 
 } // namespace MessageShapes

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -59,14 +60,15 @@ qint64 CloudFiles::usedBytes(const QString &ownerId) const
 }
 
 QJsonObject CloudFiles::add(const QString &ownerId, const QString &originalName,
-    const QString &storedName, qint64 sizeBytes, const QString &language) const
+    const QString &storedName, qint64 sizeBytes, const QString &language,
+    const QString &fileType) const
 {
     const QString id = Secrets::newId();
     m_database.exec(QStringLiteral("INSERT INTO cloud_files (id, owner_id, original_name,"
                                    " file_type, size_bytes, content_language, stored_name,"
                                    " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        { id, ownerId, originalName, kindOf(originalName), sizeBytes, language, storedName,
-            nowSeconds() });
+        { id, ownerId, originalName, fileType.isEmpty() ? kindOf(originalName) : fileType,
+            sizeBytes, language, storedName, nowSeconds() });
     return find(ownerId, id)->json;
 }
 
@@ -94,6 +96,19 @@ bool CloudFiles::remove(const QString &ownerId, const QString &id) const
         return false;
     QFile::remove(file->storedPath);
     return true;
+}
+
+void CloudFiles::removeUnclaimedFiles() const
+{
+    QSet<QString> claimed;
+    QSqlQuery rows = m_database.exec(QStringLiteral("SELECT stored_name FROM cloud_files"));
+    while (rows.next())
+        claimed.insert(rows.value(0).toString());
+    const QDir folder(m_folder);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!claimed.contains(name))
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 QString CloudFiles::kindOf(const QString &fileName)

@@ -4,6 +4,7 @@
 #include "areas/auth/users.h"
 #include "areas/files/cloud_files.h"
 #include "areas/files/files_area.h"
+#include "areas/files/stored_upload.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
 #include "engine/multipart_reader.h"
@@ -11,113 +12,25 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
 
 using Method = ApiRouter::Method;
 
-// Room for the field parts and the part heads around the file's bytes.
-constexpr qint64 multipartAllowance = 64 * 1024;
-
 CloudFiles cloudFiles(const ServerContext &context)
 {
     return CloudFiles(context.database, context.options.dataDir);
 }
 
-ApiError tooLarge()
-{
-    return ApiError(413, QStringLiteral("file_too_large"));
-}
-
-ApiError overQuota()
-{
-    return ApiError(413, QStringLiteral("storage_quota_exceeded"));
-}
-
-// Runs on the head alone: a wrong content type, a file announced (or a body
-// declared) beyond the size limit or the owner's free room is refused before
-// any of its bytes are read.
+// Runs on the head alone, before any of the body: the file's size against the
+// limit and the owner's free room.
 qint64 uploadAllowance(ServerContext &context, const ApiRequest &request)
 {
-    if (!multipartBoundary(request.header("content-type")))
-        throw ApiError(415, QStringLiteral("multipart_form_data_required"));
-    const qint64 maxFile = context.options.maxCloudFileBytes;
-    const qint64 room = std::max<qint64>(
-        0, context.options.cloudQuotaBytes - cloudFiles(context).usedBytes(request.user().userId));
-    bool announced = false;
-    const qint64 fileSize = request.header("x-velunt-file-size").trimmed().toLongLong(&announced);
-    const qint64 bodySize = request.contentLength();
-    if ((announced && fileSize > maxFile) || bodySize > maxFile + multipartAllowance)
-        throw tooLarge();
-    if ((announced && fileSize > room) || bodySize > room + multipartAllowance)
-        throw overQuota();
-    return std::min(maxFile, room) + multipartAllowance;
+    const qint64 room
+        = context.options.cloudQuotaBytes - cloudFiles(context).usedBytes(request.user().userId);
+    return StoredUpload::allowance(request, context.options.maxCloudFileBytes, room);
 }
-
-QString checkedLanguage(const QString &text)
-{
-    static const QRegularExpression tag(QStringLiteral("^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$"));
-    const QString language = text.trimmed();
-    if (language.isEmpty())
-        return QStringLiteral("und");
-    if (!tag.match(language).hasMatch())
-        throw ApiError(422, QStringLiteral("invalid_content_language"));
-    return language;
-}
-
-QString checkedName(const QString &text)
-{
-    QString name = text.trimmed();
-    if (name.size() > CloudFiles::maxNameLength) {
-        qsizetype keep = CloudFiles::maxNameLength;
-        if (name.at(keep - 1).isHighSurrogate())
-            --keep;
-        name.truncate(keep);
-    }
-    return name.isEmpty() ? QStringLiteral("file") : name;
-}
-
-// The stored bytes of an upload until the row that names them is committed.
-class StoredFile
-{
-public:
-    explicit StoredFile(QString path)
-        : m_file(std::move(path))
-    { }
-    ~StoredFile()
-    {
-        if (!m_kept)
-            m_file.remove();
-    }
-
-    // Copies the part's content into a new file; answers its size.
-    qint64 save(MultipartReader &reader, qint64 maxBytes)
-    {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw ApiError(500, QStringLiteral("storage_failed"));
-        bool tooLong = false;
-        bool failed = false;
-        const qint64 size = reader.readContent([&](const char *data, qint64 count) {
-            tooLong = tooLong || m_file.pos() + count > maxBytes;
-            if (!tooLong && !failed)
-                failed = m_file.write(data, count) != count;
-        });
-        failed = failed || !m_file.flush();
-        m_file.close();
-        if (tooLong)
-            throw tooLarge();
-        if (failed)
-            throw ApiError(500, QStringLiteral("storage_failed"));
-        return size;
-    }
-    void keep() { m_kept = true; }
-
-private:
-    QFile m_file;
-    bool m_kept = false;
-};
 
 ApiReply listFiles(ServerContext &context, const ApiRequest &request)
 {
@@ -139,9 +52,9 @@ ApiReply uploadFile(ServerContext &context, const ApiRequest &request)
     qint64 size = 0;
     while (const std::optional<MultipartPart> part = reader.nextPart()) {
         if (part->name == QLatin1String("content_language")) {
-            language = checkedLanguage(reader.readText(64));
+            language = StoredUpload::checkedLanguage(reader.readText(64));
         } else if (part->name == QLatin1String("upload") && part->fileName && !name) {
-            name = checkedName(*part->fileName);
+            name = StoredUpload::checkedName(*part->fileName);
             size = stored.save(reader, context.options.maxCloudFileBytes);
         }
     }
@@ -149,7 +62,7 @@ ApiReply uploadFile(ServerContext &context, const ApiRequest &request)
         throw ApiError(422, QStringLiteral("missing_upload"));
     Transaction transaction(context.database);
     if (files.usedBytes(user.id) + size > context.options.cloudQuotaBytes)
-        throw overQuota();
+        throw StoredUpload::overQuota();
     const QJsonObject json = files.add(user.id, *name, storedName, size, language);
     transaction.commit();
     stored.keep();

@@ -18,12 +18,15 @@ bool listed(const QJsonObject &settings, const QString &key, const QString &user
 }
 
 // Another chat than a direct one between them: a group both are members of.
+// The chats the server keeps for everyone (the community) do not count: every
+// account is in them, which says nothing of two people knowing each other.
 bool shareGroupChat(ServerContext &context, const QString &ownerId, const QString &viewerId)
 {
     return context.database.scalar(
                QStringLiteral("SELECT COUNT(*) FROM chat_members a JOIN chat_members b"
                               " ON a.chat_id = b.chat_id JOIN chats c ON c.id = a.chat_id"
-                              " WHERE a.user_id = ? AND b.user_id = ? AND c.kind <> 'direct'"),
+                              " WHERE a.user_id = ? AND b.user_id = ? AND c.kind <> 'direct'"
+                              " AND c.seed_key IS NULL"),
                { ownerId, viewerId })
         > 0;
 }
@@ -47,6 +50,12 @@ bool allows(ServerContext &context, const QJsonObject &settings, const QString &
     return true;
 }
 
+void refuseUnlessMayMessage(ServerContext &context, const UserRecord &user, const QString &senderId)
+{
+    if (!allows(context, user.privacySettings, QStringLiteral("message"), user.id, senderId))
+        throw ApiError(403, QStringLiteral("message_privacy_restricted"));
+}
+
 void refuseWhenMessageForbidden(
     ServerContext &context, const QString &chatId, const QString &senderId)
 {
@@ -55,11 +64,8 @@ void refuseWhenMessageForbidden(
     if (!chat || chat->value(0).toString() != QLatin1String("direct"))
         return;
     for (const QString &memberId : context.chats.memberIds(chatId)) {
-        const std::optional<UserRecord> member = context.users.findById(memberId);
-        if (member
-            && !allows(
-                context, member->privacySettings, QStringLiteral("message"), memberId, senderId))
-            throw ApiError(403, QStringLiteral("message_privacy_restricted"));
+        if (const std::optional<UserRecord> member = context.users.findById(memberId))
+            refuseUnlessMayMessage(context, *member, senderId);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 struct ServerContext;
+struct UserRecord;
 
 // The privacy settings as the server applies them.
 namespace Privacy {
@@ -13,9 +14,14 @@ namespace Privacy {
 bool allows(ServerContext &context, const QJsonObject &settings, const QString &area,
     const QString &ownerId, const QString &viewerId);
 
+// Unless the user's message privacy lets the sender write to them (anyone may
+// write to themselves): refused with 403 "message_privacy_restricted".
+void refuseUnlessMayMessage(
+    ServerContext &context, const UserRecord &user, const QString &senderId);
+
 // A message into a direct chat must be allowed by every other member's message
-// privacy; refused with 403 "message_privacy_restricted". Group chats are open
-// to their members.
+// privacy, as refuseUnlessMayMessage. Group chats are open to their members,
+// whom nobody can add against their message privacy.
 void refuseWhenMessageForbidden(
     ServerContext &context, const QString &chatId, const QString &senderId);
 

@@ -30,7 +30,7 @@ Item {
     // replaced as screens are built.
     readonly property var pages: ({
         "books": ["DestinationPlaceholder.qml", { "destinationId": "books" }],
-        "exchange": ["DestinationPlaceholder.qml", { "destinationId": "exchange" }],
+        "exchange": ["Exchange/ExchangeScreen.qml", {}],
         "cloud": ["Files/CloudScreen.qml", {}],
         "chats": ["Chats/ChatsScreen.qml", {}],
         "profile": ["Account/ProfileScreen.qml", {}]

@@ -13,6 +13,9 @@ Item {
     required property real cornerRadius
     property color color: colors.surface
     property real fillOpacity: 1.0
+    // Fades fill, border and shadow alike, through their colours: an item's own
+    // opacity would fade whatever is drawn over the decoration too.
+    property real decorationOpacity: 1.0
     // Fixed duration of colour and radius changes; 0 changes at once.
     property int animationDuration: 0
 
@@ -26,9 +29,9 @@ Item {
         glowRadius: 12
         spread: 0.1
         cornerRadius: decoration.radius + glowRadius
-        color: Qt.alpha(decoration.primary, 0.08)
+        color: Qt.alpha(decoration.primary, 0.08 * decoration.decorationOpacity)
         // Under a nearly opaque card the shadow cannot be seen.
-        coveredRect: decoration.fillOpacity * decoration.color.a >= 0.85
+        coveredRect: decoration.fillOpacity * decoration.decorationOpacity * decoration.color.a >= 0.85
             ? Qt.rect(0, -anchors.topMargin, fill.width, fill.height) : Qt.rect(0, 0, 0, 0)
         coveredRadius: fill.radius
     }
@@ -38,9 +41,9 @@ Item {
 
         anchors.fill: parent
         radius: decoration.radius
-        color: Qt.alpha(decoration.color, decoration.fillOpacity)
+        color: Qt.alpha(decoration.color, decoration.fillOpacity * decoration.decorationOpacity)
         border.width: 1
-        border.color: Qt.alpha(decoration.primary, 0.08)
+        border.color: Qt.alpha(decoration.primary, 0.08 * decoration.decorationOpacity)
 
         Behavior on color {
             enabled: decoration.animationDuration > 0

@@ -19,7 +19,8 @@ void AccountStore::_syncUserFlags()
     const std::optional<VeluntUser> &user = m_session.user();
     if (!user)
         return;
-    m_session.adoptLanguage(user->language);
+    // A choice still on its way to the profile is newer than the record.
+    m_session.adoptLanguage(m_languageToSave.value_or(user->language));
     m_adminLevel = user->adminLevel;
     m_adminPrefixVisible = user->adminPrefixVisible;
     m_subscriptionTier = user->subscriptionTier;
@@ -131,6 +132,37 @@ void AccountStore::setAcceptedPrivacy(bool value)
     notifyListeners();
 }
 
+void AccountStore::saveChosenLanguage(const QString &code)
+{
+    if (!m_session.signedIn())
+        return;
+    m_languageToSave = code;
+    if (!m_sendingLanguage)
+        sendChosenLanguage();
+}
+
+QCoro::Task<> AccountStore::sendChosenLanguage()
+{
+    m_sendingLanguage = true;
+    while (m_languageToSave && m_session.signedIn() && m_session.user()->username) {
+        const QString language = *m_languageToSave;
+        const VeluntUser user = *m_session.user();
+        try {
+            const VeluntUser updated = co_await whileAlive(
+                this, m_api.updateProfile(std::nullopt, language, std::nullopt, *user.username));
+            if (m_languageToSave == language)
+                m_languageToSave.reset();
+            if (m_session.currentUserId() == user.id)
+                co_await whileAlive(this, m_session.rememberUser(updated));
+        } catch (const std::exception &) {
+            // The profile keeps its language; the next reload of the user shows it.
+            m_languageToSave.reset();
+        }
+    }
+    m_languageToSave.reset();
+    m_sendingLanguage = false;
+}
+
 void AccountStore::setPrivacySettings(VeluntPrivacySettings settings)
 {
     m_privacySettings = std::move(settings);
@@ -146,6 +178,7 @@ void AccountStore::resetToSignedOut()
     m_adminLevel = 3;
     m_adminPrefixVisible = false;
     m_privacySettings = VeluntPrivacySettings();
+    m_languageToSave.reset();
     notifyListeners();
 }
 

@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 // The way into an account (onboarding, sign-in, registration, profile setup,
 // recovery) and the account's own flags: plan, staff level, privacy. Entry
@@ -67,6 +68,11 @@ public:
     void _setAuthBusy(bool value);
     template <typename Step> QCoro::Task<> _runAuthStep(Step step);
 
+    // A language the user chose becomes the signed-in user's own: the profile
+    // is updated with it, so reloading the user (after a privacy save, at the
+    // next sign-in) keeps it instead of bringing back an older one. Signed
+    // out nothing is sent; registration and profile setup send the language.
+    void saveChosenLanguage(const QString &code);
     // The settings the privacy panel shows; the security store loads and saves them.
     void setPrivacySettings(VeluntPrivacySettings settings);
     // After a sign-out: the account's flags as before any sign-in. Onboarding
@@ -92,6 +98,10 @@ public:
     Q_INVOKABLE QString privacyText() const { return privacyPreview(m_session.language()); }
 
 private:
+    // Sends the chosen language until the profile has the latest choice; one
+    // update at a time, so the server ends with the last.
+    QCoro::Task<> sendChosenLanguage();
+
     VeluntSession &m_session;
     AccountApi m_api;
     FollowUp m_afterSignIn;
@@ -106,4 +116,7 @@ private:
     VeluntPrivacySettings m_privacySettings;
     bool m_acceptedTerms = false;
     bool m_acceptedPrivacy = false;
+    // A choice of language the profile does not have yet.
+    std::optional<QString> m_languageToSave;
+    bool m_sendingLanguage = false;
 };

@@ -31,6 +31,7 @@ QCoro::Task<> CallStore::refreshActiveCall(QString chatId)
         if (!began.current())
             co_return;
         setNotice(QStringLiteral("Call status unavailable: ") + errorText(error), chatId);
+        m_lookupFailed = true;
     }
     m_callBusy = false;
     notifyListeners();

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <exception>
 
 void VeluntCapturePermissionState::throwIfDenied(bool video) const
@@ -442,12 +443,35 @@ QList<RtcVideoRenderer *> VeluntCallMediaController::remoteViews() const
     return views;
 }
 
-QVariantList VeluntCallMediaController::remoteViewObjects() const
+QVariantList VeluntCallMediaController::remoteTiles() const
 {
-    QVariantList views;
-    for (RtcVideoRenderer *renderer : remoteViews())
-        views.append(QVariant::fromValue(renderer));
-    return views;
+    QVariantList tiles;
+    for (const QString &id : m_peerOrder) {
+        const PeerPtr &peer = m_peers.value(id);
+        tiles.append(QVariantMap {
+            { QStringLiteral("renderer"), QVariant::fromValue(peer->renderer) },
+            { QStringLiteral("mediaState"), mediaStateOf(peer->connection->connectionState()) } });
+    }
+    return tiles;
+}
+
+QString VeluntCallMediaController::mediaStateOf(const QString &connectionState)
+{
+    if (connectionState == QLatin1String("connected") || connectionState == QLatin1String("failed"))
+        return connectionState;
+    return QStringLiteral("connecting");
+}
+
+QString VeluntCallMediaController::mediaState() const
+{
+    const QStringList worstFirst
+        = { QStringLiteral("failed"), QStringLiteral("connecting"), QStringLiteral("connected") };
+    qsizetype worst = worstFirst.size();
+    for (const QString &id : m_peerOrder) {
+        const QString state = mediaStateOf(m_peers.value(id)->connection->connectionState());
+        worst = std::min(worst, worstFirst.indexOf(state));
+    }
+    return worst < worstFirst.size() ? worstFirst.at(worst) : QString();
 }
 
 void VeluntCallMediaController::fail(const std::exception &error)

@@ -61,7 +61,8 @@ class VeluntCallMediaController : public VeluntStore
     QML_ELEMENT
     QML_UNCREATABLE("The call media belongs to the call store")
     Q_PROPERTY(RtcVideoRenderer *localRenderer READ localRenderer CONSTANT)
-    Q_PROPERTY(QVariantList remoteViews READ remoteViewObjects NOTIFY viewChanged)
+    // One map a remote participant, in peer order: its "renderer" and "mediaState".
+    Q_PROPERTY(QVariantList remoteTiles READ remoteTiles NOTIFY viewChanged)
     Q_PROPERTY(bool audioMuted READ audioMuted NOTIFY viewChanged)
     Q_PROPERTY(bool videoEnabled READ videoEnabled NOTIFY viewChanged)
     Q_PROPERTY(bool screenSharing READ screenSharing NOTIFY viewChanged)
@@ -96,7 +97,12 @@ public:
 
     RtcVideoRenderer *localRenderer() const { return m_localRenderer; }
     QList<RtcVideoRenderer *> remoteViews() const;
-    QVariantList remoteViewObjects() const;
+    QVariantList remoteTiles() const;
+    // How the media of the call gets through: "connecting" (not yet, or lost
+    // for now), "connected" or "failed" (no path was found). The call's is
+    // the worst of its peers'; "" while there is no one to connect to.
+    QString mediaState() const;
+    static QString mediaStateOf(const QString &connectionState);
     bool audioMuted() const { return m_audioMuted; }
     bool videoEnabled() const { return m_videoEnabled; }
     bool screenSharing() const { return m_screenSharing; }

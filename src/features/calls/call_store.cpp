@@ -15,6 +15,8 @@ CallStore::CallStore(VeluntSession &session, RealtimeHub &realtime,
     realtime.subscribe(RealtimeHub::Source::EitherChannel, QStringLiteral("call."), this,
         [this](const QJsonObject &event) { Q_EMIT realtimeCallEvent(event); });
     connect(this, &CallStore::realtimeCallEvent, this, &CallStore::_applyRealtimeCallEvent);
+    realtime.addResync(RealtimeHub::Source::EitherChannel, this,
+        [this](QString) { return lookUpAgainIfUnavailable(); });
     // The controller's own changes reach the views that read the calls.
     connect(m_media, &VeluntStore::changed, this, &VeluntStore::notifyListeners);
 }
@@ -62,6 +64,13 @@ void CallStore::setNotice(const QString &notice, const QString &chatId)
 {
     m_callNotice = notice;
     m_callNoticeChatId = chatId;
+    m_lookupFailed = false;
+}
+
+QCoro::Task<> CallStore::lookUpAgainIfUnavailable()
+{
+    if (m_lookupFailed)
+        co_await refreshActiveCall(m_callNoticeChatId);
 }
 
 void CallStore::_applyCallSession(const VeluntCallSession &snapshot, bool syncMedia)
@@ -210,11 +219,13 @@ QVariantMap CallStore::callView(const QString &chatId) const
     const auto me = call->participantFor(myId());
     const qsizetype joinedCount = std::count_if(call->participants.cbegin(),
         call->participants.cend(), [](const VeluntCallParticipant &p) { return p.joined(); });
+    // Joined on this device: a join the server still holds from before a
+    // restart has no media here and offers to join again.
+    const bool joinedHere = iHaveJoined(*call) && mediaServes(call->id);
     return { { QStringLiteral("id"), call->id }, { QStringLiteral("kind"), call->kind },
         { QStringLiteral("status"), call->status }, { QStringLiteral("active"), call->active },
-        // Joined on this device: a join the server still holds from before a
-        // restart has no media here and offers to join again.
-        { QStringLiteral("joined"), iHaveJoined(*call) && mediaServes(call->id) },
+        { QStringLiteral("joined"), joinedHere },
+        { QStringLiteral("mediaState"), joinedHere ? m_media->mediaState() : QString() },
         { QStringLiteral("joinedCount"), joinedCount },
         { QStringLiteral("total"), call->participants.size() },
         { QStringLiteral("signalCount"), callSignalsFor(call->id).size() },

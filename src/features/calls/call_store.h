@@ -64,8 +64,9 @@ public:
     void dispose();
 
     // For the call strip: the chat's call as a plain map (empty without one),
-    // with "joined", "joinedCount", "total", "signalCount", "isOwner" and my
-    // participant's "audioMuted", "videoEnabled", "screenSharing".
+    // with "joined", "joinedCount", "total", "signalCount", "isOwner", the
+    // media's "mediaState" while I am in the call here, and my participant's
+    // "audioMuted", "videoEnabled", "screenSharing".
     Q_INVOKABLE QVariantMap callView(const QString &chatId) const;
     QVariantMap callViews() const;
     Q_INVOKABLE void startCall(const QString &chatId, bool video) { startChatCall(chatId, video); }
@@ -124,6 +125,9 @@ private:
     QCoro::Task<> toggle(QString chatId, Setting setting);
     QCoro::Task<> activateInBackground(VeluntCallSession session);
     void setNotice(const QString &notice, const QString &chatId = {});
+    // A channel opened again after a call lookup failed: the service answers
+    // again, so the call is looked up anew rather than left unknown.
+    QCoro::Task<> lookUpAgainIfUnavailable();
 
     VeluntSession &m_session;
     CallApi m_api;
@@ -131,6 +135,8 @@ private:
     bool m_callBusy = false;
     QString m_callNotice;
     QString m_callNoticeChatId;
+    // The notice says the call of its chat could not be looked up.
+    bool m_lookupFailed = false;
     QHash<QString, VeluntCallSession> m_activeCallsByChat;
     QHash<QString, QList<VeluntCallSignal>> m_callSignalsBySession;
     QMap<QString, QString> m_lastCallSignalBySession;

@@ -5,6 +5,8 @@
 #include "services/json_decode.h"
 #include "services/off_thread.h"
 
+#include <numeric>
+
 ChatStore::ChatStore(VeluntSession &session, RealtimeHub &realtime, QObject *parent)
     : VeluntStore(parent)
     , m_session(session)
@@ -41,6 +43,7 @@ void ChatStore::resetToSignedOut()
     m_readOwed = false;
     m_delivering.clear();
     m_sentAs.clear();
+    m_readsUnderWay.clear();
     notifyListeners();
 }
 
@@ -125,7 +128,8 @@ void ChatStore::appendChatMessage(qsizetype row, const DemoMessage &message)
             chat.messages.append(message);
         }
         chat.unreadCount = 0;
-        chat.lastMessagePreview = previewText(message.text, message.ranges);
+        if (message.delivery == DemoMessage::Delivery::Stored)
+            chat.lastMessagePreview = previewText(message.text, message.ranges);
     });
 }
 
@@ -141,6 +145,7 @@ QCoro::Task<> ChatStore::learnOfChat(QString chatId)
 void ChatStore::appendFromServer(const VeluntMessage &message)
 {
     learnOfChat(message.chatId);
+    ++m_answersShown[message.chatId];
     const qsizetype row = _chatById(message.chatId);
     for (const DemoMessage &shown : m_chats.at(row).messages) {
         if (shown.id == message.id)
@@ -164,7 +169,8 @@ struct ChatMessagesUpdate
 
 } // namespace
 
-QCoro::Task<> ChatStore::showServerMessages(QString chatId, QList<VeluntMessage> received)
+QCoro::Task<bool> ChatStore::showServerMessages(
+    QString chatId, QList<VeluntMessage> received, quint64 answersBefore)
 {
     const bool open = chatId == m_openChatId;
     const quint64 roomRevision = m_openChatMessages.revision();
@@ -190,6 +196,8 @@ QCoro::Task<> ChatStore::showServerMessages(QString chatId, QList<VeluntMessage>
         return result;
     };
     ChatMessagesUpdate update = co_await whileAlive(this, offThread(std::move(build)));
+    if (answersShownIn(chatId) != answersBefore)
+        co_return false;
     // Messages written, sent or dropped while the records were built: the
     // chat ends with its unsent messages as they are now.
     const QList<DemoMessage> unsentNow = unsentOf(chatId);
@@ -202,6 +210,7 @@ QCoro::Task<> ChatStore::showServerMessages(QString chatId, QList<VeluntMessage>
         && m_openChatMessages.revision() == roomRevision && unsentAsBefore;
     setChatMessages(chatId, std::move(update.messages),
         roomAsBefore ? std::optional(std::move(update.roomEdits)) : std::nullopt);
+    co_return true;
 }
 
 QList<DemoMessage> ChatStore::unsentOf(const QString &chatId)
@@ -230,9 +239,7 @@ void ChatStore::setChatMessages(
         return;
     }
     m_chats.update(row, [&](DemoChat &chat) {
-        chat.lastMessagePreview = messages.isEmpty()
-            ? QString()
-            : previewText(messages.constLast().text, messages.constLast().ranges);
+        chat.lastMessagePreview = lastStoredPreview(messages);
         QList<DemoMessage> before = std::exchange(chat.messages, QList<DemoMessage>());
         if (open) {
             // The room shares this list: once the chat lets go of it, the room
@@ -292,11 +299,9 @@ QCoro::Task<> ChatStore::refreshChats(bool silent)
         QList<DemoChat> fresh;
         // One chat after the other; the list changes only when all arrived.
         const QList<VeluntChat> listed = co_await whileAlive(this, m_api.listChats());
-        for (const VeluntChat &chat : listed) {
-            const QList<VeluntMessage> messages
-                = co_await whileAlive(this, m_api.listMessages(chat.id));
-            fresh.append(DemoChat::fromApi(chat, messages, userId));
-        }
+        const QList<QList<VeluntMessage>> histories = co_await fetchHistories(listed);
+        for (qsizetype i = 0; i < listed.size(); ++i)
+            fresh.append(DemoChat::fromApi(listed.at(i), histories.at(i), userId));
         for (DemoChat &chat : fresh) {
             chat.messages.append(unsentOf(chat.id));
             if (readingChat(chat.id))
@@ -316,13 +321,41 @@ QCoro::Task<> ChatStore::refreshChats(bool silent)
         co_await sendOutbox();
 }
 
+// A message whose send was answered while a list was on its way is missing
+// from that list if the server stored it after it answered the list; by then
+// the message is no longer unsent either, so showing the list would take it
+// out of its chat. Such a list is asked for again.
+QCoro::Task<QList<QList<VeluntMessage>>> ChatStore::fetchHistories(QList<VeluntChat> chats)
+{
+    QList<QList<VeluntMessage>> histories(chats.size());
+    QList<quint64> answersBefore(chats.size());
+    QList<qsizetype> due(chats.size());
+    std::iota(due.begin(), due.end(), 0);
+    while (!due.isEmpty()) {
+        for (const qsizetype i : std::as_const(due)) {
+            answersBefore[i] = answersShownIn(chats.at(i).id);
+            histories[i] = co_await whileAlive(this, m_api.listMessages(chats.at(i).id));
+        }
+        due.clear();
+        for (qsizetype i = 0; i < chats.size(); ++i) {
+            if (answersShownIn(chats.at(i).id) != answersBefore.at(i))
+                due.append(i);
+        }
+    }
+    co_return histories;
+}
+
 QCoro::Task<> ChatStore::refreshChatMessages(QString chatId)
 {
     if (!m_session.signedIn() || isLocalId(chatId))
         co_return;
     try {
-        QList<VeluntMessage> received = co_await whileAlive(this, m_api.listMessages(chatId));
-        co_await showServerMessages(chatId, std::move(received));
+        bool shown = false;
+        while (!shown) { // see fetchHistories
+            const quint64 answersBefore = answersShownIn(chatId);
+            QList<VeluntMessage> received = co_await whileAlive(this, m_api.listMessages(chatId));
+            shown = co_await showServerMessages(chatId, std::move(received), answersBefore);
+        }
         if (readingChat(chatId)) {
             m_chats.update(_chatById(chatId), [](DemoChat &chat) { chat.unreadCount = 0; });
             markChatRead(chatId);
@@ -341,7 +374,11 @@ QCoro::Task<> ChatStore::markChatRead(QString chatId)
     try {
         co_await whileAlive(this, m_api.markChatRead(chatId));
     } catch (const std::exception &) {
-        co_return; // a missed read mark is retried by the next open or event
+        // A missed read mark is retried by the next open or event; meanwhile
+        // the server's count is the truth.
+        if (m_readsUnderWay.remove(chatId))
+            notifyListeners();
+        co_return;
     }
     m_chats.update(_chatById(chatId), [](DemoChat &chat) { chat.unreadCount = 0; });
     notifyListeners();
@@ -381,9 +418,27 @@ void ChatStore::_handleSummaryEvent(const QJsonObject &event)
     });
     // Only a read mark that moves something is sent: the answer to one is a
     // summary of its own, which must not start another.
-    if (reading && serverUnread > 0)
+    if (reading && serverUnread > 0) {
+        m_readsUnderWay.insert(chatId, { serverUnread, false });
         markChatRead(chatId);
+    } else if (serverUnread == 0 && m_readsUnderWay.contains(chatId)) {
+        m_readsUnderWay[chatId].confirmed = true;
+    }
     notifyListeners();
+}
+
+qint64 ChatStore::unreadBeingRead() const
+{
+    qint64 sum = 0;
+    for (const ReadUnderWay &read : m_readsUnderWay)
+        sum += read.unread;
+    return sum;
+}
+
+void ChatStore::notificationCountArrived()
+{
+    if (m_readsUnderWay.removeIf([](const auto &read) { return read.value().confirmed; }) > 0)
+        notifyListeners();
 }
 
 void ChatStore::_handleRoomEvent(const QJsonObject &event)

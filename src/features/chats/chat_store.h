@@ -95,6 +95,14 @@ public:
     QCoro::Task<> sendOutbox();
     Q_INVOKABLE QVariant chatById(const QString &chatId) const;
 
+    // Unread messages of chats read here that the server may still count as
+    // notifications: from the summary that brought them until the count the
+    // server pushes after its read mark moved (it follows that chat's summary
+    // on the user channel; a count fetched earlier may still hold them).
+    qint64 unreadBeingRead() const;
+    // The server pushed its notification count: the reads it confirmed are in it.
+    void notificationCountArrived();
+
     // Events the realtime channels hand to the chats.
     void _handleSummaryEvent(const QJsonObject &event);
     void _handleRoomEvent(const QJsonObject &event);
@@ -106,14 +114,23 @@ Q_SIGNALS:
 private:
     RecordListModelBase *chatsModel() { return &m_chats; }
     RecordListModelBase *openChatMessagesModel() { return &m_openChatMessages; }
-    // Appends to a chat and marks it read locally, with its new preview.
+    // Appends to a chat and marks it read locally; a stored message becomes
+    // its preview.
     void appendChatMessage(qsizetype row, const DemoMessage &message);
     // A message the server stored, appended to its chat.
     void appendFromServer(const VeluntMessage &message);
-    // Shows the server's messages of a chat followed by its unsent ones. The
-    // records are built and compared with the room off the UI thread; the
-    // room then changes only where they differ.
-    QCoro::Task<> showServerMessages(QString chatId, QList<VeluntMessage> received);
+    // How many messages the chat took from the server's answers so far (its
+    // own sends, forwards): a list asked for at another count may lack one.
+    quint64 answersShownIn(const QString &chatId) const { return m_answersShown.value(chatId); }
+    // Each chat's messages, the lists asked for again until none may lack an
+    // answer shown while they were on the way.
+    QCoro::Task<QList<QList<VeluntMessage>>> fetchHistories(QList<VeluntChat> chats);
+    // Shows the server's messages of a chat followed by its unsent ones, unless
+    // the chat was shown an answer after the list was asked for at
+    // answersBefore (false then). The records are built and compared with the
+    // room off the UI thread; the room then changes only where they differ.
+    QCoro::Task<bool> showServerMessages(
+        QString chatId, QList<VeluntMessage> received, quint64 answersBefore);
     void setChatMessages(const QString &chatId, QList<DemoMessage> messages,
         std::optional<QList<ListEdit>> roomEdits = std::nullopt);
     void syncOpenChatMessages();
@@ -156,4 +173,13 @@ private:
     QSet<QString> m_delivering;
     QHash<QString, QString> m_sentAs;
     bool m_sendingOutbox = false;
+    QHash<QString, quint64> m_answersShown;
+    struct ReadUnderWay
+    {
+        qint64 unread = 0;
+        // The server's summary says the chat is read: its next notification
+        // count leaves these messages out.
+        bool confirmed = false;
+    };
+    QHash<QString, ReadUnderWay> m_readsUnderWay;
 };

@@ -115,3 +115,12 @@ QString previewText(const QString &text, const QList<DemoRichRange> &ranges)
     preview += QStringView(text).mid(cursor);
     return preview;
 }
+
+QString lastStoredPreview(const QList<DemoMessage> &messages)
+{
+    for (auto message = messages.crbegin(); message != messages.crend(); ++message) {
+        if (message->delivery == DemoMessage::Delivery::Stored)
+            return previewText(message->text, message->ranges);
+    }
+    return {};
+}

@@ -51,3 +51,8 @@ QList<RichTextRun> richTextRuns(const QString &text, const QList<DemoRichRange> 
 // touching ones merge into one stretch, and a boundary inside a surrogate pair
 // takes in the whole pair. Ranges of other types change nothing.
 QString previewText(const QString &text, const QList<DemoRichRange> &ranges);
+
+// The preview of the newest message the server has stored (or that never goes
+// there: samples, local chats); "" when there is none. A message not sent is
+// nobody's last message but its writer's, so it never stands for the chat.
+QString lastStoredPreview(const QList<DemoMessage> &messages);

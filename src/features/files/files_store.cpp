@@ -60,6 +60,12 @@ void FilesStore::showFiles(QList<DemoFile> files)
     notifyListeners();
 }
 
+void FilesStore::showNewFile(DemoFile file)
+{
+    m_files.insert(0, std::move(file));
+    notifyListeners();
+}
+
 Operation FilesStore::cloudOperation(
     const QString &activeFileId, const QString &startNotice, const QString &failurePrefix)
 {

@@ -51,6 +51,8 @@ public:
     void resetToSignedOut() override;
     // The files as the service lists them; rows that stay keep their place.
     void showFiles(QList<DemoFile> files);
+    // A file the service just added for the user (a copy from elsewhere), at the top.
+    void showNewFile(DemoFile file);
 
     // Asks for files with the native dialog and uploads them one by one.
     QCoro::Task<> uploadCloudFiles();

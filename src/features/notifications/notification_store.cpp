@@ -24,6 +24,7 @@ QCoro::Task<> NotificationStore::refreshNotifications(bool silent)
 {
     if (!m_session.signedIn())
         co_return;
+    const quint64 eventCountsBefore = m_eventCounts;
     auto summaryRequest = m_api.notificationSummary();
     auto listRequest = m_api.listNotifications();
     std::optional<VeluntNotificationSummary> summary;
@@ -33,7 +34,7 @@ QCoro::Task<> NotificationStore::refreshNotifications(bool silent)
     } catch (const std::exception &) {
         summary.reset(); // either failing leaves the count as it was
     }
-    if (summary)
+    if (summary && m_eventCounts == eventCountsBefore)
         m_unreadNotifications = summary->unreadCount;
     if (!silent)
         notifyListeners();
@@ -51,8 +52,11 @@ void NotificationStore::_handleEvent(const QJsonObject &event)
         != QLatin1String("notifications.summary.updated"))
         return;
     const QJsonValue count = event.value(QStringLiteral("unread_count"));
-    if (count.isDouble())
+    if (count.isDouble()) {
         m_unreadNotifications = VeluntJson::truncate(count.toDouble());
+        ++m_eventCounts;
+        Q_EMIT countEventArrived();
+    }
     refreshNotifications();
     notifyListeners();
 }

@@ -30,6 +30,10 @@ public:
     void resetToSignedOut() override { setUnreadNotifications(0); }
     void _handleEvent(const QJsonObject &event);
 
+Q_SIGNALS:
+    // The server pushed its count: it was made after every event before it.
+    void countEventArrived();
+
 private:
     // After the user channel reconnects: the count as the server has it now.
     QCoro::Task<> catchUp();
@@ -37,4 +41,7 @@ private:
     VeluntSession &m_session;
     NotificationApi m_api;
     qint64 m_unreadNotifications = 0;
+    // Bumped by every count an event brings: a refresh that began before one
+    // may answer with an older count, which is dropped.
+    quint64 m_eventCounts = 0;
 };

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velunt.Core
 import Velunt.Controls
 
@@ -24,6 +25,11 @@ Item {
     readonly property var call: calls.callViews[chatId] || ({})
     readonly property bool active: call.active === true
     readonly property bool joined: active && call.joined === true
+    // While I am in the call: whether its media gets through to the others.
+    readonly property string mediaState: joined ? (call.mediaState || "") : ""
+    readonly property string statusText: mediaState === "connecting" ? texts.callConnecting
+        : mediaState === "failed" ? texts.callNoConnection
+        : call.status === "ringing" ? texts.callRinging : texts.callActive
     readonly property string identity: active ? "call-" + call.id + "-" + (joined ? "joined" : "other") : "call-idle"
     // A notice about another chat's call (an invitation, say) is not shown here.
     readonly property bool noticeHere: calls.callNotice !== "" && (calls.callNoticeChatId === "" || calls.callNoticeChatId === chatId)
@@ -43,14 +49,23 @@ Item {
         NumberAnimation { target: box; property: "opacity"; to: 1; duration: Math.round(strip.motionScale * 120) }
     }
 
-    Rectangle {
+    Item {
         id: box
 
         width: parent.width
         implicitHeight: flow.implicitHeight + 2 * strip.padding
-        radius: strip.compact ? height / 2 : Math.max(14, strip.cornerRadius - 8)
-        color: strip.active ? Qt.alpha(strip.colors.primary, 0.13) : Qt.alpha(strip.colors.surface, 0.84)
-        opacity: 0.9
+        height: implicitHeight
+
+        // Only the backdrop is see-through: the chips and buttons keep their colours.
+        SoftDecoration {
+            objectName: "callStripDecoration"
+            anchors.fill: parent
+            colors: strip.colors
+            cornerRadius: strip.compact ? height / 2 : Math.max(14, strip.cornerRadius - 8)
+            color: strip.active ? strip.colors.primary : strip.colors.surface
+            fillOpacity: strip.active ? 0.13 : 0.84
+            decorationOpacity: 0.9
+        }
 
         Flow {
             id: flow
@@ -66,7 +81,7 @@ Item {
                 objectName: "callStateChip"
                 icon: strip.active ? (strip.call.kind === "video" ? "videocam" : "call") : "add_call"
                 colors: strip.colors
-                label: strip.active ? strip.texts.call + ": " + (strip.call.status === "ringing" ? strip.texts.callRinging : strip.texts.callActive) : strip.texts.call
+                label: strip.active ? strip.texts.call + ": " + strip.statusText : strip.texts.call
             }
 
             CallStatusChip {
@@ -91,6 +106,7 @@ Item {
                 running: visible
                 width: 34
                 height: 34
+                Material.accent: strip.colors.primary
             }
 
             SoftButton {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velunt.Core
 import Velunt.Controls
 
@@ -20,7 +21,7 @@ Item {
     property real maxHeight: Infinity
 
     readonly property bool showLocal: media.videoEnabled || media.screenSharing
-    readonly property var remotes: media.remoteViews
+    readonly property var remotes: media.remoteTiles
     readonly property bool shown: showLocal || remotes.length > 0 || media.lastError !== ""
     readonly property bool narrow: width < 520
     readonly property int columns: narrow ? 1 : Math.min(2, Math.max(1, remotes.length))
@@ -37,13 +38,20 @@ Item {
 
     Behavior on implicitHeight { NumberAnimation { duration: Math.round(preview.motionScale * 260); easing.type: Easing.OutCubic } }
 
-    Rectangle {
+    Item {
         id: box
 
         width: parent.width
         height: column.implicitHeight + 20
-        radius: Math.max(14, preview.cornerRadius - 8)
-        color: Qt.alpha(preview.colors.surface, 0.9)
+
+        SoftDecoration {
+            objectName: "callPreviewDecoration"
+            anchors.fill: parent
+            colors: preview.colors
+            cornerRadius: Math.max(14, preview.cornerRadius - 8)
+            fillOpacity: 0.9
+            decorationOpacity: 0.92
+        }
 
         Column {
             id: column
@@ -71,10 +79,12 @@ Item {
                     font.weight: Font.Black
                 }
                 BusyIndicator {
+                    objectName: "callMediaSpinner"
                     visible: preview.media.busy
                     running: visible
                     width: 16
                     height: 16
+                    Material.accent: preview.colors.primary
                 }
             }
 
@@ -115,13 +125,30 @@ Item {
                             width: preview.tileWidth
                             height: width * 9 / 16
                             cornerRadius: preview.cornerRadius
-                            renderer: modelData
+                            renderer: modelData.renderer
                             label: preview.texts.remoteVideo
+                            status: modelData.mediaState === "connecting" ? preview.texts.remoteConnecting
+                                : modelData.mediaState === "failed" ? preview.texts.remoteConnectionFailed : ""
                         }
                     }
                 }
 
+                // Over the remote tiles the local one floats on a shadow of its own.
+                SoftShadow {
+                    objectName: "localTileShadow"
+                    visible: localTile.visible && localTile.corner
+                    x: localTile.x
+                    y: localTile.y + 8
+                    width: localTile.width
+                    height: localTile.height
+                    glowRadius: 9
+                    cornerRadius: localTile.radius + glowRadius
+                    color: Qt.rgba(0, 0, 0, 0.22)
+                }
+
                 RtcTile {
+                    id: localTile
+
                     objectName: "localTile"
                     visible: preview.showLocal
                     readonly property bool corner: preview.remotes.length > 0

@@ -1,7 +1,10 @@
 #include "rtc_video_view.h"
 
+#include "rounded_video_node.h"
+
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRendererInterface>
 
 RtcVideoView::RtcVideoView(QQuickItem *parent)
     : QQuickItem(parent)
@@ -26,6 +29,15 @@ void RtcVideoView::setRenderer(RtcVideoRenderer *renderer)
     Q_EMIT rendererChanged();
 }
 
+void RtcVideoView::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(m_radius, radius))
+        return;
+    m_radius = radius;
+    update();
+    Q_EMIT radiusChanged();
+}
+
 QRectF RtcVideoView::coverSource(QSizeF pictureSize, QSizeF areaSize)
 {
     if (pictureSize.isEmpty() || areaSize.isEmpty())
@@ -40,12 +52,20 @@ QRectF RtcVideoView::coverSource(QSizeF pictureSize, QSizeF areaSize)
 
 QSGNode *RtcVideoView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    auto *node = static_cast<QSGImageNode *>(oldNode);
     const QImage picture = m_renderer ? m_renderer->currentFrame() : QImage();
     if (picture.isNull() || width() <= 0 || height() <= 0 || !window()) {
-        delete node;
+        delete oldNode;
         return nullptr;
     }
+    // The software renderer draws no shaders: there the picture keeps square corners.
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        return updateSquareNode(oldNode, picture);
+    return updateRoundedNode(oldNode, picture);
+}
+
+QSGNode *RtcVideoView::updateSquareNode(QSGNode *oldNode, const QImage &picture)
+{
+    auto *node = static_cast<QSGImageNode *>(oldNode);
     if (!node) {
         node = window()->createImageNode();
         node->setOwnsTexture(true);
@@ -58,5 +78,21 @@ QSGNode *RtcVideoView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     }
     node->setRect(boundingRect());
     node->setSourceRect(coverSource(picture.size(), size()));
+    return node;
+}
+
+QSGNode *RtcVideoView::updateRoundedNode(QSGNode *oldNode, const QImage &picture)
+{
+    auto *node = static_cast<RoundedVideoNode *>(oldNode);
+    if (!node) {
+        node = new RoundedVideoNode;
+        m_pictureChanged = true;
+    }
+    if (m_pictureChanged) {
+        node->setPicture(window(), picture);
+        m_pictureChanged = false;
+    }
+    const qreal corner = std::clamp(m_radius, 0.0, std::min(width(), height()) / 2);
+    node->setShape(boundingRect(), coverSource(picture.size(), size()), corner);
     return node;
 }

@@ -57,8 +57,7 @@ ListView {
     delegate: ChatListEntry {
         colors: list.appState.appearance.palette
         cornerRadius: list.appState.appearance.cornerRadius
-        preview: ChatViewRules.entryPreview(lastMessagePreview, list.appState.chats.chats, index,
-                                              list.texts.emptyChatPreview)
+        preview: ChatViewRules.chatPreview(modelData, list.texts.emptyChatPreview)
         unreadText: list.appState.navBadgeText(unreadCount)
         vertical: list.vertical
         phone: list.phone

@@ -14,12 +14,11 @@ Item {
     required property palette colors
     required property real cornerRadius
     required property int index
-    // The whole chat is read only for its id; rows are shared, not copied.
+    // The whole chat, for its id and its preview; rows are shared, not copied.
     required property demoChat modelData
     required property string title
     required property bool isGroup
     required property int unreadCount
-    required property string lastMessagePreview
     // The preview of the last message, and the unread count as shown.
     property string preview
     property string unreadText

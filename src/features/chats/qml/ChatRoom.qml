@@ -180,10 +180,13 @@ Item {
             }
         }
         // While the reader is at the newest message the list stays there: as
-        // rows arrive and as bubbles replace the estimated heights of rows not
-        // yet seen. A new chat opens at its newest message.
+        // rows arrive, as bubbles replace the estimated heights of rows not
+        // yet seen, and as the list itself grows or shrinks (the window
+        // resized, the call area opening above). A new chat opens at its
+        // newest message.
         onCountChanged: if (pinned) toEnd.restart()
         onContentHeightChanged: if (pinned && !moving) toEnd.restart()
+        onHeightChanged: if (pinned && !moving) toEnd.restart()
         Component.onCompleted: toEnd.restart()
         // Keyboard users act on the message under the cursor with the menu key.
         Keys.onMenuPressed: if (currentItem) actions.openFor(currentItem)

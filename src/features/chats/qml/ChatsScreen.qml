@@ -5,8 +5,9 @@ import Velunt.Chats
 
 // The chats destination: the chat list beside the open conversation on wide
 // windows and above it on narrow ones, or the empty-state panel when there are
-// no chats. The screen keeps what is being written (reply target, voice
-// message, glyph) while it is shown; the selection keeps its chat as the list
+// no chats. The screen keeps what is being written while it is shown: text
+// and reply target for each chat, the voice message and the glyph for all of
+// them; the selection keeps its chat as the list
 // changes, and the chat channel is bound each time a different chat opens.
 // The room counts as read only while it is on screen in the active window.
 ScreenFrame {
@@ -27,10 +28,12 @@ ScreenFrame {
     }
 
     function selectChat(row) {
-        draft.clearReply()
-        // Choosing the chat already open binds it again (a manual re-listen).
-        if (!selection.select(row))
+        // Choosing the chat already open drops its reply and binds it again
+        // (a manual re-listen).
+        if (!selection.select(row)) {
+            draft.clearReply()
             bindOpenChat()
+        }
     }
 
     function createChat() {
@@ -46,8 +49,8 @@ ScreenFrame {
 
         model: screen.appState.chats.chats
         onOpenChatChanged: {
-            // A reply belongs to the chat it was started in.
-            draft.clearReply()
+            // What was written, and the reply, belong to the chat they were started in.
+            draft.openChat(selection.openChatId)
             screen.bindOpenChat()
         }
     }

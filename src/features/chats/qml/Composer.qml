@@ -37,6 +37,21 @@ Item {
 
     implicitHeight: Math.max(actions.height, scroller.height) + 16
 
+    Connections {
+        target: bar.composer
+
+        // Another chat's draft: shown with the cursor at its end.
+        function onTextChanged() {
+            if (field.text !== bar.composer.text) {
+                field.text = bar.composer.text
+                field.cursorPosition = field.length
+            }
+        }
+        function onReplyStarted() {
+            field.forceActiveFocus()
+        }
+    }
+
     SoftDecoration {
         anchors.fill: parent
         colors: bar.colors
@@ -89,6 +104,10 @@ Item {
             placeholderTextColor: Qt.alpha(bar.colors.text, 0.5)
             selectByMouse: true
             Accessible.name: placeholderText
+
+            // The composer keeps the text of each chat; the field shows the open one's.
+            Component.onCompleted: text = bar.composer.text
+            onTextChanged: bar.composer.text = text
 
             // Tab moves on, as everywhere else, instead of typing a tab.
             Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)

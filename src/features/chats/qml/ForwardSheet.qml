@@ -171,8 +171,7 @@ Popup {
                     Text {
                         objectName: "forwardRowPreview"
                         width: parent.width
-                        text: ChatViewRules.lastMessageText(sheet.appState.chats.chats, row.index,
-                                                            sheet.texts.emptyChatPreview)
+                        text: ChatViewRules.chatPreview(row.modelData, sheet.texts.emptyChatPreview)
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         color: Qt.alpha(sheet.appState.appearance.palette.text, 0.62)

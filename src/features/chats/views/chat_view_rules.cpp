@@ -63,22 +63,12 @@ double ChatViewRules::bottomBarClearance(const QString &placement)
     return bottom ? 56 + 2 * 8 + 14 : 0;
 }
 
-QString ChatViewRules::entryPreview(const QString &lastMessagePreview, RecordListModelBase *chats,
-    int row, const QString &emptyText)
+QString ChatViewRules::chatPreview(const DemoChat &chat, const QString &emptyText)
 {
-    if (!lastMessagePreview.isEmpty())
-        return lastMessagePreview;
-    return lastMessageText(chats, row, emptyText);
-}
-
-QString ChatViewRules::lastMessageText(
-    RecordListModelBase *chats, int row, const QString &emptyText)
-{
-    const DemoChat chat = chatAt(chats, row);
-    if (chat.messages.isEmpty())
-        return emptyText;
-    const DemoMessage &last = chat.messages.last();
-    return previewText(last.text, last.ranges);
+    if (!chat.lastMessagePreview.isEmpty())
+        return chat.lastMessagePreview;
+    const QString stored = lastStoredPreview(chat.messages);
+    return stored.isEmpty() ? emptyText : stored;
 }
 
 QStringList ChatViewRules::inListOrder(RecordListModelBase *chats, const QStringList &chosen)

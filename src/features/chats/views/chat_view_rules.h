@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/record_list_model.h"
+#include "features/chats/chat_records.h"
 
 #include <QObject>
 #include <QString>
@@ -38,14 +39,11 @@ public:
     // 56 high items, 8 padding above and below, and its 14 margin).
     Q_INVOKABLE static double bottomBarClearance(const QString &placement);
 
-    // What a chat card says under the title: the chat's preview, else its last
-    // message as a preview, else emptyText.
-    Q_INVOKABLE static QString entryPreview(const QString &lastMessagePreview,
-        RecordListModelBase *chats, int row, const QString &emptyText);
-    // The last message of the chat at row as a preview (spoilers hidden), or
-    // emptyText when it has none.
-    Q_INVOKABLE static QString lastMessageText(
-        RecordListModelBase *chats, int row, const QString &emptyText);
+    // What a chat card and a forward row say under the title: the chat's
+    // preview (the server's, or its newest stored message's), else its newest
+    // stored message with spoilers hidden, else emptyText. Messages not sent
+    // do not count. Views pass the row's chat, so the text follows the row.
+    Q_INVOKABLE static QString chatPreview(const DemoChat &chat, const QString &emptyText);
     // The chosen chat ids in the order of the list; ids no longer listed are dropped.
     Q_INVOKABLE static QStringList inListOrder(
         RecordListModelBase *chats, const QStringList &chosen);

@@ -1,10 +1,13 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velunt.Core
 
 // A labelled drop-down of the five privacy modes; a mode the client does not
-// know shows as "everyone" until another is chosen.
+// know shows as "everyone" until another is chosen. The menu's entries are the
+// modes themselves and only their names follow the language, so a change of
+// language never moves the menu off the mode it shows.
 Column {
     id: picker
 
@@ -19,6 +22,8 @@ Column {
 
     readonly property var modes: ["everyone", "mutual_chats", "allowlist", "denylist", "nobody"]
 
+    // A C++ call is re-run only when an argument changes: the language is
+    // passed so the names follow it.
     function modeLabel(value, language) {
         return security.privacyModeLabel(value)
     }
@@ -37,12 +42,24 @@ Column {
         objectName: picker.objectName + "Box"
         width: picker.width
         enabled: !picker.security.privacyBusy
-        model: picker.modes.map((value) => picker.modeLabel(value, picker.language))
+        model: picker.modes
         currentIndex: Math.max(0, picker.modes.indexOf(picker.mode))
+        displayText: picker.modeLabel(picker.modes[currentIndex] ?? "everyone", picker.language)
         Accessible.name: picker.label
         onActivated: (index) => {
             currentIndex = Qt.binding(() => Math.max(0, picker.modes.indexOf(picker.mode)))
             picker.chosen(picker.modes[index])
+        }
+
+        delegate: MenuItem {
+            required property int index
+            required property string modelData
+
+            width: ListView.view.width
+            text: picker.modeLabel(modelData, picker.language)
+            highlighted: box.highlightedIndex === index
+            hoverEnabled: box.hoverEnabled
+            Material.foreground: box.currentIndex === index ? picker.colors.primary : picker.colors.text
         }
     }
 }

@@ -15,7 +15,11 @@
 //   demo account publishes, a PDF of public-domain fables, a PNG and a WAV,
 //   made on the first start on which the demo account has no exchange uploads;
 //   after that they are the account's own like any other.
-// - Nothing else is seeded: no cloud files, books or topics.
+// - Demo forum (only with --seed-demo): on a start where the demo account has
+//   no forum topic yet, it gets a few topics in the help, books and exchange
+//   categories with replies and reactions, the welcome topic pinned, so the
+//   forum of a local run has something to read, search and answer.
+// - Nothing else is seeded: no cloud files or books.
 
 #include "app/seed.h"
 
@@ -55,6 +59,48 @@ const SeedCategory forumCategories[] = {
     {"help", "Help", "Помощь"},
     {"books", "Books", "Книги"},
     {"exchange", "Exchange", "Обмен"},
+};
+// clang-format on
+
+struct SeedTopic
+{
+    const char *category;
+    const char *language;
+    const char *title;
+    const char *body;
+    QStringList tags;
+    QStringList replies;
+    bool pinned;
+    const char *reaction; // the demo account's own, or none
+};
+
+// clang-format off
+const SeedTopic demoTopics[] = {
+    {"help", "en", "Welcome to the Velunt forum",
+     "Ask questions, share finds from the exchange and tell us what to build next. Be kind: "
+     "reports reach the moderators.",
+     {QStringLiteral("welcome"), QStringLiteral("rules")},
+     {QStringLiteral("Hello everyone!"), QStringLiteral("Всем привет!")}, true, "useful"},
+    {"help", "en", "How do I share a file from my cloud?",
+     "I uploaded a PDF to Files. Can I publish it on the exchange so others can download it?",
+     {QStringLiteral("cloud"), QStringLiteral("exchange")},
+     {QStringLiteral("Open Exchange, press Publish and pick the file; it stays private until the "
+                     "card is published."),
+      QStringLiteral("Books work the same way, and the reader keeps your place.")}, false, nullptr},
+    {"books", "en", "Public-domain classics worth reading offline",
+     "Share your favourites from Project Gutenberg. I start: Jane Austen, Pride and Prejudice.",
+     {QStringLiteral("books"), QStringLiteral("classics")},
+     {QStringLiteral("Moby-Dick, in small doses."),
+      QStringLiteral("Чехов, рассказы: идеально для телефона.")}, false, "useful"},
+    {"books", "ru", "Читалка: какой размер шрифта вы используете?",
+     "Мне удобно 18 на телефоне и 16 на ноутбуке.", {QStringLiteral("чтение")},
+     {QStringLiteral("20 и тёмная тема вечером.")}, false, nullptr},
+    {"exchange", "en", "Free sound effects pack: feedback welcome",
+     "Short CC0 sounds for games and videos: clicks, chimes, rain.",
+     {QStringLiteral("sound"), QStringLiteral("cc0")}, {}, false, "thanks"},
+    {"exchange", "en", "Request: scanned maps of old Moscow",
+     "Looking for public-domain city maps from before 1920, any scan quality.",
+     {QStringLiteral("maps"), QStringLiteral("history")}, {}, false, nullptr},
 };
 // clang-format on
 
@@ -118,6 +164,28 @@ void seedDemoChats(ServerContext &context)
     welcome.blocks = { QJsonObject { { QStringLiteral("type"), QStringLiteral("paragraph") },
         { QStringLiteral("text"), welcomeText } } };
     deliverMessages(context, { { communityChat(context.chats), serviceSenderId, welcome } });
+}
+
+void seedDemoForum(ServerContext &context)
+{
+    const std::optional<UserRecord> demo = demoAccount(context);
+    if (!demo
+        || context.database.first(
+            QStringLiteral("SELECT 1 FROM forum_topics WHERE author_id = ?"), { demo->id }))
+        return;
+    const Forum &forum = context.forum;
+    for (const SeedTopic &seed : demoTopics) {
+        ForumTopicDraft draft { QString::fromUtf8(seed.title), QString::fromUtf8(seed.body),
+            QString::fromLatin1(seed.category), QString::fromLatin1(seed.language), seed.tags };
+        const QString id
+            = forum.createTopic(demo->id, draft).value(QStringLiteral("id")).toString();
+        forum.moderate(id, { QStringLiteral("ready"), std::nullopt, seed.pinned });
+        for (const QString &reply : seed.replies)
+            forum.addPost(demo->id, id, reply, QString::fromLatin1(seed.language), std::nullopt);
+        if (seed.reaction)
+            forum.react(
+                demo->id, { QStringLiteral("topic"), id }, QString::fromLatin1(seed.reaction));
+    }
 }
 
 namespace {

@@ -19,3 +19,7 @@ void seedDemoChats(ServerContext &context);
 
 // With --seed-demo: the demo account's exchange cards, once (see seed.cpp).
 void seedDemoExchange(ServerContext &context);
+
+// With --seed-demo: demo topics with replies, on a start where the demo account
+// has none yet.
+void seedDemoForum(ServerContext &context);

@@ -160,6 +160,8 @@ void ContentListsTest::topicFilters_data()
     };
     row("none", "", all);
     row("empty category", "?category=", all);
+    row("all categories", "?category=all", all);
+    row("all categories with a query", "?category=all&q=hello", QStringLiteral("t5,t1"));
     row("one category", "?category=general", QStringLiteral("t1,t4"));
     row("unknown category", "?category=nothing", QString());
     row("title or body, any case", "?q=hello", QStringLiteral("t5,t1"));
@@ -167,7 +169,8 @@ void ContentListsTest::topicFilters_data()
         QStringLiteral("t2,t3"));
     row("tag", "?q=GREETING", QStringLiteral("t1"));
     row("blanks around the query", "?q=+hello+", QStringLiteral("t5,t1"));
-    row("category and query", "?category=general&q=o", QStringLiteral("t1,t4"));
+    // A query word matches words that start with it: "o" finds "one", not "world".
+    row("category and query", "?category=general&q=o", QStringLiteral("t1"));
     row("no match", "?q=zzz", QString());
 }
 

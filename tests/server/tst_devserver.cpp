@@ -591,6 +591,33 @@ private slots:
         QCOMPARE(login(email, password).status, 200);
     }
 
+    // After the restarts above: the demo forum was seeded on the first start
+    // only, and everyone reads it.
+    void theDemoForumIsSeededOnceWithReplies()
+    {
+        const QString token = m_profileUser.accessToken;
+        const Reply topics = m_api.get(QStringLiteral("/forum/topics"), token);
+        QCOMPARE(topics.status, 200);
+        QCOMPARE(topics.array().size(), 6);
+        const QJsonObject welcome = topics.array().first().toObject();
+        QCOMPARE(welcome.value(QStringLiteral("title")).toString(),
+            QStringLiteral("Welcome to the Velunt forum"));
+        QVERIFY(welcome.value(QStringLiteral("pinned")).toBool());
+        qint64 replies = 0;
+        for (const QJsonValue &topic : topics.array()) {
+            QCOMPARE(topic.toObject().value(QStringLiteral("moderation_status")).toString(),
+                QStringLiteral("ready"));
+            replies += topic.toObject().value(QStringLiteral("post_count")).toInteger();
+        }
+        QCOMPARE(replies, 7);
+        const Reply posts = m_api.get(QStringLiteral("/forum/topics/%1/posts")
+                                          .arg(welcome.value(QStringLiteral("id")).toString()),
+            token);
+        QCOMPARE(posts.array().size(), 2);
+        QCOMPARE(
+            m_api.get(QStringLiteral("/forum/topics?q=public+domain"), token).array().size(), 2);
+    }
+
     // A stop asked for while clients are connected ends the process normally:
     // event channels, one of which was just sent events, and the HTTP
     // connection the requests came on, kept open for the next one.

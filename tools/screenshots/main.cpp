@@ -359,6 +359,84 @@ void confirmCloudDelete(QQuickView &view)
     call(view, QStringLiteral("fileTile_Aurora timelapse.mp4"), "confirmDelete");
 }
 
+ForumTopicItem forumTopic(const QString &id, const QString &category, const QString &title,
+    const QString &body, const QStringList &tags, qint64 replies, qint64 useful)
+{
+    ForumTopicItem topic;
+    topic.id = id;
+    topic.category = category;
+    topic.title = title;
+    topic.body = body;
+    topic.tags = tags;
+    topic.postCount = replies;
+    topic.reactionCounts = { { QStringLiteral("useful"), useful } };
+    return topic;
+}
+
+ForumCategoryItem forumCategory(const char *id, const char *en, const char *ru, qint64 count)
+{
+    ForumCategoryItem category;
+    category.id = QString::fromLatin1(id);
+    category.title = { { QStringLiteral("en"), QString::fromUtf8(en) },
+        { QStringLiteral("ru"), QString::fromUtf8(ru) } };
+    category.topicCount = count;
+    return category;
+}
+
+void forumSamples(VeluntState &state)
+{
+    state.forum()->showForum(
+        { forumCategory("general", "General", "Общее", 2),
+            forumCategory("help", "Help", "Помощь", 2), forumCategory("books", "Books", "Книги", 2),
+            forumCategory("exchange", "Exchange", "Обмен", 1) },
+        { forumTopic(QStringLiteral("f1"), QStringLiteral("help"),
+              QStringLiteral("Welcome to the Velunt forum"),
+              QStringLiteral("Ask questions, share finds from the exchange and tell us what to "
+                             "build next. Be kind: reports reach the moderators."),
+              { QStringLiteral("welcome"), QStringLiteral("rules") }, 2, 14),
+            forumTopic(QStringLiteral("f2"), QStringLiteral("books"),
+                QStringLiteral("Public-domain classics worth reading offline"),
+                QStringLiteral("Share your favourites from Project Gutenberg."),
+                { QStringLiteral("books"), QStringLiteral("classics"), QStringLiteral("offline"),
+                    QStringLiteral("epub") },
+                5, 8),
+            forumTopic(QStringLiteral("f3"), QStringLiteral("books"),
+                QStringLiteral("Читалка: какой размер шрифта вы используете?"),
+                QStringLiteral("Мне удобно 18 на телефоне и 16 на ноутбуке."),
+                { QStringLiteral("чтение") }, 1, 3),
+            forumTopic(QStringLiteral("f4"), QStringLiteral("exchange"),
+                QStringLiteral("Free sound effects pack: feedback welcome"), QString(),
+                { QStringLiteral("sound"), QStringLiteral("cc0") }, 0, 2),
+            forumTopic(QStringLiteral("f5"), QStringLiteral("general"),
+                QStringLiteral("How do I share a file from my cloud?"),
+                QStringLiteral("I uploaded a PDF to Files. Can I publish it on the exchange?"), {},
+                2, 0),
+            forumTopic(QStringLiteral("f6"), QStringLiteral("general"),
+                QStringLiteral("Dark theme on the desktop"),
+                QStringLiteral("Which palette do you use at night?"), {}, 0, 1),
+            forumTopic(QStringLiteral("f7"), QStringLiteral("help"),
+                QStringLiteral("Not shown: the panel lists six"), QString(), {}, 0, 0) });
+}
+
+void openCreateTopic(QQuickView &view)
+{
+    call(view, QStringLiteral("createTopicPopup"), "openFresh");
+    set(view, QStringLiteral("topicTitleField"), "text", QStringLiteral("Offline maps for hikers"));
+    set(view, QStringLiteral("topicBodyField"), "text",
+        QStringLiteral("Which formats does the reader open? I have a few GPX tracks and scanned "
+                       "maps to share on the exchange."));
+    set(view, QStringLiteral("topicTagsField"), "text", QStringLiteral("maps, hiking, gpx"));
+}
+
+// The first topic's sheet; its replies come from the tool's server.
+void openTopicSheet(QQuickView &view)
+{
+    const auto *state = view.rootObject()->property("appState").value<VeluntState *>();
+    if (QObject *sheet = find(view, QStringLiteral("topicPopup")); sheet && state)
+        QMetaObject::invokeMethod(sheet, "openFor",
+            Q_ARG(QVariant, QVariant::fromValue(state->forum()->forumTopics().at(0))));
+}
+
 void showTab(VeluntState &state, const QString &id)
 {
     const QList<NavDestinationSpec> order = state.appearance()->tabOrder();
@@ -522,6 +600,12 @@ const QList<Scene> scenes = {
         QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("exchange-publishing"), exchangePublishing, {},
         QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("forum-panel"), forumSamples, {}, QStringLiteral("Forum/ForumPanel.qml"),
+        true },
+    { QStringLiteral("forum-create-topic"), forumSamples, openCreateTopic,
+        QStringLiteral("Forum/ForumPanel.qml"), true },
+    { QStringLiteral("forum-topic-replies"), forumSamples, openTopicSheet,
+        QStringLiteral("Forum/ForumPanel.qml"), true },
     hubTab(0, QStringLiteral("look")),
     hubTab(1, QStringLiteral("chat")),
     hubTab(2, QStringLiteral("feel")),
@@ -553,9 +637,22 @@ public:
     QCoro::Task<> remove(QString) override { co_return; }
 };
 
+// The replies every topic sheet shows.
+QByteArray forumRepliesAnswer()
+{
+    const QByteArray body
+        = QStringLiteral(R"([{"id":"r1","body":"Hello everyone! Glad the forum is here."},)"
+                         R"({"id":"r2","body":"Всем привет! Жду раздел про книги."},)"
+                         R"({"id":"r3","body":"Is there a way to follow a whole category?"}])")
+              .toUtf8();
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
 // The tool's only server: it asks every sign-in for a second factor, so that
-// scene can show the row; a cloud download and an exchange upload stay under
-// way; any other request finds the connection closed.
+// scene can show the row and answers the replies of forum topics; a cloud
+// download and an exchange upload stay under way; any other request finds the
+// connection closed.
 class SecondFactorServer
 {
 public:
@@ -582,6 +679,11 @@ private:
                 const QByteArray head = socket->peek(socket->bytesAvailable());
                 if (!head.contains("\r\n\r\n"))
                     return;
+                if (head.startsWith("GET /api/forum/topics/")) {
+                    socket->readAll();
+                    socket->write(forumRepliesAnswer());
+                    return;
+                }
                 if (head.startsWith("POST /api/exchange/upload ")) {
                     socket->setProperty("draining", true);
                     socket->readAll();

@@ -13,8 +13,20 @@ public:
     { }
 
     QCoro::Task<QList<VeluntForumCategory>> forumCategories();
+    // A filter is sent only when given: "category" first, then "q", each
+    // form-encoded (a blank as "+"); without either the path has no "?".
     QCoro::Task<QList<VeluntForumTopic>> forumTopics(
         const QString &category = {}, const QString &query = {});
+    QCoro::Task<QList<VeluntForumPost>> forumPosts(QString topicId);
+    QCoro::Task<VeluntForumTopic> createForumTopic(
+        QString body, QString category, QString language, QStringList tags, QString title);
+    QCoro::Task<VeluntForumPost> createForumPost(QString body, QString language, QString topicId);
+    // The topic's count of reports.
+    QCoro::Task<qint64> reportForum(QString topicId);
+    // The topic's reaction counts after a "useful" reaction.
+    QCoro::Task<ForumReactionCounts> reactForum(QString topicId);
+    // The topic's count of followers.
+    QCoro::Task<qint64> setForumSubscription(QString topicId);
 
 private:
     VeluntApi &m_api;

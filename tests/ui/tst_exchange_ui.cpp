@@ -148,7 +148,7 @@ void ExchangeUiTest::cardsShowTheirKindTagsAndCounts()
     QCOMPARE(textOf(inCard(view, QStringLiteral("Fables"), "cardLikes")), QStringLiteral(" 4"));
     // The dislikes line shows only when there are any; its room stays.
     QQuickItem *dislikes = inCard(view, QStringLiteral("Fables"), "cardDislikes");
-    QCOMPARE(textOf(dislikes), QStringLiteral("2 dislikes"));
+    QCOMPARE(textOf(dislikes), QStringLiteral("Не нравится: 2"));
     QCOMPARE(dislikes->opacity(), 1.0);
     QCOMPARE(inCard(view, QStringLiteral("Chime"), "cardDislikes")->opacity(), 0.0);
     QCOMPARE(find(view, QStringLiteral("exchangeCard_Chime"))->height(),
@@ -230,6 +230,7 @@ void ExchangeUiTest::publishAsksForAFileAndTheSheetSendsIt()
     QTRY_VERIFY(sheet(view) && sheet(view)->property("opened").toBool());
     auto *titleField = sheet(view)->findChild<QQuickItem *>(QStringLiteral("publishTitleField"));
     QCOMPARE(titleField->property("text").toString(), QStringLiteral("My Book.v2"));
+    QCOMPARE(titleField->property("label").toString(), QStringLiteral("Название"));
     // Closed without publishing: nothing is sent.
     QMetaObject::invokeMethod(sheet(view), "close");
     QTRY_VERIFY(!sheet(view));
@@ -318,8 +319,9 @@ void ExchangeUiTest::theProgressPanelShowsWhileBusy()
     QCOMPARE(find(view, QStringLiteral("exchangeProgressBar"))->property("value").toDouble(), 0.82);
     QVERIFY(!inCard(view, QStringLiteral("Fables"), "likeButton")->isEnabled());
     state->exchange()->setExchangeNotice(QString());
-    QTRY_COMPARE(textOf(find(view, QStringLiteral("exchangeNotice"))),
-        QStringLiteral("Exchange is working"));
+    // With no notice the panel says the exchange is at work, in the user's language.
+    QTRY_COMPARE(
+        textOf(find(view, QStringLiteral("exchangeNotice"))), QStringLiteral("Обмен работает"));
     QTRY_VERIFY(!state->exchange()->exchangeBusy());
     QTRY_COMPARE(
         find(view, QStringLiteral("exchangeProgressBar"))->property("value").toDouble(), 1.0);

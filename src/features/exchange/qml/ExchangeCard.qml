@@ -17,6 +17,7 @@ SoftPanel {
     // Plays the tap of the buttons.
     required property AppearanceStore feedback
     required property bool signedIn
+    required property var texts
     required property exchangeItem modelData
     required property string title
     required property string description
@@ -47,7 +48,7 @@ SoftPanel {
     }
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: title + ", " + views + " views, " + likes + " likes"
+    Accessible.name: texts.exchangeCardName.arg(title).arg(views).arg(likes)
 
     Item {
         width: parent.width
@@ -175,7 +176,7 @@ SoftPanel {
                 CardButton {
                     objectName: "likeButton"
                     glyph: "favorite_border"
-                    tip: "Like"
+                    tip: card.texts.exchangeLike
                     enabled: !card.exchange.exchangeBusy
                     onClicked: card.press("Sign in to react",
                                           () => card.exchange.startReaction(card.modelData, "like"))
@@ -183,7 +184,7 @@ SoftPanel {
                 CardButton {
                     objectName: "dislikeButton"
                     glyph: "heart_broken"
-                    tip: "Dislike"
+                    tip: card.texts.exchangeDislike
                     enabled: !card.exchange.exchangeBusy
                     onClicked: card.press("Sign in to react",
                                           () => card.exchange.startReaction(card.modelData, "dislike"))
@@ -191,7 +192,7 @@ SoftPanel {
                 CardButton {
                     objectName: "saveButton"
                     glyph: "cloud_download"
-                    tip: "Save to Files"
+                    tip: card.texts.exchangeSave
                     enabled: !card.exchange.exchangeBusy
                     onClicked: card.press("Sign in to save files",
                                           () => card.exchange.startSave(card.modelData))
@@ -202,7 +203,7 @@ SoftPanel {
                 objectName: "cardDislikes"
                 anchors.right: parent.right
                 opacity: card.dislikes > 0 ? 1 : 0
-                text: card.dislikes + " dislikes"
+                text: card.texts.exchangeDislikes.arg(card.dislikes)
                 color: Qt.alpha(card.textColor, 0.55)
                 font.pixelSize: 12
                 font.weight: Font.Bold

@@ -83,7 +83,7 @@ ScreenFrame {
                     objectName: "exchangeNotice"
                     width: parent.width
                     text: screen.exchange.exchangeNotice !== "" ? screen.exchange.exchangeNotice
-                                                                : "Exchange is working"
+                                                                : screen.texts.exchangeWorking
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -121,6 +121,7 @@ ScreenFrame {
             exchange: screen.exchange
             feedback: screen.appState.appearance
             signedIn: screen.appState.session.signedIn
+            texts: screen.texts
             colors: screen.colors
             cornerRadius: screen.appState.appearance.cornerRadius
         }
@@ -168,7 +169,7 @@ ScreenFrame {
                 color: screen.colors.primary
             }
             Text {
-                text: "Drop a file to publish it on the Exchange"
+                text: screen.texts.exchangeDrop
                 color: screen.colors.text
                 font.pixelSize: 16
                 font.weight: Font.Bold

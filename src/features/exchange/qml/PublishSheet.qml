@@ -109,7 +109,7 @@ Popup {
                 width: parent.width
                 colors: sheet.colors
                 cornerRadius: sheet.appState.appearance.cornerRadius
-                label: "Title"
+                label: sheet.texts.exchangeTitle
                 icon: "title"
                 text: sheet.title
             }
@@ -121,7 +121,7 @@ Popup {
                 width: parent.width
                 colors: sheet.colors
                 cornerRadius: sheet.appState.appearance.cornerRadius
-                label: "Description"
+                label: sheet.texts.exchangeDescription
                 visibleLines: 3
             }
 
@@ -132,7 +132,7 @@ Popup {
                 width: parent.width
                 colors: sheet.colors
                 cornerRadius: sheet.appState.appearance.cornerRadius
-                label: "Tags, comma separated"
+                label: sheet.texts.exchangeTags
                 icon: "sell"
                 onAccepted: sheet.submit()
             }

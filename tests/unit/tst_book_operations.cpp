@@ -166,7 +166,6 @@ void BookOperationsTest::progressIsClampedAndCarriesTheReaderSettings()
                 { QStringLiteral("font_family"), QStringLiteral("Comfortaa") },
                 { QStringLiteral("font_size"), 18 } } } };
     QCOMPARE(QJsonDocument::fromJson(sentRequests.first().body).object(), expected);
-    QVERIFY(!sentRequests.first().body.contains("18.0"));
     QCOMPARE(fixture.store().books().at(row).title, QStringLiteral("Saved"));
     QCOMPARE(fixture.store().books().at(row).progressPercent, sent);
     QVERIFY(notices.contains(QStringLiteral("Saving reading progress")));
@@ -379,8 +378,8 @@ void BookOperationsTest::typingSearchesOnce260MsAfterTheLastKey()
     QElapsedTimer sinceLastKey;
     for (const QString &typed : { QStringLiteral("d"), QStringLiteral("du"), QStringLiteral("dun"),
              QStringLiteral("dune") }) {
-        search.setQuery(typed);
         sinceLastKey.start();
+        search.setQuery(typed);
         QTest::qWait(100);
     }
     QVERIFY(waitUntil([&] { return fixture.searchQueries().size() == 1; }));

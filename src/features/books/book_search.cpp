@@ -35,6 +35,9 @@ BookSearch::BookSearch(QObject *parent)
     : QObject(parent)
 {
     m_debounce.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the wait after the last key is
+    // 260 ms, never less.
+    m_debounce.setTimerType(Qt::PreciseTimer);
     m_debounce.setInterval(debounceMs);
     connect(&m_debounce, &QTimer::timeout, this, [this] { runSearch(); });
 }

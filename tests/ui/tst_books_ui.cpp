@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -69,6 +70,7 @@ private Q_SLOTS:
         loadVeluntFonts();
         QQuickStyle::setStyle(QStringLiteral("Material"));
     }
+    void theReaderFontsAreEmbedded();
     void cardsShowAuthorOrLanguageAndProgress();
     void sampleBooksHaveTheirButtonsOff();
     void saveProgressSendsTenMoreUpToAHundred();
@@ -149,6 +151,14 @@ private:
     } };
     TestPlatform m_platform;
 };
+
+void BooksUiTest::theReaderFontsAreEmbedded()
+{
+    for (const QString &family : { QStringLiteral("Comfortaa"), QStringLiteral("Merriweather") }) {
+        QVERIFY2(QFontDatabase::hasFamily(family), qPrintable(family));
+        QVERIFY(QFontDatabase::styles(family).contains(QStringLiteral("Bold")));
+    }
+}
 
 void BooksUiTest::cardsShowAuthorOrLanguageAndProgress()
 {

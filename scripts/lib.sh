@@ -26,6 +26,21 @@ velunt_install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
+# The Debian packages, then the fonts the npm registry carries.
+velunt_install_dependencies() {
+    velunt_install_packages
+    velunt_install_fonts
+}
+
+# Fonts Debian does not package come from the npm registry, exactly as the lock
+# file pins them (version and integrity), into scripts/fonts/node_modules.
+velunt_install_fonts() {
+    local fonts="$VELUNT_ROOT/scripts/fonts"
+    [ -f "$fonts/node_modules/@expo-google-fonts/merriweather/package.json" ] && return 0
+    echo "Installing the fonts pinned in scripts/fonts/package-lock.json"
+    npm ci --prefix "$fonts" --ignore-scripts --no-audit --no-fund
+}
+
 velunt_build() {
     cmake -S "$VELUNT_ROOT" -B "$VELUNT_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$VELUNT_BUILD" -j "$(nproc)"

@@ -132,7 +132,7 @@ private:
     AppearanceStore *m_appearance = addArea<AppearanceStore>(m_platform);
     FilesStore *m_files = addArea<FilesStore>(*m_session);
     ExchangeStore *m_exchange = addArea<ExchangeStore>(*m_session, *m_files);
-    BooksStore *m_books = addArea<BooksStore>(*m_session);
+    BooksStore *m_books = addArea<BooksStore>(*m_session, *m_appearance, *m_exchange);
     ForumStore *m_forum = addArea<ForumStore>(*m_session);
     ChatStore *m_chats = addArea<ChatStore>(*m_session, *m_realtime);
     CallStore *m_calls = addArea<CallStore>(*m_session, *m_realtime, m_platform->rtcEngine,

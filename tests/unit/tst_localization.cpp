@@ -109,7 +109,7 @@ void TestLocalization::unknownKeyGivesTheKey()
 void TestLocalization::keysKeepTheirStoredOrder()
 {
     const QStringList keys = veluntTranslationKeys();
-    QCOMPARE(keys.size(), 161);
+    QCOMPARE(keys.size(), 172);
     QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
     QCOMPARE(keys.first(), QStringLiteral("welcome"));
     QCOMPARE(keys.last(), QStringLiteral("system"));

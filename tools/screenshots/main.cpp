@@ -515,6 +515,62 @@ void exchangePublishing(VeluntState &state)
         { QStringLiteral("sea") }, QStringLiteral("Field recordings"));
 }
 
+BookItem libraryBook(const QString &id, const QString &title, const QString &author,
+    const QString &language, qint64 progress, bool offline = false)
+{
+    VeluntBook book;
+    book.id = id;
+    book.title = title;
+    book.author = author;
+    book.language = language;
+    book.progressPercent = progress;
+    book.lastPosition = progress > 0 ? QStringLiteral("progress:%1").arg(progress) : QString();
+    book.offlineAvailable = offline;
+    return BookItem::fromApi(book);
+}
+
+// The tool's server refuses the search, so the panel shows its local rows:
+// the library and the exchange's books, or the web sources.
+void booksSamples(VeluntState &state)
+{
+    exchangeSamples(state);
+    showTab(state, QStringLiteral("books"));
+    state.books()->showLibrary({
+        libraryBook(QStringLiteral("b1"), QStringLiteral("Pride and Prejudice"),
+            QStringLiteral("Jane Austen"), QStringLiteral("en"), 40, true),
+        libraryBook(QStringLiteral("b2"), QStringLiteral("Анна Каренина"), QString(),
+            QStringLiteral("ru"), 0),
+        libraryBook(QStringLiteral("b3"), QStringLiteral("The Time Machine"),
+            QStringLiteral("H. G. Wells"), QStringLiteral("en"), 100),
+    });
+}
+
+void booksReaderNight(VeluntState &state)
+{
+    booksSamples(state);
+    state.books()->setReaderFont(QStringLiteral("Merriweather"));
+    state.books()->setReaderTheme(QStringLiteral("night"));
+}
+
+void searchTheInternet(QQuickView &view)
+{
+    QObject *panel = find(view, QStringLiteral("bookSearchPanel"));
+    QObject *search = panel ? panel->property("search").value<QObject *>() : nullptr;
+    set(view, QStringLiteral("bookSearchFieldInput"), "text", QStringLiteral("Dune"));
+    if (search)
+        QMetaObject::invokeMethod(search, "chooseScope", Q_ARG(bool, true));
+}
+
+void confirmBookRemoval(QQuickView &view)
+{
+    if (QObject *page = find(view, QStringLiteral("page_books")))
+        QMetaObject::invokeMethod(page, "_confirmRemove",
+            Q_ARG(QVariant,
+                QVariant::fromValue(
+                    libraryBook(QStringLiteral("b1"), QStringLiteral("Pride and Prejudice"),
+                        QStringLiteral("Jane Austen"), QStringLiteral("en"), 40))));
+}
+
 const QList<Scene> scenes = {
     // What shows while a stored session is restored.
     { QStringLiteral("splash"), [](VeluntState &) {}, {}, QStringLiteral("BootSplash.qml"), true },
@@ -599,6 +655,14 @@ const QList<Scene> scenes = {
     { QStringLiteral("exchange-publish-sheet"), exchangeSamples, openPublishSheet,
         QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("exchange-publishing"), exchangePublishing, {},
+        QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("books-search-velunt"), booksSamples, {}, QStringLiteral("VeluntApp.qml"),
+        true },
+    { QStringLiteral("books-search-internet"), booksSamples, searchTheInternet,
+        QStringLiteral("VeluntApp.qml"), true },
+    { QStringLiteral("books-reader-night"), booksReaderNight, {}, QStringLiteral("VeluntApp.qml"),
+        true },
+    { QStringLiteral("books-remove-dialog"), booksSamples, confirmBookRemoval,
         QStringLiteral("VeluntApp.qml"), true },
     { QStringLiteral("forum-panel"), forumSamples, {}, QStringLiteral("Forum/ForumPanel.qml"),
         true },

@@ -29,7 +29,7 @@ Item {
     // given besides the state; any other id shows the profile. Stand-ins are
     // replaced as screens are built.
     readonly property var pages: ({
-        "books": ["DestinationPlaceholder.qml", { "destinationId": "books" }],
+        "books": ["Books/BooksScreen.qml", {}],
         "exchange": ["Exchange/ExchangeScreen.qml", {}],
         "cloud": ["Files/CloudScreen.qml", {}],
         "chats": ["Chats/ChatsScreen.qml", {}],

@@ -8,7 +8,7 @@
 void loadVeluntFonts()
 {
     for (const char *file : { "Comfortaa-Regular.ttf", "Comfortaa-Bold.ttf", "Comfortaa-Light.ttf",
-             "MaterialIcons-Regular.ttf" })
+             "Merriweather-Regular.ttf", "Merriweather-Bold.ttf", "MaterialIcons-Regular.ttf" })
         QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + QLatin1String(file));
     QGuiApplication::setFont(QFont(QStringLiteral("Comfortaa")));
 }

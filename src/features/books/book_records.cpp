@@ -2,6 +2,8 @@
 
 #include "services/json_decode.h"
 
+#include <QHash>
+
 VeluntBook VeluntBook::fromJson(const QJsonObject &json)
 {
     VeluntBook book;
@@ -30,6 +32,60 @@ BookItem BookItem::copyWith(std::optional<bool> newOfflineAvailable) const
     BookItem copy = *this;
     copy.offlineAvailable = newOfflineAvailable.value_or(offlineAvailable);
     return copy;
+}
+
+namespace {
+
+std::optional<qint64> optionalInteger(const QJsonObject &json, const QString &key)
+{
+    const QJsonValue value = json.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    return VeluntJson::integer(json, key);
+}
+
+} // namespace
+
+VeluntBookSearchHit VeluntBookSearchHit::fromJson(const QJsonObject &json)
+{
+    VeluntJson::checkText(json, QStringLiteral("id"));
+    VeluntBookSearchHit hit;
+    hit.source = VeluntJson::text(json, QStringLiteral("source"), hit.source);
+    hit.title = VeluntJson::text(json, QStringLiteral("title"), hit.title);
+    hit.subtitle = VeluntJson::text(json, QStringLiteral("subtitle"));
+    hit.language = VeluntJson::text(json, QStringLiteral("language"), hit.language);
+    hit.progressPercent = optionalInteger(json, QStringLiteral("progress_percent"));
+    hit.likes = optionalInteger(json, QStringLiteral("likes"));
+    return hit;
+}
+
+namespace {
+
+QString searchIconOf(const QString &source)
+{
+    static const QHash<QString, QString> icons {
+        { QStringLiteral("library"), QStringLiteral("auto_stories") },
+        { QStringLiteral("exchange"), QStringLiteral("cloud_download") },
+        { QStringLiteral("open_library"), QStringLiteral("public") },
+        { QStringLiteral("internet_archive"), QStringLiteral("inventory_2") },
+    };
+    return icons.value(source, QStringLiteral("menu_book"));
+}
+
+} // namespace
+
+BookSearchHit BookSearchHit::fromApi(const VeluntBookSearchHit &hit)
+{
+    QString detail;
+    if (hit.progressPercent)
+        detail = QString::number(*hit.progressPercent) + QStringLiteral("% read");
+    else if (hit.likes)
+        detail = QString::number(*hit.likes) + QStringLiteral(" likes");
+    else
+        detail = hit.language.toUpper();
+    if (!hit.subtitle.isEmpty())
+        detail = hit.subtitle + QStringLiteral(" - ") + detail;
+    return { hit.title, detail, hit.source.toUpper(), searchIconOf(hit.source) };
 }
 
 namespace {

@@ -59,3 +59,41 @@ public:
 
     bool operator==(const BookItem &) const = default;
 };
+
+// One answer of the book search; "id" is checked (text or null) but not kept.
+struct VeluntBookSearchHit
+{
+    QString source = QStringLiteral("velunt");
+    QString title = QStringLiteral("Book");
+    QString subtitle;
+    QString language = QStringLiteral("und");
+    std::optional<qint64> progressPercent;
+    std::optional<qint64> likes;
+
+    static VeluntBookSearchHit fromJson(const QJsonObject &json);
+
+    bool operator==(const VeluntBookSearchHit &) const = default;
+};
+
+// One row of the search panel. icon names a glyph of the icon font.
+struct BookSearchHit
+{
+    Q_GADGET
+    QML_VALUE_TYPE(bookSearchHit)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString subtitle MEMBER subtitle)
+    Q_PROPERTY(QString badge MEMBER badge)
+    Q_PROPERTY(QString icon MEMBER icon)
+
+public:
+    QString title;
+    QString subtitle;
+    QString badge;
+    QString icon;
+
+    // The badge is the source in capitals; the subtitle the progress, else the
+    // likes, else the language in capitals, after the hit's own subtitle.
+    static BookSearchHit fromApi(const VeluntBookSearchHit &hit);
+
+    bool operator==(const BookSearchHit &) const = default;
+};

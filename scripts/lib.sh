@@ -8,6 +8,11 @@ VELUNT_BUILD="${VELUNT_BUILD_DIR:-$VELUNT_ROOT/build}"
 velunt_missing_packages() {
     local package
     grep -v -E '^\s*(#|$)' "$VELUNT_ROOT/scripts/packages.txt" | while read -r package; do
+        # A Node.js installed from elsewhere brings its own npm, and Debian's
+        # npm package would conflict with it.
+        if [ "$package" = npm ] && command -v npm >/dev/null; then
+            continue
+        fi
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
             echo "$package"
         fi

@@ -22,6 +22,15 @@ QStringList libraries()
     };
 }
 
+// A book goes with its cloud file; the other way round the file stays.
+QStringList booksFollowTheirFiles()
+{
+    return {
+        QStringLiteral("CREATE TRIGGER books_follow_files AFTER DELETE ON cloud_files BEGIN"
+                       " DELETE FROM books WHERE asset_id = old.id; END"),
+    };
+}
+
 } // namespace
 
 // The books' table.
@@ -30,5 +39,6 @@ AreaSchema booksSchema()
     return { QStringLiteral("books"),
         {
             { .sharedVersion = 1, .statements = libraries() },
+            { .statements = booksFollowTheirFiles() },
         } };
 }

@@ -7,6 +7,7 @@
 #include "engine/api_router.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 namespace {
 
@@ -98,6 +99,23 @@ ApiReply library(ServerContext &context, const ApiRequest &request)
     return context.books.libraryOf(caller(request));
 }
 
+// "q" (any text; what cannot match is dropped, never refused), "scope"
+// ("velunt" or "internet") and an optional "language" code.
+ApiReply search(ServerContext &context, const ApiRequest &request)
+{
+    static const QRegularExpression tag(QStringLiteral("^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$"));
+    BookQuery query;
+    query.text = request.queryValue(QStringLiteral("q"));
+    const QString scope = request.queryValue(QStringLiteral("scope"));
+    if (scope != QLatin1String("velunt") && scope != QLatin1String("internet"))
+        throw refusal("scope_must_be_velunt_or_internet");
+    query.internet = scope == QLatin1String("internet");
+    query.language = request.queryValue(QStringLiteral("language")).trimmed();
+    if (!query.language.isEmpty() && !tag.match(query.language).hasMatch())
+        throw refusal("invalid_language");
+    return context.books.search(caller(request), query);
+}
+
 ApiReply updateProgress(ServerContext &context, const ApiRequest &request)
 {
     const ReadingProgress progress = checkedProgress(request.body);
@@ -137,6 +155,7 @@ void addBookRoutes(ApiRouter &router, ServerContext &context)
             withContext(context, handler));
     };
     add(Method::Get, "/api/books", library);
+    add(Method::Get, "/api/books/search", search);
     add(Method::Patch, "/api/books/{}/progress", updateProgress);
     add(Method::Patch, "/api/books/{}/offline", updateOffline);
     add(Method::Delete, "/api/books/{}", removeBook);

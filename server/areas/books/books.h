@@ -18,6 +18,16 @@ struct ReadingProgress
     QJsonObject readerSettings;
 };
 
+// A book search: the words typed, "velunt" (the caller's library and the
+// exchange's book cards) or "internet" (the shipped catalogue), and a
+// language code to keep to, or empty for all.
+struct BookQuery
+{
+    QString text;
+    bool internet = false;
+    QString language;
+};
+
 // Each user's own library of books with their reading progress. Every book
 // names one of its owner's cloud files; removing the book leaves the file.
 class Books
@@ -42,7 +52,19 @@ public:
         const QString &ownerId, const QString &id, bool offline) const;
     bool remove(const QString &ownerId, const QString &id) const;
 
+    // The best matches first, at most maxHitsPerSource of each source:
+    // {"id", "source", "title", "subtitle", "language"} with "progress_percent"
+    // for the caller's books and "likes" for exchange cards. Words match from
+    // their start, without letter case or Latin accents; no words lists the
+    // newest.
+    QJsonArray search(const QString &ownerId, const BookQuery &query) const;
+    static constexpr int maxHitsPerSource = 20;
+
 private:
+    QJsonArray libraryHits(
+        const QString &ownerId, const QString &match, const QString &language) const;
+    QJsonArray exchangeHits(const QString &match, const QString &language) const;
+    QJsonArray catalogueHits(const QString &match, const QString &language) const;
     std::optional<QJsonObject> find(const QString &ownerId, const QString &id) const;
 
     const Database &m_database;

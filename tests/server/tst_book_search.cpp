@@ -146,11 +146,9 @@ void BookSearchTest::ownScopeIsTheCallersLibraryAndTheExchangesBooks()
     const RawReply uploaded
         = upload(m_server.port(), other.accessToken, QStringLiteral("card.epub"), theirs);
     const QString assetId = jsonOf(uploaded).value(QStringLiteral("asset_id")).toString();
-    QCOMPARE(m_api
-                 .post(QStringLiteral("/exchange/publish"),
-                     publishBody(assetId, QStringLiteral("Zanzibar Almanac")), other.accessToken)
-                 .status,
-        201);
+    const Reply card = m_api.post(QStringLiteral("/exchange/publish"),
+        publishBody(assetId, QStringLiteral("Zanzibar Almanac")), other.accessToken);
+    QCOMPARE(card.status, 201);
 
     const Reply reply
         = search(QStringLiteral("zanzi"), QStringLiteral("velunt"), m_reader.accessToken);
@@ -164,9 +162,21 @@ void BookSearchTest::ownScopeIsTheCallersLibraryAndTheExchangesBooks()
         QStringLiteral("Ada Quill"));
     QCOMPARE(reply.array().at(1).toObject().value(QStringLiteral("likes")), QJsonValue(0));
 
+    // A card saved to the cloud is a book of the saver's library, under the
+    // title its file carries; it then answers as the saver's own.
+    const Reply saved = m_api.post(QStringLiteral("/exchange/%1/save-to-cloud")
+                                       .arg(card.object().value(QStringLiteral("id")).toString()),
+        QJsonObject(), m_reader.accessToken);
+    QCOMPARE(saved.status, 201);
+    const Reply afterSave
+        = search(QStringLiteral("zanzibar secr"), QStringLiteral("velunt"), m_reader.accessToken);
+    QCOMPARE(field(afterSave, "title"), QStringList { QStringLiteral("Zanzibar Secrets") });
+    QCOMPARE(field(afterSave, "source"), QStringList { QStringLiteral("library") });
+
     // An empty query lists the library and the cards; an ended session, nothing.
     QCOMPARE(field(search(QString(), QStringLiteral("velunt"), m_reader.accessToken), "title"),
-        (QStringList { QStringLiteral("Zanzibar Voyages"), QStringLiteral("Zanzibar Almanac") }));
+        (QStringList { QStringLiteral("Zanzibar Secrets"), QStringLiteral("Zanzibar Voyages"),
+            QStringLiteral("Zanzibar Almanac") }));
     QCOMPARE(
         m_api.post(QStringLiteral("/auth/logout"), QJsonObject {}, other.accessToken).status, 200);
     QCOMPARE(

@@ -9,7 +9,10 @@
 #include "support/devserver_process.h"
 #include "support/test_support.h"
 
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <minizip/zip.h>
 
 namespace {
 
@@ -26,6 +29,29 @@ QByteArray zipWithHugePackage()
     // The package document unpacks past the reader's cap.
     text.author = QString(400 * 1024, QLatin1Char('a'));
     return BookWriter::epub(text);
+}
+
+// A well-formed EPUB with more entries than the reader opens, each empty.
+QByteArray zipWithTooManyEntries()
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(BookWriter::epub(aliceText())) <= 0 || !file.flush())
+        return {};
+    file.close();
+    zipFile zip = zipOpen(QFile::encodeName(file.fileName()).constData(), APPEND_STATUS_ADDINZIP);
+    if (!zip)
+        return {};
+    for (int i = 0; i < 5001; ++i) {
+        const QByteArray name = "padding/" + QByteArray::number(i);
+        zip_fileinfo info {};
+        if (zipOpenNewFileInZip(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0)
+                != ZIP_OK
+            || zipCloseFileInZip(zip) != ZIP_OK)
+            return {};
+    }
+    if (zipClose(zip, nullptr) != ZIP_OK || !file.open())
+        return {};
+    return file.readAll();
 }
 
 QJsonObject progressBody(const QJsonValue &percent, const QJsonValue &settings = QJsonValue())
@@ -129,6 +155,9 @@ void BooksTest::uploadsThatAreBooksJoinTheLibrary_data()
     QTest::newRow("epub whose package is too large to read")
         << QByteArray("bomb.epub") << zipWithHugePackage() << QStringLiteral("bomb") << QString()
         << QStringLiteral("und");
+    QTest::newRow("epub with too many entries")
+        << QByteArray("crowded.epub") << zipWithTooManyEntries() << QStringLiteral("crowded")
+        << QString() << QStringLiteral("und");
     QTest::newRow("epub header over garbage")
         << QByteArray("broken.epub") << BookWriter::epub(alice).left(120) + QByteArray(2000, '\x7f')
         << QStringLiteral("broken") << QString() << QStringLiteral("und");

@@ -53,6 +53,7 @@ bool DevServer::start(QString *error)
             return false;
         seedDemoChats(m_context);
         seedDemoExchange(m_context);
+        seedDemoLibrary(m_context);
         seedDemoForum(m_context);
     } catch (const std::exception &failure) {
         *error = QString::fromUtf8(failure.what());

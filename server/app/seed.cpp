@@ -19,7 +19,10 @@
 //   no forum topic yet, it gets a few topics in the help, books and exchange
 //   categories with replies and reactions, the welcome topic pinned, so the
 //   forum of a local run has something to read, search and answer.
-// - Nothing else is seeded: no cloud files or books.
+// - Demo library (only with --seed-demo): three small public-domain books, two
+//   EPUBs and a PDF, in the demo account's cloud files and library, the first
+//   40% read, on a start where the account has no books (seed_library.cpp).
+// - Nothing else is seeded: no other cloud files.
 
 #include "app/seed.h"
 

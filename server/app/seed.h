@@ -20,6 +20,10 @@ void seedDemoChats(ServerContext &context);
 // With --seed-demo: the demo account's exchange cards, once (see seed.cpp).
 void seedDemoExchange(ServerContext &context);
 
+// With --seed-demo: the demo account's books in its cloud files, one part
+// read, on a start where it has no books (see seed_library.cpp).
+void seedDemoLibrary(ServerContext &context);
+
 // With --seed-demo: demo topics with replies, on a start where the demo account
 // has none yet.
 void seedDemoForum(ServerContext &context);

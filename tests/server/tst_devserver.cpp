@@ -618,6 +618,38 @@ private slots:
             m_api.get(QStringLiteral("/forum/topics?q=public+domain"), token).array().size(), 2);
     }
 
+    // After the restarts above: the demo library was seeded once, real files
+    // in the demo account's cloud read under their own titles, one part read.
+    void theDemoLibraryIsSeededOnceWithABookInProgress()
+    {
+        const QString token = login(QStringLiteral("demo@velunt.local"), m_demoPassword)
+                                  .object()
+                                  .value(QStringLiteral("access_token"))
+                                  .toString();
+        const QJsonArray books = m_api.get(QStringLiteral("/books"), token).array();
+        QStringList shelf;
+        QList<qint64> progress;
+        for (const QJsonValue &value : books) {
+            const QJsonObject book = value.toObject();
+            shelf.append(book.value(QStringLiteral("title")).toString() + QStringLiteral(" / ")
+                + book.value(QStringLiteral("author")).toString() + QStringLiteral(" / ")
+                + book.value(QStringLiteral("language")).toString());
+            progress.append(book.value(QStringLiteral("progress_percent")).toInteger());
+            const Reply file = m_api.send("GET",
+                QStringLiteral("/cloud/files/%1/download")
+                    .arg(book.value(QStringLiteral("asset_id")).toString()),
+                {}, bearer(token));
+            QCOMPARE(file.status, 200);
+        }
+        shelf.sort();
+        QCOMPARE(shelf,
+            (QStringList { QStringLiteral("Alice's Adventures in Wonderland / Lewis Carroll / en"),
+                QStringLiteral("The Raven / Edgar Allan Poe / und"),
+                QStringLiteral("Пиковая дама / Александр Пушкин / ru") }));
+        std::sort(progress.begin(), progress.end());
+        QCOMPARE(progress, (QList<qint64> { 0, 0, 40 }));
+    }
+
     // A stop asked for while clients are connected ends the process normally:
     // event channels, one of which was just sent events, and the HTTP
     // connection the requests came on, kept open for the next one.

@@ -1,13 +1,12 @@
 // Nothing of one user is reached through another user's request, nor through
 // a session that has ended. Every route whose path takes an id is walked over loopback with each
-// kind of id the owner has (chat, message, call, file, device session, security event), called by
-// someone else: each answer is a refusal (403 or 404), the owner hears nothing
-// on the user channel and everything the owner can read is as it was. The
-// same request with the owner's token must then open at least one of those ids,
-// so the walk cannot pass on a body or an id the route would refuse anyway. The
-// server runs in this process so the walk can ask its router for the routes;
-// routes added later join the walk by themselves. A signed-out session's token
-// is refused by every route that needs one.
+// kind of id the owner has (chat, message, call, file, book, device session, security event),
+// called by someone else: each answer is a refusal (403 or 404), the owner hears nothing on the
+// user channel and everything the owner can read is as it was. The same request with the owner's
+// token must then open at least one of those ids, so the walk cannot pass on a body or an id the
+// route would refuse anyway. The server runs in this process so the walk can ask its router for the
+// routes; routes added later join the walk by themselves. A signed-out session's token is refused
+// by every route that needs one.
 #include "app/dev_server.h"
 #include "server/raw_http.h"
 #include "server/server_client.h"
@@ -56,7 +55,8 @@ QJsonArray paragraph(const QString &text)
 }
 
 // One body every route of the walk takes from its owner: a message, a call's
-// kind and media state, a signal, the end of a call.
+// kind and media state, a signal, the end of a call, a book's progress and
+// offline mark.
 QByteArray walkBody()
 {
     const QJsonObject body {
@@ -68,6 +68,8 @@ QByteArray walkBody()
         { QStringLiteral("payload"),
             QJsonObject { { QStringLiteral("sdp"), QStringLiteral("v=0") } } },
         { QStringLiteral("end_for_all"), true },
+        { QStringLiteral("progress_percent"), 40 },
+        { QStringLiteral("offline_available"), true },
     };
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
@@ -195,7 +197,8 @@ QJsonObject ForeignIdsTest::upload(const TestAccount &owner, const QString &name
 
 // A chat the owner shares with a friend (not the caller of the walk) with a
 // message in it, a live call with a signal in a second one, a cloud file, a
-// second device session and the security event of its sign-in.
+// second device session and the security event of its sign-in; the cloud
+// file is text, so it is also a book of the owner's library.
 ForeignIdsTest::Belongings ForeignIdsTest::belongingsOf(
     const TestAccount &owner, const TestAccount &friendOf)
 {
@@ -224,10 +227,16 @@ ForeignIdsTest::Belongings ForeignIdsTest::belongingsOf(
         = idOf(m_api.get(QStringLiteral("/profile/security/events?limit=1"), owner.accessToken)
                    .array()
                    .first());
+    const QString fileId = idOf(upload(owner, QStringLiteral("a.txt")));
+    QString bookId;
+    for (const QJsonValue &book : m_api.get(QStringLiteral("/books"), owner.accessToken).array()) {
+        if (book.toObject().value(QStringLiteral("asset_id")).toString() == fileId)
+            bookId = idOf(book);
+    }
     belongings.ids = { { QStringLiteral("chat"), chatId }, { QStringLiteral("message"), messageId },
-        { QStringLiteral("call"), callId },
-        { QStringLiteral("file"), idOf(upload(owner, QStringLiteral("a.txt"))) },
-        { QStringLiteral("device session"), sessionId }, { QStringLiteral("event"), eventId } };
+        { QStringLiteral("call"), callId }, { QStringLiteral("file"), fileId },
+        { QStringLiteral("book"), bookId }, { QStringLiteral("device session"), sessionId },
+        { QStringLiteral("event"), eventId } };
     for (const auto &[kind, id] : std::as_const(belongings.ids)) {
         if (id.isEmpty())
             qWarning("the owner has no %s", qPrintable(kind));
@@ -254,7 +263,7 @@ QByteArray ForeignIdsTest::everythingOf(const TestAccount &owner, const Belongin
     QByteArray everything = "devices " + compact(devices) + '\n';
     for (const char *path : { "/auth/me", "/profile/security/summary",
              "/profile/security/events?limit=100", "/profile/privacy", "/cloud/files",
-             "/notifications/summary", "/notifications", "/chats" })
+             "/notifications/summary", "/notifications", "/chats", "/books" })
         everything += read(QString::fromLatin1(path), owner.accessToken);
     for (const QJsonValue &chat : m_api.get(QStringLiteral("/chats"), owner.accessToken).array()) {
         everything += read(QStringLiteral("/chats/%1/messages").arg(idOf(chat)), owner.accessToken);

@@ -234,10 +234,13 @@ void SchemaMigrationTest::releasedFoldersOpenAndKeepTheirRows()
 void SchemaMigrationTest::aNewStepOfAnAreaRunsOnceOnEveryFolder()
 {
     QList<AreaSchema> schemas = areaSchemas();
+    qsizetype booksSteps = 0;
     for (AreaSchema &schema : schemas) {
-        if (schema.area == QLatin1String("books"))
+        if (schema.area == QLatin1String("books")) {
             schema.steps.append({ .statements
                 = { QStringLiteral("CREATE TABLE book_marks (book_id TEXT NOT NULL, at TEXT)") } });
+            booksSteps = schema.steps.size();
+        }
     }
     QTemporaryDir released;
     QTemporaryDir fresh;
@@ -250,7 +253,7 @@ void SchemaMigrationTest::aNewStepOfAnAreaRunsOnceOnEveryFolder()
         RawDatabase database(folder);
         QCOMPARE(database.rows(QStringLiteral("SELECT version FROM schema_versions"
                                               " WHERE area = 'books'")),
-            QStringList { QStringLiteral("2") });
+            QStringList { QString::number(booksSteps) });
         QCOMPARE(database.rows(QStringLiteral("SELECT name FROM sqlite_master"
                                               " WHERE name = 'book_marks'")),
             QStringList { QStringLiteral("book_marks") });

@@ -1,7 +1,10 @@
 #include "areas/books/books.h"
 
+#include "engine/secrets.h"
 #include "storage/database.h"
 #include "storage/row_json.h"
+
+#include <QJsonDocument>
 
 namespace {
 
@@ -33,4 +36,54 @@ QJsonArray Books::libraryOf(const QString &ownerId) const
                                                        " ORDER BY updated_at DESC, rowid DESC"),
                             { ownerId }),
         bookJson);
+}
+
+QJsonObject Books::add(
+    const QString &ownerId, const QString &assetId, const BookMetadata &book) const
+{
+    const QString id = Secrets::newId();
+    m_database.exec(
+        QStringLiteral("INSERT INTO books (id, owner_id, asset_id, title, author,"
+                       " language, updated_at) VALUES (?, ?, ?, ?, COALESCE(?, ''), ?, ?)"),
+        { id, ownerId, assetId, book.title, book.author, book.language, nowSeconds() });
+    return *find(ownerId, id);
+}
+
+std::optional<QJsonObject> Books::find(const QString &ownerId, const QString &id) const
+{
+    const std::optional<QSqlRecord> row = m_database.first(
+        QStringLiteral("SELECT * FROM books WHERE id = ? AND owner_id = ?"), { id, ownerId });
+    return row ? std::optional(bookJson(*row)) : std::nullopt;
+}
+
+std::optional<QJsonObject> Books::updateProgress(
+    const QString &ownerId, const QString &id, const ReadingProgress &progress) const
+{
+    m_database.exec(
+        QStringLiteral("UPDATE books SET progress_percent = ?, last_position = COALESCE(?, ''),"
+                       " reader_settings = ?, updated_at = ?"
+                       " WHERE id = ? AND owner_id = ?"),
+        { progress.percent, progress.lastPosition,
+            QString::fromUtf8(
+                QJsonDocument(progress.readerSettings).toJson(QJsonDocument::Compact)),
+            nowSeconds(), id, ownerId });
+    return find(ownerId, id);
+}
+
+std::optional<QJsonObject> Books::setOffline(
+    const QString &ownerId, const QString &id, bool offline) const
+{
+    m_database.exec(QStringLiteral("UPDATE books SET offline_available = ?"
+                                   " WHERE id = ? AND owner_id = ?"),
+        { offline ? 1 : 0, id, ownerId });
+    return find(ownerId, id);
+}
+
+bool Books::remove(const QString &ownerId, const QString &id) const
+{
+    return m_database
+               .exec(QStringLiteral("DELETE FROM books WHERE id = ? AND owner_id = ?"),
+                   { id, ownerId })
+               .numRowsAffected()
+        > 0;
 }

@@ -4,6 +4,7 @@
 // same limits; it stays its uploader's alone until published. Publishing,
 // reacting and saving to the cloud are JSON.
 #include "areas/auth/users.h"
+#include "areas/books/books.h"
 #include "areas/exchange/exchange.h"
 #include "areas/exchange/exchange_area.h"
 #include "areas/exchange/exchange_input.h"
@@ -115,11 +116,15 @@ ApiReply saveToCloud(ServerContext &context, const ApiRequest &request)
     StoredFile copy(files.pathOf(storedName));
     if (!QFile::copy(asset.storedPath, files.pathOf(storedName)))
         throw ApiError(500, QStringLiteral("storage_failed"));
+    const std::optional<BookMetadata> book
+        = BookFiles::read(files.pathOf(storedName), asset.originalName, asset.contentLanguage);
     Transaction transaction(context.database);
     if (overQuota())
         throw StoredUpload::overQuota();
     const QJsonObject json = files.add(user.id, asset.originalName, storedName, asset.sizeBytes,
         asset.contentLanguage, asset.fileType);
+    if (book)
+        context.books.add(user.id, json.value(QStringLiteral("id")).toString(), *book);
     transaction.commit();
     copy.keep();
     context.exchange.countView(postId, user.id);

@@ -2,6 +2,7 @@
 // "upload" and an optional text field "content_language"; the body is streamed
 // to disk by the engine and parsed from there, never held whole.
 #include "areas/auth/users.h"
+#include "areas/books/books.h"
 #include "areas/files/cloud_files.h"
 #include "areas/files/files_area.h"
 #include "areas/files/stored_upload.h"
@@ -60,10 +61,15 @@ ApiReply uploadFile(ServerContext &context, const ApiRequest &request)
     }
     if (!name)
         throw ApiError(422, QStringLiteral("missing_upload"));
+    // Read before the write lock is taken: the file is the user's and may be slow.
+    const std::optional<BookMetadata> book
+        = BookFiles::read(files.pathOf(storedName), *name, language);
     Transaction transaction(context.database);
     if (files.usedBytes(user.id) + size > context.options.cloudQuotaBytes)
         throw StoredUpload::overQuota();
     const QJsonObject json = files.add(user.id, *name, storedName, size, language);
+    if (book)
+        context.books.add(user.id, json.value(QStringLiteral("id")).toString(), *book);
     transaction.commit();
     stored.keep();
     return ApiReply(json, 201);

@@ -5,8 +5,7 @@
 // keep-alive loopback connection. Prints p50 and p99 of each kind beside the
 // same of GET /auth/me on the same server and connection, the floor of a
 // signed-in request, with the ratio.
-#include "median.h"
-#include "server/server_client.h"
+#include "search_bench.h"
 #include "support/devserver_process.h"
 
 #include <QCoreApplication>
@@ -16,64 +15,12 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <random>
-#include <vector>
 
 namespace {
 
 constexpr int topicCount = 100000;
-constexpr int vocabularySize = 20000;
-
-// Pronounceable made-up words, the same every run.
-QStringList vocabulary()
-{
-    static const char *const syllables[] = { "ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "ze",
-        "bra", "del", "fin", "gor", "hul", "jen", "kor", "lin", "mor", "nal", "pes" };
-    QStringList words;
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> syllable(0, int(std::size(syllables)) - 1);
-    std::uniform_int_distribution<int> length(2, 4);
-    while (words.size() < vocabularySize) {
-        QString word;
-        for (int part = length(random); part > 0; --part)
-            word += QString::fromLatin1(syllables[syllable(random)]);
-        if (!words.contains(word))
-            words.append(word);
-    }
-    return words;
-}
-
-// Word ranks drawn with probability about 1/rank.
-class ZipfWords
-{
-public:
-    explicit ZipfWords(const QStringList &words)
-        : m_words(words)
-    {
-        double total = 0;
-        for (int rank = 1; rank <= words.size(); ++rank)
-            m_cumulative.push_back(total += 1.0 / rank);
-    }
-    QString next(std::mt19937 &random)
-    {
-        std::uniform_real_distribution<double> draw(0, m_cumulative.back());
-        const auto at = std::lower_bound(m_cumulative.begin(), m_cumulative.end(), draw(random));
-        return m_words.at(int(at - m_cumulative.begin()));
-    }
-    QString sentence(std::mt19937 &random, int words)
-    {
-        QStringList picked;
-        for (int i = 0; i < words; ++i)
-            picked.append(next(random));
-        return picked.join(QLatin1Char(' '));
-    }
-
-private:
-    QStringList m_words;
-    std::vector<double> m_cumulative;
-};
 
 bool fill(const QString &dataDir, const QString &authorId, const QStringList &words)
 {
@@ -116,20 +63,6 @@ bool fill(const QString &dataDir, const QString &authorId, const QStringList &wo
     return filled;
 }
 
-struct Kind
-{
-    QString name;
-    QStringList paths;
-};
-
-double percentile(QList<double> values, double share)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0
-                            : values.at(std::min<qsizetype>(values.size() - 1,
-                                qsizetype(std::ceil(share * double(values.size()))) - 1));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -143,7 +76,7 @@ int main(int argc, char **argv)
     api.setBaseUrl(server.baseUrl());
     const TestAccount user = api.registerAccount(QStringLiteral("bench@forum.test"));
     server.stop();
-    const QStringList words = vocabulary();
+    const QStringList words = searchVocabulary();
     QElapsedTimer clock;
     clock.start();
     if (user.id.isEmpty() || !fill(server.dataDir(), user.id, words)) {
@@ -155,53 +88,11 @@ int main(int argc, char **argv)
     if (!server.start())
         return 1;
 
-    // Word ranks: 1-10 are in most topics, 100-200 in a few percent, the
-    // thousands in a handful.
-    const auto word = [&](int rank) { return words.at(rank - 1); };
-    Kind common { QStringLiteral("one common word"), {} },
-        middle { QStringLiteral("one word of 1-5 %"), {} },
-        rare { QStringLiteral("one rare word"), {} }, pair { QStringLiteral("two words"), {} },
-        inCategory { QStringLiteral("two words, one category"), {} },
-        floor { QStringLiteral("GET /auth/me (floor)"), {} };
-    for (int i = 0; i < 20; ++i) {
-        common.paths.append(QStringLiteral("/forum/topics?q=") + word(1 + i % 10));
-        middle.paths.append(QStringLiteral("/forum/topics?q=") + word(100 + 5 * i));
-        rare.paths.append(QStringLiteral("/forum/topics?q=") + word(5000 + 97 * i));
-        pair.paths.append(
-            QStringLiteral("/forum/topics?q=%1+%2").arg(word(1 + i), word(50 + 7 * i)));
-        inCategory.paths.append(QStringLiteral("/forum/topics?category=books&q=%1+%2")
-                                    .arg(word(2 + i), word(30 + 11 * i)));
-        floor.paths.append(QStringLiteral("/auth/me"));
-    }
-    const QList<Kind *> kinds { &floor, &common, &middle, &rare, &pair, &inCategory };
-    QMap<Kind *, QList<double>> times;
-    QMap<Kind *, qint64> rows;
-    for (int round = 0; round < rounds; ++round) {
-        for (Kind *kind : kinds) {
-            for (const QString &path : std::as_const(kind->paths)) {
-                QElapsedTimer request;
-                request.start();
-                const Reply reply = api.get(path, user.accessToken);
-                times[kind].append(double(request.nsecsElapsed()) / 1e6);
-                if (reply.status != 200) {
-                    std::fprintf(stderr, "%s answered %d\n", qPrintable(path), reply.status);
-                    return 1;
-                }
-                rows[kind] += reply.json.isArray() ? reply.array().size() : 1;
-            }
-        }
-    }
-    const double floorP50 = percentile(times[&floor], 0.5),
-                 floorP99 = percentile(times[&floor], 0.99);
-    std::printf("Forum search over %d topics on the dev server; %d requests of each kind, one "
-                "keep-alive connection; ratios against GET /auth/me\n",
-        topicCount, int(times[&floor].size()));
-    std::printf("%-26s %10s %8s %10s %8s %12s\n", "request", "p50 (ms)", "ratio", "p99 (ms)",
-        "ratio", "rows/answer");
-    for (Kind *kind : kinds) {
-        const double p50 = percentile(times[kind], 0.5), p99 = percentile(times[kind], 0.99);
-        std::printf("%-26s %10.2f %8.1f %10.2f %8.1f %12.0f\n", qPrintable(kind->name), p50,
-            p50 / floorP50, p99, p99 / floorP99, double(rows[kind]) / double(times[kind].size()));
-    }
-    return 0;
+    const QList<SearchKind> kinds = searchKinds(
+        words, QStringLiteral("two words, one category"), [](const QString &query, bool narrowed) {
+            return narrowed ? QStringLiteral("/forum/topics?category=books&q=") + query
+                            : QStringLiteral("/forum/topics?q=") + query;
+        });
+    return timeSearches(api, user.accessToken, kinds, rounds,
+        QStringLiteral("Forum search over %1 topics on the dev server").arg(topicCount));
 }

@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 #include <QVariantMap>
 #include <QtQuickTest/quicktest.h>
 
@@ -34,6 +35,19 @@ inline QPoint drawnCentre(QQuickItem *item)
     if (item->window())
         QQuickTest::qWaitForPolish(item->window());
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// A left click where item is drawn.
+inline void click(QQuickView &view, QQuickItem *item)
+{
+    QVERIFY(item);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, drawnCentre(item));
+}
+
+// The item's text, or a marker when there is no item.
+inline QString textOf(QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
 }
 
 // A piece of QML loaded over a fresh state in a shown window. The state's

@@ -60,7 +60,7 @@ QJsonObject callEvent(const QString &type, const QString &status, const QJsonArr
                 { QStringLiteral("participants"), participants } } } };
 }
 
-QString textOf(QQuickItem *item)
+QString labelText(QQuickItem *item)
 {
     return item ? item->property("text").toString() : QString();
 }
@@ -145,7 +145,7 @@ CannedAnswer callServer(const RecordedRequest &request, const QJsonObject &call)
 
 QString chipLabel(QmlScene &scene)
 {
-    return textOf(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel")));
+    return labelText(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel")));
 }
 
 // The product of the item's and its ancestors' opacities: how faded it is drawn.
@@ -187,13 +187,13 @@ private slots:
         signInLocally(*scene.state);
         QVERIFY(shown(scene, "audioCallButton") && shown(scene, "videoCallButton"));
         QVERIFY(!shown(scene, "joinCallButton") && !shown(scene, "leaveCallButton"));
-        QCOMPARE(textOf(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel"))),
+        QCOMPARE(labelText(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel"))),
             scene.state->session()->t(QStringLiteral("call")));
         QVERIFY(!shown(scene, "callMediaPreview"));
         saveScreenshot(scene, QStringLiteral("call-strip-idle"));
         QMetaObject::invokeMethod(scene.find("audioCallButton"), "pressed");
         QVERIFY(waitUntil([&] { return shown(scene, "callNotice"); }));
-        QCOMPARE(textOf(scene.find("callNotice")),
+        QCOMPARE(labelText(scene.find("callNotice")),
             scene.state->session()->t(QStringLiteral("callNeedsServerChat")));
         QCOMPARE(scene.server.requests.size(), 0);
     }
@@ -209,17 +209,17 @@ private slots:
         const auto t
             = [&](const char *key) { return scene.state->session()->t(QLatin1String(key)); };
         QVERIFY(waitUntil([&] { return shown(scene, "joinCallButton"); }));
-        QCOMPARE(textOf(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel"))),
+        QCOMPARE(labelText(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel"))),
             t("call") + QStringLiteral(": ") + t("callRinging"));
-        QCOMPARE(textOf(findItem(scene.find("callCountChip"), QStringLiteral("callChipLabel"))),
+        QCOMPARE(labelText(findItem(scene.find("callCountChip"), QStringLiteral("callChipLabel"))),
             QStringLiteral("1/2"));
         QVERIFY(shown(scene, "leaveCallButton"));
         QVERIFY(!shown(scene, "callMicButton") && !shown(scene, "audioCallButton"));
-        QCOMPARE(textOf(scene.find("callNotice")), t("incomingCall"));
+        QCOMPARE(labelText(scene.find("callNotice")), t("incomingCall"));
         saveScreenshot(scene, QStringLiteral("call-strip-ringing"));
         // The strip follows a language chosen while the call rings.
         scene.state->session()->setLanguage(QStringLiteral("en"));
-        QCOMPARE(textOf(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel"))),
+        QCOMPARE(labelText(findItem(scene.find("callStateChip"), QStringLiteral("callChipLabel"))),
             QStringLiteral("Call: ringing"));
         QCOMPARE(
             scene.find("leaveCallButton")->property("tooltip").toString(), QStringLiteral("Leave"));
@@ -384,7 +384,7 @@ private slots:
         const auto tileStatus = [&] {
             QQuickItem *status = findItem(made(scene, "remoteTile"), QStringLiteral("tileStatus"));
             return status && status->isVisible()
-                ? textOf(findItem(status, QStringLiteral("tileStatusText")))
+                ? labelText(findItem(status, QStringLiteral("tileStatusText")))
                 : QString();
         };
         // My offer is out; u2 has not answered.

@@ -52,12 +52,6 @@ DemoFile serviceFile(const QString &id, const QString &name, const QString &type
     return DemoFile::fromApi(asset);
 }
 
-void click(QQuickView &view, QQuickItem *item)
-{
-    QVERIFY(item);
-    QTest::mouseClick(&view, Qt::LeftButton, {}, drawnCentre(item));
-}
-
 // The tiles that lie in the list's view, by file name.
 QMap<QString, QPointer<QQuickItem>> tilesInView(QQuickItem *list)
 {

@@ -35,18 +35,6 @@ ExchangeItem serviceCard(const QString &id, const QString &title, const QString 
     return ExchangeItem::fromApi(post);
 }
 
-void click(QQuickView &view, QQuickItem *item)
-{
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
-}
-
-QString textOf(QQuickItem *item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<none>");
-}
-
 } // namespace
 
 class ExchangeUiTest : public QObject

@@ -85,11 +85,6 @@ void type(QQuickView &view, const char *text, int delayMs = -1)
         QTest::keyClick(&view, *key, Qt::NoModifier, delayMs);
 }
 
-QString textOf(QQuickItem *item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
-
 // A request as it arrived, with the time since the test's clock started.
 struct Arrival
 {

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 #include <QtQuickTest/quicktest.h>
 
+#include <cmath>
 #include <memory>
 
 // The item named name in root's tree (root included), or null.
@@ -48,6 +49,17 @@ inline void click(QQuickView &view, QQuickItem *item)
 inline QString textOf(QQuickItem *item)
 {
     return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
+
+// The most items an AdaptiveCardGrid (the view inside list) may hold: the rows
+// of its height and cache buffers on both sides, one more, and besides the
+// tiles the panels above them and the view's highlight.
+inline qsizetype cardsInReach(QQuickItem *list)
+{
+    const double rowHeight = list->property("cellHeight").toDouble();
+    const double reach = list->height() + 2 * list->property("cacheBuffer").toDouble();
+    const int rows = int(std::ceil(reach / rowHeight)) + 1;
+    return rows * list->property("columns").toInt() + 2;
 }
 
 // A piece of QML loaded over a fresh state in a shown window. The state's

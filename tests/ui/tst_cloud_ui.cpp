@@ -483,11 +483,7 @@ void CloudUiTest::aLongListMakesOnlyTheTilesInSight()
     QVERIFY(drawn.wait());
 
     QQuickItem *list = find(view, QStringLiteral("cloudList"));
-    const double rowHeight = list->property("cellHeight").toDouble();
-    const double reach = list->height() + 2 * list->property("cacheBuffer").toDouble();
-    const int rows = int(std::ceil(reach / rowHeight)) + 1;
-    // Besides the tiles: the panels above them and the view's highlight.
-    const qsizetype bound = rows * list->property("columns").toInt() + 2;
+    const qsizetype bound = cardsInReach(list);
     QVERIFY2(
         most <= bound, qPrintable(QStringLiteral("%1 items, at most %2").arg(most).arg(bound)));
     QVERIFY(tilesInView(list).size() >= 9);

@@ -382,10 +382,7 @@ void ExchangeUiTest::aLongFeedMakesOnlyTheCardsInSight()
     view.update();
     QVERIFY(drawn.wait());
     QQuickItem *list = find(view, QStringLiteral("exchangeList"));
-    const double rowHeight = list->property("cellHeight").toDouble();
-    const double reach = list->height() + 2 * list->property("cacheBuffer").toDouble();
-    const int rows = int(std::ceil(reach / rowHeight)) + 1;
-    const qsizetype bound = rows * list->property("columns").toInt() + 2;
+    const qsizetype bound = cardsInReach(list);
     QVERIFY2(
         most <= bound, qPrintable(QStringLiteral("%1 items, at most %2").arg(most).arg(bound)));
     QCOMPARE(list->property("columns").toInt(), 3);

@@ -1,4 +1,4 @@
-# Build-time configuration of the client: the server base URL is the only setting.
+# Build-time configuration of the client and the dev server.
 set(VELUNT_SERVER_BASE_URL "http://127.0.0.1:8787/api" CACHE STRING
     "Base URL of the Velunt server API (https, or http on a loopback host)")
 
@@ -10,6 +10,13 @@ if(NOT VELUNT_SERVER_BASE_URL MATCHES "^https://[^/]+")
       "VELUNT_SERVER_BASE_URL must use https unless its host is loopback: ${VELUNT_SERVER_BASE_URL}")
   endif()
 endif()
+
+# The words a staff member confirms an incident bundle with. The service
+# refuses a bundle without them, so client and dev server take them from this
+# one setting (as the compile definition VELUNT_INCIDENT_CONFIRMATION).
+set(VELUNT_INCIDENT_CONFIRMATION "I understand" CACHE STRING
+    "Acknowledgement phrase the incident bundle command requires")
+add_compile_definitions(VELUNT_INCIDENT_CONFIRMATION="${VELUNT_INCIDENT_CONFIRMATION}")
 
 # Warnings are errors in our own code only.
 function(velunt_strict_warnings target)

@@ -26,5 +26,8 @@ QJsonObject object(const QSqlRecord &row, const char *column);
 using RowToJson = QJsonObject (*)(const QSqlRecord &);
 // Every row the query selected, each in its JSON form, in order.
 QJsonArray all(QSqlQuery query, RowToJson toJson);
+// The first rows of the query, in order, while there are at most maxRows and
+// their compact JSON array takes at most maxBytes: a list answer's bound.
+QJsonArray within(QSqlQuery query, RowToJson toJson, qsizetype maxRows, qsizetype maxBytes);
 
 } // namespace RowJson

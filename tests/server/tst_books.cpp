@@ -6,6 +6,7 @@
 #include "areas/books/book_writer.h"
 #include "server/raw_http.h"
 #include "server/server_client.h"
+#include "server/server_rows.h"
 #include "support/devserver_process.h"
 #include "support/test_support.h"
 
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void badProgressIsRefusedAndChangesNothing();
     void removingABookKeepsItsFile();
     void anotherUsersBooksAndEndedSessionsReachNothing();
+    void theLibraryIsBoundedInRowsAndBytes_data();
+    void theLibraryIsBoundedInRowsAndBytes();
 
 private:
     // Uploads the file and answers the library entry made for it, or nothing.
@@ -352,6 +355,49 @@ void BooksTest::anotherUsersBooksAndEndedSessionsReachNothing()
                      .status,
             401);
     QCOMPARE(bookOf(owner, id), before);
+}
+
+void BooksTest::theLibraryIsBoundedInRowsAndBytes_data()
+{
+    QTest::addColumn<int>("books");
+    QTest::addColumn<int>("titleLength");
+    QTest::addColumn<int>("leastShown");
+    QTest::addColumn<int>("mostShown");
+    // Short rows stop at the row bound, long ones at 4 MiB.
+    QTest::newRow("many short") << 5100 << 8 << 5000 << 5000;
+    QTest::newRow("long titles") << 3000 << 2000 << 1500 << 2200;
+}
+
+// The newest of a huge library, as many as the bounds hold.
+void BooksTest::theLibraryIsBoundedInRowsAndBytes()
+{
+    QFETCH(int, books);
+    QFETCH(int, titleLength);
+    QFETCH(int, leastShown);
+    QFETCH(int, mostShown);
+    const TestAccount reader = m_api.registerAccount(
+        QStringLiteral("bulk%1@books.test")
+            .arg(QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' '))));
+    QList<QVariantList> rows;
+    for (int number = 0; number < books; ++number)
+        rows.append({ QStringLiteral("bulk-%1-%2").arg(titleLength).arg(number), reader.id,
+            QString(titleLength, QLatin1Char('t')), 1000 + number });
+    const QString error = insertServerRows(m_server.dataDir(),
+        QStringLiteral("INSERT INTO books (id, owner_id, asset_id, title, author, language,"
+                       " updated_at) VALUES (?, ?, '', ?, '', 'en', ?)"),
+        rows);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const RawReply library = rawRequest(m_server.port(),
+        "GET /api/books HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: Bearer "
+            + reader.accessToken.toUtf8() + "\r\n\r\n");
+    QCOMPARE(library.status, 200);
+    QVERIFY2(
+        library.body.size() <= 4 * 1024 * 1024, qPrintable(QString::number(library.body.size())));
+    const QJsonArray shown = QJsonDocument::fromJson(library.body).array();
+    QVERIFY2(shown.size() >= leastShown && shown.size() <= mostShown,
+        qPrintable(QString::number(shown.size())));
+    QCOMPARE(shown.first().toObject().value(QStringLiteral("id")).toString(),
+        QStringLiteral("bulk-%1-%2").arg(titleLength).arg(books - 1));
 }
 
 QTEST_GUILESS_MAIN(BooksTest)

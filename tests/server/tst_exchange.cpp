@@ -3,13 +3,11 @@
 // the cloud, an asset private to its uploader until published, the checks of
 // what a publication carries, and a live session asked of every route.
 #include "server/exchange_requests.h"
+#include "server/server_rows.h"
 #include "support/devserver_process.h"
 #include "support/test_support.h"
 
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace ExchangeRequests;
@@ -379,23 +377,8 @@ void ExchangeTest::uploadsAreHeldToTheCloudLimits()
 
 void ExchangeTest::insertRows(const QString &sql, const QList<QVariantList> &rows)
 {
-    const QString name = QStringLiteral("exchange-fixture");
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        database.setDatabaseName(m_server.dataDir() + QStringLiteral("/velunt-devserver.sqlite"));
-        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        QVERIFY(database.open());
-        QVERIFY(database.transaction());
-        QSqlQuery query(database);
-        QVERIFY(query.prepare(sql));
-        for (const QVariantList &values : rows) {
-            for (qsizetype index = 0; index < values.size(); ++index)
-                query.bindValue(int(index), values.at(index));
-            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
-        }
-        QVERIFY(database.commit());
-    }
-    QSqlDatabase::removeDatabase(name);
+    const QString error = insertServerRows(m_server.dataDir(), sql, rows);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 // 2,100 cards of 2,000-character descriptions would be more than 4 MiB: the

@@ -32,10 +32,11 @@ Books::Books(const Database &database)
 
 QJsonArray Books::libraryOf(const QString &ownerId) const
 {
-    return RowJson::all(m_database.exec(QStringLiteral("SELECT * FROM books WHERE owner_id = ?"
-                                                       " ORDER BY updated_at DESC, rowid DESC"),
-                            { ownerId }),
-        bookJson);
+    return RowJson::within(
+        m_database.exec(QStringLiteral("SELECT * FROM books WHERE owner_id = ?"
+                                       " ORDER BY updated_at DESC, rowid DESC LIMIT ?"),
+            { ownerId, maxLibraryBooks }),
+        bookJson, maxLibraryBooks, maxLibraryBytes);
 }
 
 QJsonObject Books::add(

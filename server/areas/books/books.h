@@ -38,10 +38,13 @@ public:
 
     explicit Books(const Database &database);
 
-    // The user's books, the most recently updated first. {"id", "asset_id",
-    // "title", "author", "progress_percent", "language", "last_position",
-    // "reader_settings", "offline_available"}.
+    // The user's books, the most recently updated first, as many as the
+    // bounds below hold. {"id", "asset_id", "title", "author",
+    // "progress_percent", "language", "last_position", "reader_settings",
+    // "offline_available"}.
     QJsonArray libraryOf(const QString &ownerId) const;
+    static constexpr int maxLibraryBooks = 5000;
+    static constexpr qsizetype maxLibraryBytes = 4 * 1024 * 1024;
     // Adds the owner's cloud file assetId as a book; answers its JSON.
     QJsonObject add(const QString &ownerId, const QString &assetId, const BookMetadata &book) const;
     // The owner's book after the change; nothing for an unknown id or another

@@ -65,19 +65,12 @@ Exchange::Exchange(const Database &database, const QString &dataDir)
 
 QJsonArray Exchange::feed() const
 {
-    QSqlQuery rows = m_database.exec(
-        QStringLiteral("SELECT * FROM exchange_posts ORDER BY created_at DESC, rowid DESC LIMIT ?"),
-        { maxFeedPosts });
-    QJsonArray list;
-    qint64 bytes = 2; // the brackets
-    while (rows.next()) {
-        const QJsonObject post = exchangePostJson(rows.record());
-        bytes += QJsonDocument(post).toJson(QJsonDocument::Compact).size() + 1;
-        if (bytes > maxFeedBytes)
-            break;
-        list.append(post);
-    }
-    return list;
+    return RowJson::within(
+        m_database.exec(
+            QStringLiteral("SELECT * FROM exchange_posts ORDER BY created_at DESC, rowid DESC"
+                           " LIMIT ?"),
+            { maxFeedPosts }),
+        exchangePostJson, maxFeedPosts, maxFeedBytes);
 }
 
 QString Exchange::newStoredName() const

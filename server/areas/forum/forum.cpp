@@ -87,7 +87,7 @@ QJsonArray Forum::categories(const QString &viewerId) const
             { QStringLiteral("topic_count"), integer(row, "topic_count") },
         };
     };
-    return ForumRows::bounded(
+    return RowJson::within(
         m_database.exec(QStringLiteral("SELECT c.id, c.title, (SELECT COUNT(*) FROM forum_topics t"
                                        " WHERE t.category = c.id AND ")
                 + ForumRows::visibleTo
@@ -123,7 +123,7 @@ QJsonArray Forum::topics(
     }
     order += QStringLiteral(" COALESCE(t.last_post_at, t.created_at) DESC, t.rowid DESC LIMIT ?");
     values.append(maxListedTopics);
-    return ForumRows::bounded(
+    return RowJson::within(
         m_database.exec(QStringLiteral("SELECT t.*") + from + where + order, values),
         ForumRows::topicJson, maxListedTopics, maxListBytes);
 }

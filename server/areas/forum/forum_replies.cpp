@@ -56,7 +56,7 @@ QJsonArray Forum::posts(const QString &viewerId, const QString &topicId) const
 {
     if (!topic(viewerId, topicId))
         throw notFound("topic_not_found");
-    return ForumRows::bounded(
+    return RowJson::within(
         m_database.exec(QStringLiteral("SELECT * FROM forum_posts WHERE topic_id = ?"
                                        " ORDER BY created_at, rowid LIMIT ?"),
             { topicId, maxListedPosts }),

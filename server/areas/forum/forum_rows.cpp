@@ -46,19 +46,4 @@ QJsonObject postJson(const QSqlRecord &row)
     };
 }
 
-QJsonArray bounded(
-    QSqlQuery query, RowJson::RowToJson toJson, qsizetype maxRows, qsizetype maxBytes)
-{
-    QJsonArray list;
-    qsizetype bytes = 2; // the brackets
-    while (list.size() < maxRows && query.next()) {
-        const QJsonObject row = toJson(query.record());
-        bytes += QJsonDocument(row).toJson(QJsonDocument::Compact).size() + 1;
-        if (bytes > maxBytes)
-            break;
-        list.append(row);
-    }
-    return list;
-}
-
 } // namespace ForumRows

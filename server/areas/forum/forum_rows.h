@@ -18,8 +18,4 @@ inline const QString visibleTo
 QJsonObject topicJson(const QSqlRecord &row);
 QJsonObject postJson(const QSqlRecord &row);
 
-// The rows in order, as JSON, up to maxRows rows and maxBytes of compact JSON.
-QJsonArray bounded(
-    QSqlQuery query, RowJson::RowToJson toJson, qsizetype maxRows, qsizetype maxBytes);
-
 } // namespace ForumRows

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void internetScopeSearchesTheCatalogue_data();
     void internetScopeSearchesTheCatalogue();
     void ownScopeIsTheCallersLibraryAndTheExchangesBooks();
+    void aLanguageKeepsBooksOfUnknownLanguage();
     void searchTextIsNeverSyntax_data();
     void searchTextIsNeverSyntax();
     void badScopesAndLanguagesAreRefused();
@@ -181,6 +182,37 @@ void BookSearchTest::ownScopeIsTheCallersLibraryAndTheExchangesBooks()
         m_api.post(QStringLiteral("/auth/logout"), QJsonObject {}, other.accessToken).status, 200);
     QCOMPARE(
         search(QStringLiteral("zanzi"), QStringLiteral("velunt"), other.accessToken).status, 401);
+}
+
+// The client asks in the reader's language; a book whose language nobody
+// knows (a PDF says none) is not in another language, so it stays.
+void BookSearchTest::aLanguageKeepsBooksOfUnknownLanguage()
+{
+    const TestAccount reader = m_api.registerAccount(QStringLiteral("languages@search.test"));
+    const auto book = [](const char *title, const char *language) {
+        return BookWriter::Text { QString::fromUtf8(title), QStringLiteral("Quill"),
+            QString::fromLatin1(language), { QStringLiteral("Text.") } };
+    };
+    QCOMPARE(uploadCloudFile(m_server.port(), reader.accessToken, "en.epub",
+                 BookWriter::epub(book("Quolm English", "en")))
+                 .status,
+        201);
+    QCOMPARE(uploadCloudFile(m_server.port(), reader.accessToken, "ru.epub",
+                 BookWriter::epub(book("Quolm Русский", "ru")))
+                 .status,
+        201);
+    QCOMPARE(uploadCloudFile(m_server.port(), reader.accessToken, "none.pdf",
+                 BookWriter::pdf(book("Quolm Unknown", "")))
+                 .status,
+        201);
+    for (const QString &query : { QString(), QStringLiteral("quolm") }) {
+        QStringList titles = field(
+            search(query, QStringLiteral("velunt"), reader.accessToken, QStringLiteral("en")),
+            "title");
+        titles.sort();
+        QCOMPARE(titles.filter(QStringLiteral("Quolm")),
+            (QStringList { QStringLiteral("Quolm English"), QStringLiteral("Quolm Unknown") }));
+    }
 }
 
 void BookSearchTest::searchTextIsNeverSyntax_data()

@@ -56,7 +56,9 @@ Filter filterFor(const char *index, const char *table, const QString &match,
         filter.order = QLatin1String(newest);
     }
     if (!language.isEmpty()) {
-        conditions.append(QLatin1String(table) + QStringLiteral(".language = ?"));
+        // A row of unknown language is not in another one, so it stays.
+        conditions.append(
+            QStringLiteral("%1.language IN (?, '', 'und')").arg(QLatin1String(table)));
         filter.values.append(language);
     }
     filter.where = conditions.join(QStringLiteral(" AND "));

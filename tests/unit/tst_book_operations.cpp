@@ -461,6 +461,9 @@ void BookOperationsTest::signedOutOrFailedSearchesShowLocalRows_data()
         << true << false << QStringLiteral("AUTHOR B2")
         << QStringList { QStringLiteral("Title b2") }
         << QStringList { QStringLiteral("Author b2 • 95% read") };
+    QTest::newRow("failed, own scope, a book without author")
+        << true << false << QStringLiteral("title b3") << QStringList { QStringLiteral("Title b3") }
+        << QStringList { QStringLiteral("0% read") };
     QTest::newRow("signed out, own scope, by tag")
         << false << false << QStringLiteral("novel") << QStringList { QStringLiteral("Dune") }
         << QStringList { QStringLiteral("12 likes • published in Exchange") };
@@ -486,6 +489,10 @@ void BookOperationsTest::signedOutOrFailedSearchesShowLocalRows()
     photo.fileType = QStringLiteral("image");
     fixture.state->exchange()->showFeed(
         { ExchangeItem::fromApi(dune), ExchangeItem::fromApi(photo) });
+    BookItem anonymous = book(QStringLiteral("b3"), 0);
+    anonymous.author.clear();
+    fixture.store().showLibrary(
+        { book(QStringLiteral("b1"), 40), book(QStringLiteral("b2"), 95), anonymous });
     BookSearch search;
     search.setBooks(&fixture.store());
     search.setQuery(query);

@@ -132,8 +132,9 @@ QList<BookSearchHit> BookSearch::localResults(const QString &query, bool interne
     for (const BookItem &book : m_books->books().items()) {
         if (anyContains({ book.title, book.author }, needle))
             rows.append({ book.title,
-                book.author + QStringLiteral(" • ") + QString::number(book.progressPercent)
-                    + QStringLiteral("% read"),
+                // Without an author the line starts at the progress, not at a dot.
+                (book.author.isEmpty() ? QString() : book.author + QStringLiteral(" • "))
+                    + QString::number(book.progressPercent) + QStringLiteral("% read"),
                 QStringLiteral("LIB"), QStringLiteral("auto_stories") });
     }
     for (const ExchangeItem &card : m_books->exchange().exchangeItems().items()) {

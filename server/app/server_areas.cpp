@@ -33,6 +33,7 @@ void addAreaRoutes(ApiRouter &router, ServerContext &context, bool testMode)
         addPrivacyRoutes,
         addCallRoutes,
         addAuditRoutes,
+        addStoragePolicyRoutes,
     };
     for (const AddRoutes add : areas)
         add(router, context);

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void anUnreadablePolicyFileIsReportedAndReplacedByAChange_data();
     void anUnreadablePolicyFileIsReportedAndReplacedByAChange();
     void anEndedSessionReadsAndChangesNothing();
+    void badStorageRootsStopTheStart_data();
+    void badStorageRootsStopTheStart();
 
 private:
     TestAccount accountAtLevel(int level);
@@ -279,6 +281,29 @@ void StoragePolicyTest::anEndedSessionReadsAndChangesNothing()
         QCOMPARE(reply.detail(), QJsonValue(QStringLiteral("not_authenticated")));
     }
     QVERIFY(!QFile::exists(policyFile()));
+}
+
+void StoragePolicyTest::badStorageRootsStopTheStart_data()
+{
+    QTest::addColumn<QStringList>("roots");
+    QTest::newRow("the data folder's id") << QStringList { QStringLiteral("data=/tmp") };
+    QTest::newRow("an id twice") << QStringList { QStringLiteral("spare=/tmp"),
+        QStringLiteral("spare=/var/tmp") };
+    QTest::newRow("no path") << QStringList { QStringLiteral("spare=") };
+    QTest::newRow("no id") << QStringList { QStringLiteral("/tmp") };
+    QTest::newRow("an id with a slash") << QStringList { QStringLiteral("a/b=/tmp") };
+}
+
+void StoragePolicyTest::badStorageRootsStopTheStart()
+{
+    QFETCH(QStringList, roots);
+    QStringList arguments;
+    for (const QString &root : std::as_const(roots))
+        arguments << QStringLiteral("--storage-root") << root;
+    DevServerProcess server(arguments);
+    QVERIFY(!server.start());
+    QVERIFY2(server.output().contains(QStringLiteral("--storage-root takes id=path")),
+        qPrintable(server.output()));
 }
 
 QTEST_MAIN(StoragePolicyTest)

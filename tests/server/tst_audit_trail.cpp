@@ -72,6 +72,7 @@ private Q_SLOTS:
     void initTestCase();
     void securityEventsAreAudited_data();
     void securityEventsAreAudited();
+    void administratorActionsAreAudited();
     void summaryCountsByActionMostFrequentFirst();
     void summaryListsTheNewestTwentyFirst();
     void summaryNeedsOperationsStaffWithALiveSession();
@@ -302,6 +303,43 @@ void AuditTrailTest::securityEventsAreAudited()
         QVERIFY(!secret.isEmpty());
         QVERIFY2(!trail.raw.contains(secret.toUtf8()), qPrintable(secret));
     }
+}
+
+void AuditTrailTest::administratorActionsAreAudited()
+{
+    const TestAccount author = newAccount(QStringLiteral("author"));
+    const QString topic = m_api
+                              .post(QStringLiteral("/forum/topics"),
+                                  QJsonObject { { QStringLiteral("title"), QStringLiteral("Held") },
+                                      { QStringLiteral("body"), QStringLiteral("Body") },
+                                      { QStringLiteral("category"), QStringLiteral("general") },
+                                      { QStringLiteral("language"), QStringLiteral("en") } },
+                                  author.accessToken)
+                              .object()[QStringLiteral("id")]
+                              .toString();
+    QVERIFY(!topic.isEmpty());
+    const QString path = QStringLiteral("/forum/topics/%1/moderation").arg(topic);
+    // A refused change is no action: it leaves no row.
+    QCOMPARE(m_api.post(path, QJsonObject {}, m_operator.accessToken).status, 422);
+    QCOMPARE(m_api
+                 .post(path,
+                     QJsonObject { { QStringLiteral("moderation_status"), QStringLiteral("ready") },
+                         { QStringLiteral("pinned"), true } },
+                     m_operator.accessToken)
+                 .status,
+        200);
+
+    const QJsonArray recent = summary().object()[QStringLiteral("recent")].toArray();
+    const QJsonObject newest = recent.first().toObject();
+    QCOMPARE(newest[QStringLiteral("action")].toString(), QStringLiteral("forum.topic_moderated"));
+    QCOMPARE(newest[QStringLiteral("target")].toString(), QStringLiteral("forum_topic:") + topic);
+    QCOMPARE(newest[QStringLiteral("actor_id")].toString(), m_operator.id);
+    QCOMPARE(newest[QStringLiteral("actor")][QStringLiteral("admin_level")], QJsonValue(2));
+    QCOMPARE(newest[QStringLiteral("details")].toObject(),
+        QJsonObject({ { QStringLiteral("moderation_status"), QStringLiteral("ready") },
+            { QStringLiteral("pinned"), true } }));
+    QVERIFY(
+        recent[1][QStringLiteral("action")] != QJsonValue(QStringLiteral("forum.topic_moderated")));
 }
 
 void AuditTrailTest::summaryCountsByActionMostFrequentFirst()

@@ -28,10 +28,12 @@ QJsonObject boundedDetails(const QJsonObject &details)
     return kept;
 }
 
-void prune(const Database &database, qint64 newestSeq)
+// Right after an insert on the same connection, so last_insert_rowid() is its seq.
+void prune(const Database &database)
 {
-    database.exec(QStringLiteral("DELETE FROM audit_events WHERE seq <= ? OR created_at < ?"),
-        { newestSeq - maxRows, nowSeconds() - maxAgeDays * secondsPerDay });
+    database.exec(QStringLiteral("DELETE FROM audit_events WHERE seq <= last_insert_rowid() - ?"
+                                 " OR created_at < ?"),
+        { maxRows, nowSeconds() - maxAgeDays * secondsPerDay });
 }
 
 QByteArray compact(const QJsonValue &value)
@@ -101,15 +103,15 @@ QJsonArray recentEvents(const Database &database)
 void record(const Database &database, const std::optional<QString> &actorId, const QString &action,
     const QString &target, const QJsonObject &details)
 {
-    const QSqlQuery inserted = database.exec(
-        QStringLiteral("INSERT INTO audit_events (id, actor_id, action, target, details,"
-                       " created_at) VALUES (?, ?, ?, ?, ?, ?)"),
+    database.exec(QStringLiteral("INSERT INTO audit_events (id, actor_id, action, target, details,"
+                                 " created_at) VALUES (?, ?, ?, ?, ?, ?)"),
         { Secrets::newId(), actorId ? QVariant(*actorId) : QVariant(QMetaType(QMetaType::QString)),
-            action, target.left(maxDetailText),
+            // A null text would bind as NULL: "no target" is the empty one.
+            action, target.isNull() ? QStringLiteral("") : target.left(maxDetailText),
             QString::fromUtf8(
                 QJsonDocument(boundedDetails(details)).toJson(QJsonDocument::Compact)),
             nowSeconds() });
-    prune(database, inserted.lastInsertId().toLongLong());
+    prune(database);
 }
 
 QByteArray summaryJson(const Database &database)

@@ -16,6 +16,9 @@
 namespace {
 
 const QString policyPath = QStringLiteral("/admin/quorix/storage-policy");
+// Builds beside the test may fill or free a little of the disk between the
+// server's look at it and the test's.
+constexpr double freeSpaceDrift = 2.0;
 
 QJsonObject policyOf(const Reply &reply)
 {
@@ -117,7 +120,7 @@ void StoragePolicyTest::operationsStaffReadThePolicyAndTheRoots()
     QCOMPARE(data[QStringLiteral("id")].toString(), QStringLiteral("data"));
     QCOMPARE(data[QStringLiteral("path")].toString(), m_server->dataDir());
     const double dataFree = freeGbOf(m_server->dataDir());
-    QVERIFY(qAbs(data[QStringLiteral("free_gb")].toDouble() - dataFree) < 0.5);
+    QVERIFY(qAbs(data[QStringLiteral("free_gb")].toDouble() - dataFree) < freeSpaceDrift);
     const double percent = data[QStringLiteral("free_percent")].toDouble();
     QVERIFY(percent > 0 && percent <= 100);
     const QString expected = dataFree < 100 ? QStringLiteral("low_space") : QStringLiteral("ok");
@@ -139,7 +142,7 @@ void StoragePolicyTest::operationsStaffReadThePolicyAndTheRoots()
     // Both folders that exist lie on one filesystem here: its space counts once.
     QCOMPARE(
         QStorageInfo(m_extraRoot.path()).rootPath(), QStorageInfo(m_server->dataDir()).rootPath());
-    QVERIFY(qAbs(analysis[QStringLiteral("total_free_gb")].toDouble() - dataFree) < 0.5);
+    QVERIFY(qAbs(analysis[QStringLiteral("total_free_gb")].toDouble() - dataFree) < freeSpaceDrift);
 }
 
 void StoragePolicyTest::onlyIncidentStaffChangeIt()

@@ -51,6 +51,7 @@ bool DevServer::start(QString *error)
         if (m_options.seedDemo
             && !seedDemoAccount(m_users, m_options.demoEmail, m_options.demoPassword, error))
             return false;
+        m_seededStaff = seedStaffAccounts(m_context);
         seedDemoChats(m_context);
         seedDemoExchange(m_context);
         seedDemoLibrary(m_context);

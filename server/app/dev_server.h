@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/seed_staff.h"
 #include "app/server_options.h"
 #include "areas/auth/email_codes.h"
 #include "areas/auth/login_throttle.h"
@@ -39,6 +40,8 @@ public:
     // Safe from any thread once started.
     void stop();
     const ApiRouter &router() const { return m_router; }
+    // The staff accounts --seed-demo made sure of at start, for the console.
+    const QList<SeededStaffAccount> &seededStaff() const { return m_seededStaff; }
 
 private:
     ServerOptions m_options;
@@ -63,6 +66,7 @@ private:
     ServerContext m_context { m_options, m_database, m_users, m_sessions, m_emailCodes,
         m_loginThrottle, m_secondFactors, m_requestLimits, m_chats, m_notifications, m_exchange,
         m_books, m_forum, m_realtime };
+    QList<SeededStaffAccount> m_seededStaff;
     std::unique_ptr<HttpEngine> m_engine;
     quint16 m_port = 0;
 };

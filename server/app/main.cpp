@@ -44,6 +44,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "velunt-devserver: %s\n", qPrintable(error));
         return 1;
     }
+    // Before the line that says the server listens: whoever waits for that line
+    // has these too.
+    for (const SeededStaffAccount &account : server.seededStaff())
+        std::printf("%s\n", qPrintable(staffAccountLine(account)));
     std::printf("velunt-devserver listening on http://127.0.0.1:%u\n", unsigned(server.port()));
     if (!options->devCodes)
         std::printf(

@@ -22,6 +22,8 @@
 // - Demo library (only with --seed-demo): three small public-domain books, two
 //   EPUBs and a PDF, in the demo account's cloud files and library, the first
 //   40% read, on a start where the account has no books (seed_library.cpp).
+// - Staff accounts (only with --seed-demo): one of each administrator level
+//   beside the demo account, with fresh passwords (seed_staff.cpp).
 // - Nothing else is seeded: no other cloud files.
 
 #include "app/seed.h"

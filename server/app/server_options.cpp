@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -40,6 +42,32 @@ std::optional<QString> demoPassword(const QString &file, QString *message)
         return std::nullopt;
     }
     return password;
+}
+
+// "id=path" of --storage-root: an id of letters, digits, "-" and "_", not
+// "data" (the data folder's) and not given twice, and a path.
+bool addStorageRoots(const QStringList &values, ServerOptions &options, QString *message)
+{
+    static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9_-]{1,32}$"));
+    constexpr qsizetype maxStorageRoots = 32;
+    if (values.size() > maxStorageRoots) {
+        *message = QStringLiteral("at most %1 --storage-root options").arg(maxStorageRoots);
+        return false;
+    }
+    QStringList ids { QStringLiteral("data") };
+    for (const QString &value : values) {
+        const QString id = value.section(QLatin1Char('='), 0, 0);
+        const QString path = value.section(QLatin1Char('='), 1);
+        if (!idPattern.match(id).hasMatch() || ids.contains(id) || path.isEmpty()) {
+            *message = QStringLiteral("--storage-root takes id=path with an id of its own"
+                                      " (letters, digits, - and _; not \"data\"): %1")
+                           .arg(value);
+            return false;
+        }
+        ids.append(id);
+        options.storageRoots.append({ id, QFileInfo(path).absoluteFilePath() });
+    }
+    return true;
 }
 
 } // namespace
@@ -91,9 +119,13 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
     const QCommandLineOption maxFileSize(QStringLiteral("max-file-size"),
         QStringLiteral("Bytes one cloud file may have (default 8 GiB)."), QStringLiteral("BYTES"),
         QString::number(ServerOptions().maxCloudFileBytes));
-    parser.addOptions(
-        { port, dataDir, seedDemo, demoEmail, demoPasswordFile, devCodes, testMode, accessTtl,
-            accountRate, headerTimeout, idleTimeout, maxConnections, cloudQuota, maxFileSize });
+    const QCommandLineOption storageRoot(QStringLiteral("storage-root"),
+        QStringLiteral("A folder the server may store in besides its data folder, named by"
+                       " id; may be given several times."),
+        QStringLiteral("ID=PATH"));
+    parser.addOptions({ port, dataDir, seedDemo, demoEmail, demoPasswordFile, devCodes, testMode,
+        accessTtl, accountRate, headerTimeout, idleTimeout, maxConnections, cloudQuota, maxFileSize,
+        storageRoot });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText() + QLatin1Char('\n') + parser.helpText();
@@ -146,6 +178,8 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
     options.engineLimits.headerTimeout = std::chrono::seconds(*headerSeconds);
     options.engineLimits.idleTimeout = std::chrono::seconds(*idleSeconds);
     options.engineLimits.maxConnections = *connections;
+    if (!addStorageRoots(parser.values(storageRoot), options, message))
+        return std::nullopt;
     if (options.seedDemo) {
         const std::optional<QString> password
             = demoPassword(parser.value(demoPasswordFile), message);

@@ -5,8 +5,9 @@
 //
 //   POST /api/test/totp {"email"}
 //     Switches TOTP on for the account with a fresh secret and answers
-//     {"secret": "<Base32>"}, so the test can compute valid codes. This is the
-//     only place the server ever hands out a TOTP secret.
+//     {"secret": "<Base32>"}, so the test can compute valid codes. Besides the
+//     console line of the level-3 account --seed-demo makes, this is the only
+//     place the server ever hands out a TOTP secret.
 //
 //   POST /api/test/chats {"title", "member_emails": [...], "fail_after_writes"}
 //     Creates a group chat whose members are exactly those accounts and answers

@@ -2,6 +2,7 @@
 
 #include "engine/api_router.h"
 
+#include <QList>
 #include <QString>
 
 class Books;
@@ -18,6 +19,13 @@ class SecondFactors;
 class Sessions;
 class Users;
 
+// A folder the server may store in besides its data folder (--storage-root id=path).
+struct StorageRootOption
+{
+    QString id;
+    QString path;
+};
+
 // What the areas read of the server's command line; the composition's
 // ServerOptions carries it.
 struct AreaOptions
@@ -31,6 +39,8 @@ struct AreaOptions
     // The most bytes one user's cloud files may take, and one file may have.
     qint64 cloudQuotaBytes = 20LL * 1024 * 1024 * 1024;
     qint64 maxCloudFileBytes = 8LL * 1024 * 1024 * 1024;
+    // The storage roots besides the data folder, in the order given.
+    QList<StorageRootOption> storageRoots;
 };
 
 // The services route handlers work with; all owned by the composition. An area

@@ -52,9 +52,13 @@ void HttpConnection::send(const ApiReply &reply, bool keepAlive)
     http::response<http::string_body> response(status, 11);
     response.set(http::field::content_type, "application/json");
     setHeaders(response, reply.headers);
-    const QJsonDocument document = reply.body.isArray() ? QJsonDocument(reply.body.toArray())
-                                                        : QJsonDocument(reply.body.toObject());
-    response.body() = document.toJson(QJsonDocument::Compact).toStdString();
+    if (!reply.jsonText.isEmpty()) {
+        response.body() = reply.jsonText.toStdString();
+    } else {
+        const QJsonDocument document = reply.body.isArray() ? QJsonDocument(reply.body.toArray())
+                                                            : QJsonDocument(reply.body.toObject());
+        response.body() = document.toJson(QJsonDocument::Compact).toStdString();
+    }
     response.prepare_payload();
     sendMessage(std::move(response), keepAlive);
 }

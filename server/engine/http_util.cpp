@@ -103,6 +103,13 @@ ApiReply ApiReply::fromPages(ListPages pages)
     return reply;
 }
 
+ApiReply ApiReply::fromJsonText(QByteArray json, int status)
+{
+    ApiReply reply { QJsonObject {}, status };
+    reply.jsonText = std::move(json);
+    return reply;
+}
+
 namespace Body {
 
 QString requiredText(const QJsonObject &body, const QString &key)

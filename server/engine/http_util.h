@@ -102,11 +102,15 @@ struct ApiReply
     // list is never held whole. A page that fails ends the connection before the
     // last chunk, so the client sees a broken answer, never a shorter list.
     static ApiReply fromPages(ListPages pages);
+    // A JSON text made by the handler, sent as it is: for an object whose members
+    // must go out in an order of the handler's (QJsonObject sorts them by name).
+    static ApiReply fromJsonText(QByteArray json, int status = 200);
 
     QJsonValue body;
     int status;
     std::optional<FileBody> file;
     ListPages pages;
+    QByteArray jsonText; // set by fromJsonText only; then body is unused
     HeaderList headers; // sent besides content-type and content-length
 };
 

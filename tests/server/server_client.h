@@ -24,6 +24,7 @@ struct Reply
 {
     int status = 0;
     QJsonValue json;
+    QByteArray raw; // the body as it arrived, members in the server's order
     QMap<QByteArray, QByteArray> headers; // lower-case names
 
     QJsonValue detail() const { return json.toObject().value(QStringLiteral("detail")); }
@@ -79,7 +80,8 @@ public:
         if (!reply->isFinished())
             return answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+        answer.raw = reply->readAll();
+        const QJsonDocument document = QJsonDocument::fromJson(answer.raw);
         answer.json
             = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
         for (const auto &[name, value] : reply->rawHeaderPairs())

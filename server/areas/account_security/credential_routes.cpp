@@ -1,5 +1,6 @@
 #include "areas/account_security/account_security.h"
 #include "areas/account_security/account_security_area.h"
+#include "areas/admin/audit.h"
 #include "areas/auth/email_codes.h"
 #include "areas/auth/login_throttle.h"
 #include "areas/auth/second_factors.h"
@@ -36,6 +37,14 @@ void requireTotpCode(ServerContext &context, const UserRecord &user, const QStri
     if (!context.loginThrottle.guess(
             user.email, [&] { return context.secondFactors.acceptTotp(user.id, code); }))
         throw ApiError(400, QStringLiteral("invalid_totp_code"));
+}
+
+// The caller's change of their own account, on the audit trail.
+void auditOwnChange(const ApiRequest &request, ServerContext &context, const QString &action,
+    const QJsonObject &details = {})
+{
+    const QString userId = request.user().userId;
+    Audit::record(context.database, userId, action, QStringLiteral("user:") + userId, details);
 }
 
 QString trimmedText(const ApiRequest &request, const QString &key)
@@ -82,6 +91,7 @@ ApiReply enableTwoFactor(ServerContext &context, const ApiRequest &request)
         throw ApiError(400, QStringLiteral("invalid_totp_code"));
     AccountSecurity::recordEvent(
         context.database, request, QStringLiteral("two_factor_enabled"), QStringLiteral("info"));
+    auditOwnChange(request, context, QStringLiteral("auth.two_factor_enabled"));
     return QJsonObject { { QStringLiteral("two_factor_enabled"), true } };
 }
 
@@ -96,6 +106,7 @@ ApiReply disableTwoFactor(ServerContext &context, const ApiRequest &request)
     context.secondFactors.disable(user.id);
     AccountSecurity::recordEvent(context.database, request, QStringLiteral("two_factor_disabled"),
         QStringLiteral("warning"));
+    auditOwnChange(request, context, QStringLiteral("auth.two_factor_disabled"));
     return QJsonObject { { QStringLiteral("two_factor_enabled"), false } };
 }
 
@@ -123,6 +134,8 @@ ApiReply changeEmail(ServerContext &context, const ApiRequest &request)
     context.users.setEmail(user.id, newEmail);
     AccountSecurity::recordEvent(
         context.database, request, QStringLiteral("email_changed"), QStringLiteral("warning"));
+    // The addresses stay out: staff who read the trail need not know them.
+    auditOwnChange(request, context, QStringLiteral("auth.email_changed"));
     return QJsonObject { { QStringLiteral("email"), newEmail } };
 }
 
@@ -142,6 +155,8 @@ ApiReply changePassword(ServerContext &context, const ApiRequest &request)
         context, user.id, request.user().sessionId, QStringLiteral("password_changed"));
     AccountSecurity::recordEvent(
         context.database, request, QStringLiteral("password_changed"), QStringLiteral("warning"));
+    auditOwnChange(request, context, QStringLiteral("auth.password_changed"),
+        { { QStringLiteral("signed_out_sessions"), signedOut } });
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("password_changed") },
         { QStringLiteral("signed_out_sessions"), signedOut } };
 }

@@ -1,5 +1,6 @@
 #include "areas/account_security/account_security.h"
 #include "areas/account_security/account_security_area.h"
+#include "areas/admin/audit.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
 #include "storage/database.h"
@@ -28,6 +29,9 @@ ApiReply revokeDevice(ServerContext &context, const ApiRequest &request)
     if (!AccountSecurity::revokeSession(
             context, caller.userId, sessionId, QStringLiteral("revoked_by_user")))
         throw ApiError(404, QStringLiteral("session_not_found"));
+    Audit::record(context.database, caller.userId, QStringLiteral("session.revoked"),
+        QStringLiteral("session:") + sessionId,
+        { { QStringLiteral("own_session"), sessionId == caller.sessionId } });
     // The caller's own session is gone with this; its event has no live session.
     if (sessionId != caller.sessionId)
         AccountSecurity::recordEvent(
@@ -42,6 +46,8 @@ ApiReply revokeOthers(ServerContext &context, const ApiRequest &request)
         context, caller.userId, caller.sessionId, QStringLiteral("revoked_by_user"));
     AccountSecurity::recordEvent(context.database, request,
         QStringLiteral("other_sessions_revoked"), QStringLiteral("info"));
+    Audit::record(context.database, caller.userId, QStringLiteral("session.others_revoked"),
+        QStringLiteral("user:") + caller.userId, { { QStringLiteral("revoked"), revoked } });
     return QJsonObject { { QStringLiteral("revoked"), revoked } };
 }
 

@@ -1,4 +1,5 @@
 #include "areas/account_security/account_security.h"
+#include "areas/admin/audit.h"
 #include "areas/auth/auth_area.h"
 #include "areas/auth/email_codes.h"
 #include "areas/auth/login_throttle.h"
@@ -73,6 +74,8 @@ ApiReply registerAccount(ServerContext &context, const ApiRequest &request)
     Transaction transaction(context.database);
     const QString userId = context.users.create(email, passwordHash, language);
     joinStartingChats(context, userId);
+    Audit::record(context.database, userId, QStringLiteral("auth.registered"),
+        QStringLiteral("user:") + userId, { { QStringLiteral("language"), language } });
     transaction.commit();
     return AccountSecurity::startSession(context, userId, request, 0).toJson();
 }
@@ -109,22 +112,57 @@ void requireSecondFactor(ServerContext &context, const UserRecord &user, const A
     throw invalidCredentials(context.loginThrottle.recordFailure(user.email));
 }
 
+QString refusalCode(const ApiError &refusal)
+{
+    return refusal.detail.isObject()
+        ? refusal.detail.toObject().value(QStringLiteral("code")).toString()
+        : refusal.detail.toString();
+}
+
+// A refused sign-in names the account when the address has one, never what
+// was typed. Asking for the second factor is a step of a sign-in, not a failure.
+void auditFailedSignIn(ServerContext &context, const std::optional<UserRecord> &user,
+    const ApiRequest &request, const ApiError &refusal)
+{
+    const QString reason = refusalCode(refusal);
+    if (reason == QLatin1String("two_factor_required"))
+        return;
+    Audit::record(context.database, user ? std::optional(user->id) : std::nullopt,
+        QStringLiteral("auth.sign_in_failed"),
+        user ? QStringLiteral("user:") + user->id : QStringLiteral("unknown_account"),
+        { { QStringLiteral("reason"), reason },
+            { QStringLiteral("ip_prefix"),
+                AccountSecurity::ipPrefix(request.client().ipAddress) } });
+}
+
 ApiReply login(ServerContext &context, const ApiRequest &request)
 {
     const QString email = normalizeEmail(Body::requiredText(request.body, QStringLiteral("email")));
     const QString password = Body::requiredText(request.body, QStringLiteral("password"));
     Body::optionalText(request.body, QStringLiteral("email_code"));
     Body::optionalText(request.body, QStringLiteral("totp_code"));
-    context.loginThrottle.refuseWhenLocked(email);
     const std::optional<UserRecord> user = context.users.findByEmail(email);
-    const bool matches = user ? Secrets::verifyPassword(password, user->passwordHash)
-                              : (Secrets::verifyAgainstNothing(password), false);
-    if (!matches)
-        throw invalidCredentials(context.loginThrottle.recordFailure(email));
-    requireSecondFactor(context, *user, request);
+    try {
+        context.loginThrottle.refuseWhenLocked(email);
+        const bool matches = user ? Secrets::verifyPassword(password, user->passwordHash)
+                                  : (Secrets::verifyAgainstNothing(password), false);
+        if (!matches)
+            throw invalidCredentials(context.loginThrottle.recordFailure(email));
+        requireSecondFactor(context, *user, request);
+    } catch (const ApiError &refusal) {
+        // The refusal keeps the request's writes, this row with the counted failure.
+        auditFailedSignIn(context, user, request, refusal);
+        throw;
+    }
     const int failedBefore = context.loginThrottle.failuresInRow(email);
     context.loginThrottle.recordSuccess(email);
-    return AccountSecurity::startSession(context, user->id, request, failedBefore).toJson();
+    const IssuedTokens tokens
+        = AccountSecurity::startSession(context, user->id, request, failedBefore);
+    Audit::record(context.database, user->id, QStringLiteral("auth.sign_in"),
+        QStringLiteral("user:") + user->id,
+        { { QStringLiteral("session_id"), tokens.sessionId },
+            { QStringLiteral("second_factor"), user->twoFactorEnabled } });
+    return tokens.toJson();
 }
 
 ApiReply refresh(ServerContext &context, const ApiRequest &request)
@@ -149,6 +187,9 @@ ApiReply resetPassword(ServerContext &context, const ApiRequest &request)
     context.users.setPasswordHash(user->id, passwordHash);
     // Whoever knew the old password may hold a session: none survives the reset.
     const QStringList ended = context.sessions.endAll(user->id);
+    Audit::record(context.database, user->id, QStringLiteral("auth.password_reset"),
+        QStringLiteral("user:") + user->id,
+        { { QStringLiteral("ended_sessions"), int(ended.size()) } });
     transaction.commit();
     context.realtime.endSessions(ended);
     context.loginThrottle.recordSuccess(email);

@@ -2,6 +2,7 @@
 // see answers 404 as an unknown id does, and members of the wrong type or
 // beyond their bounds are refused with 422 before anything is stored.
 #include "areas/admin/admin_levels.h"
+#include "areas/admin/audit.h"
 #include "areas/forum/forum.h"
 #include "areas/forum/forum_area.h"
 #include "areas/server_context.h"
@@ -163,6 +164,15 @@ ApiReply moderate(ServerContext &context, const ApiRequest &request)
         = context.forum.moderate(request.pathArgs.value(0), change);
     if (!topic)
         throw ApiError(404, QStringLiteral("topic_not_found"));
+    QJsonObject details;
+    if (change.moderationStatus)
+        details.insert(QStringLiteral("moderation_status"), *change.moderationStatus);
+    if (change.locked)
+        details.insert(QStringLiteral("locked"), *change.locked);
+    if (change.pinned)
+        details.insert(QStringLiteral("pinned"), *change.pinned);
+    Audit::record(context.database, request.user().userId, QStringLiteral("forum.topic_moderated"),
+        QStringLiteral("forum_topic:") + request.pathArgs.value(0), details);
     return *topic;
 }
 

@@ -13,6 +13,7 @@ class Exchange;
 class Forum;
 class LoginThrottle;
 class Notifications;
+struct Operations;
 class RequestLimits;
 class SecondFactors;
 class Sessions;
@@ -31,6 +32,8 @@ struct AreaOptions
     // The most bytes one user's cloud files may take, and one file may have.
     qint64 cloudQuotaBytes = 20LL * 1024 * 1024 * 1024;
     qint64 maxCloudFileBytes = 8LL * 1024 * 1024 * 1024;
+    // How often a backup of the database is made; 0 makes none by schedule.
+    qint64 backupIntervalSeconds = 6 * 60 * 60;
 };
 
 // The services route handlers work with; all owned by the composition. An area
@@ -51,6 +54,7 @@ struct ServerContext
     Books &books;
     Forum &forum;
     EventHub &realtime;
+    Operations &operations;
 };
 
 // A handler of this form bound to the context, as ApiRouter::add takes it.

@@ -103,7 +103,7 @@ void Backups::verify(const QString &id) const
     m_database.exec(QStringLiteral("UPDATE database_backups SET verification = ?,"
                                    " verified_at = ?, verify_error = ? WHERE id = ?"),
         { problem.isEmpty() ? QStringLiteral("verified") : QStringLiteral("failed"), nowSeconds(),
-            problem, id });
+            problem.isEmpty() ? QStringLiteral("") : problem, id });
     if (!problem.isEmpty())
         throw TaskFailure::integrity(QStringLiteral("backup %1: %2").arg(id, problem));
 }

@@ -190,9 +190,13 @@ int WorkerQueue::retryRecoverable(int limit, bool resetAttempts) const
 
 void WorkerQueue::pruneFinished() const
 {
+    const qint64 now = nowSeconds();
     m_database.exec(QStringLiteral("DELETE FROM worker_tasks WHERE status = 'done'"
                                    " AND finished_at < ?"),
-        { nowSeconds() - 24 * 60 * 60 });
+        { now - 24 * 60 * 60 });
+    m_database.exec(QStringLiteral("DELETE FROM worker_tasks WHERE status = 'quarantined'"
+                                   " AND updated_at < ?"),
+        { now - 30 * 24 * 60 * 60 });
 }
 
 QJsonObject WorkerQueue::summary() const

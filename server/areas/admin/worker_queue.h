@@ -67,7 +67,8 @@ public:
     int releaseStale(qint64 olderThanSeconds) const;
     int quarantineBlocked(int limit) const;
     int retryRecoverable(int limit, bool resetAttempts) const;
-    // Forgets finished tasks after a day, so the table stays small.
+    // Forgets finished tasks after a day and quarantined ones after 30, so
+    // the table stays small.
     void pruneFinished() const;
 
     // {"statuses", "pending", "terminal_failures", "diagnostics", "recent"}.

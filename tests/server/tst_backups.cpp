@@ -25,6 +25,7 @@ private Q_SLOTS:
     void aDamagedCopyFailsItsCheck();
     void onlyTheNewestCopiesAreKept();
     void withoutAScheduleNoneIsMissingUntilOneIsMade();
+    void aCopyOlderThanADayIsStale();
 
 private:
     QJsonObject status(ApiClient &api, const TestAccount &staff)
@@ -192,6 +193,45 @@ void BackupsTest::withoutAScheduleNoneIsMissingUntilOneIsMade()
                 .contains(backups.value(QStringLiteral("status")).toString()));
     QVERIFY(waitUntil(
         [&] { return status(api, staff).value(QStringLiteral("verified")) == QJsonValue(true); }));
+}
+
+// Without a schedule a copy counts as stale after a day: one made, then aged
+// in the stopped server's database, is stale at the next start.
+void BackupsTest::aCopyOlderThanADayIsStale()
+{
+    DevServerProcess server { { QStringLiteral("--test-mode"),
+        QStringLiteral("--backup-interval-hours"), QStringLiteral("0") } };
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    ApiClient api;
+    api.setBaseUrl(server.baseUrl());
+    const TestAccount staff = staffAccount(api, QStringLiteral("aged@backups.test"), 2);
+    QCOMPARE(api.post(QStringLiteral("/test/backups"), QJsonObject {})
+                 .object()
+                 .value(QStringLiteral("status"))
+                 .toString(),
+        QStringLiteral("done"));
+    QVERIFY(waitUntil(
+        [&] { return status(api, staff).value(QStringLiteral("verified")) == QJsonValue(true); }));
+    server.stop();
+    {
+        QSqlDatabase database
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("aged"));
+        database.setDatabaseName(server.dataDir() + QStringLiteral("/velunt-devserver.sqlite"));
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        QVERIFY(query.exec(
+            QStringLiteral("UPDATE database_backups SET created_at = created_at - 25 * 3600")));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("aged"));
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    api.setBaseUrl(server.baseUrl());
+    const QJsonObject backups = status(api, staff);
+    QCOMPARE(backups.value(QStringLiteral("status")).toString(), QStringLiteral("stale"));
+    QCOMPARE(backups.value(QStringLiteral("verified")), QJsonValue(true));
+    QVERIFY(backups.value(QStringLiteral("latest_age_hours")).toDouble() >= 25);
+    QCOMPARE(backups.value(QStringLiteral("warnings")).toArray().first().toString(),
+        QStringLiteral("The latest backup is 25 hours old"));
 }
 
 QTEST_MAIN(BackupsTest)

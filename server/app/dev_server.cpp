@@ -2,6 +2,7 @@
 
 #include "app/seed.h"
 #include "app/server_areas.h"
+#include "app/server_jobs.h"
 #include "areas/files/cloud_files.h"
 #include "engine/http_engine.h"
 
@@ -37,7 +38,23 @@ DevServer::DevServer(ServerOptions options)
         [this](const QStringList &sessionIds) { m_realtime.endSessions(sessionIds); });
 }
 
-DevServer::~DevServer() = default;
+// The workers end first: their jobs use every service.
+DevServer::~DevServer()
+{
+    m_workerPool.stop();
+}
+
+void DevServer::watchFailures()
+{
+    m_router.setFailureListener(
+        [this](const ApiRouter::Route &route, int status, const QString &error) {
+            m_recentErrors.recordRequest(
+                ApiRouter::methodName(route.method), route.pattern, status, error);
+        });
+    m_workerPool.setFailureListener([this](const QString &kind, const QString &error) {
+        m_recentErrors.recordFailure(QStringLiteral("task ") + kind, error);
+    });
+}
 
 bool DevServer::start(QString *error)
 {
@@ -46,6 +63,9 @@ bool DevServer::start(QString *error)
     try {
         addAreaRoutes(m_router, m_context, m_options.testMode);
         m_router.setHandlerScope(oneTransactionPerRequest(m_database));
+        m_operations.configuration = shareableConfiguration(m_options);
+        watchFailures();
+        addServerJobs(m_workerPool, m_context, m_options.testMode);
         CloudFiles(m_database, m_options.dataDir).removeUnclaimedFiles();
         seedForumCategories(m_forum);
         if (m_options.seedDemo
@@ -64,7 +84,11 @@ bool DevServer::start(QString *error)
         QDir(m_options.dataDir).filePath(QStringLiteral("uploads")),
         [this] { m_database.closeThreadConnection(); });
     m_port = m_engine->listen(m_options.port, error);
-    return m_port != 0;
+    if (m_port == 0)
+        return false;
+    m_workerQueue.releaseAbandoned();
+    m_workerPool.start();
+    return true;
 }
 
 void DevServer::run()

@@ -2,6 +2,12 @@
 
 #include "app/seed_staff.h"
 #include "app/server_options.h"
+#include "areas/admin/backups.h"
+#include "areas/admin/incident_bundles.h"
+#include "areas/admin/operations.h"
+#include "areas/admin/recent_errors.h"
+#include "areas/admin/worker_pool.h"
+#include "areas/admin/worker_queue.h"
 #include "areas/auth/email_codes.h"
 #include "areas/auth/login_throttle.h"
 #include "areas/auth/outbox.h"
@@ -44,6 +50,9 @@ public:
     const QList<SeededStaffAccount> &seededStaff() const { return m_seededStaff; }
 
 private:
+    // Server errors of requests and jobs go to the recent errors.
+    void watchFailures();
+
     ServerOptions m_options;
     Database m_database;
     Users m_users { m_database };
@@ -63,9 +72,16 @@ private:
     EventHub m_realtime { m_authenticator, [this](const QString &chatId, const QString &userId) {
                              m_chats.requireMember(chatId, userId);
                          } };
+    WorkerQueue m_workerQueue { m_database };
+    WorkerPool m_workerPool { m_database, m_workerQueue };
+    Backups m_backups { m_database, m_options.dataDir, m_options.backupIntervalSeconds };
+    RecentErrors m_recentErrors;
+    IncidentBundles m_incidentBundles { m_options.dataDir };
+    Operations m_operations { m_workerQueue, m_workerPool, m_backups, m_recentErrors,
+        m_incidentBundles, {} };
     ServerContext m_context { m_options, m_database, m_users, m_sessions, m_emailCodes,
         m_loginThrottle, m_secondFactors, m_requestLimits, m_chats, m_notifications, m_exchange,
-        m_books, m_forum, m_realtime };
+        m_books, m_forum, m_realtime, m_operations };
     QList<SeededStaffAccount> m_seededStaff;
     std::unique_ptr<HttpEngine> m_engine;
     quint16 m_port = 0;

@@ -2,7 +2,7 @@
 
 #include "app/test_routes.h"
 #include "areas/account_security/account_security_area.h"
-#include "areas/admin/audit_area.h"
+#include "areas/admin/admin_area.h"
 #include "areas/auth/auth_area.h"
 #include "areas/books/books_area.h"
 #include "areas/calls/calls_area.h"
@@ -34,6 +34,9 @@ void addAreaRoutes(ApiRouter &router, ServerContext &context, bool testMode)
         addCallRoutes,
         addAuditRoutes,
         addStoragePolicyRoutes,
+        addWorkerRoutes,
+        addBackupRoutes,
+        addIncidentRoutes,
     };
     for (const AddRoutes add : areas)
         add(router, context);
@@ -53,5 +56,6 @@ QList<AreaSchema> areaSchemas()
         chatsSchema(),
         notificationsSchema(),
         auditSchema(),
+        workerSchema(),
     };
 }

@@ -123,9 +123,13 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         QStringLiteral("A folder the server may store in besides its data folder, named by"
                        " id; may be given several times."),
         QStringLiteral("ID=PATH"));
+    const QCommandLineOption backupInterval(QStringLiteral("backup-interval-hours"),
+        QStringLiteral("Hours between two backups of the database (default 6; 0: none by"
+                       " schedule)."),
+        QStringLiteral("H"), QStringLiteral("6"));
     parser.addOptions({ port, dataDir, seedDemo, demoEmail, demoPasswordFile, devCodes, testMode,
         accessTtl, accountRate, headerTimeout, idleTimeout, maxConnections, cloudQuota, maxFileSize,
-        storageRoot });
+        storageRoot, backupInterval });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText() + QLatin1Char('\n') + parser.helpText();
@@ -167,6 +171,12 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         *message = QStringLiteral("--cloud-quota and --max-file-size must be numbers of bytes");
         return std::nullopt;
     }
+    const int backupHours = parser.value(backupInterval).toInt(&numeric);
+    if (!numeric || backupHours < 0) {
+        *message = QStringLiteral("--backup-interval-hours must be a number of hours, 0 or more");
+        return std::nullopt;
+    }
+    options.backupIntervalSeconds = qint64(backupHours) * 60 * 60;
     const std::optional<int> headerSeconds = positiveNumber(parser.value(headerTimeout));
     const std::optional<int> idleSeconds = positiveNumber(parser.value(idleTimeout));
     const std::optional<int> connections = positiveNumber(parser.value(maxConnections));

@@ -29,9 +29,29 @@
 //     The one administration route there is before the consoles come: level 2
 //     (operations) and a live session are needed, like any console. Answers
 //     {"admin_level"} of the caller.
+//
+//   POST /api/test/worker-tasks {"hold_seconds", "fail", "recoverable",
+//                                "crash", "max_attempts", "await"}
+//     Queues a "probe" task that waits, then fails as asked (its category and
+//     whether it is recoverable) or throws what no job expects ("crash").
+//     Answers {"id", "status"}, the status after the task ran when "await".
+//
+//   POST /api/test/backups
+//     Makes a backup now, as the schedule would, and answers {"task_id",
+//     "status", "backup_id"} once the copy is made; its check follows.
+//
+//   POST /api/test/backups/verify {"backup_id"}
+//     Checks that backup again and answers {"status"} of the check's task.
+//
+//   POST /api/test/fail {"message"}
+//     Fails unexpectedly (500) with that message, as a server fault would.
 
 #include "app/test_routes.h"
 #include "areas/admin/admin_levels.h"
+#include "areas/admin/backups.h"
+#include "areas/admin/operations.h"
+#include "areas/admin/worker_pool.h"
+#include "areas/admin/worker_queue.h"
 #include "areas/auth/second_factors.h"
 #include "areas/auth/users.h"
 #include "areas/chats/chats.h"
@@ -149,6 +169,64 @@ ApiReply administration(ServerContext &context, const ApiRequest &request)
         signedInUser(context, request).adminLevel } };
 }
 
+// The answer once the task ran (or the wait ended): {"id", "status"} and more.
+ApiReply afterTask(ServerContext &context, const QString &taskId, QJsonObject answer = {})
+{
+    ApiReply reply(QJsonObject { { QStringLiteral("id"), taskId } });
+    const Operations *operations = &context.operations;
+    reply.whenCommitted = answerAfterTask(context.operations.pool, taskId, [=]() mutable {
+        answer.insert(QStringLiteral("id"), taskId);
+        answer.insert(QStringLiteral("status"), operations->queue.statusOf(taskId));
+        return ApiReply(answer);
+    });
+    return reply;
+}
+
+ApiReply queueProbe(ServerContext &context, const ApiRequest &request)
+{
+    QJsonObject payload = request.body;
+    payload.remove(QStringLiteral("await"));
+    payload.remove(QStringLiteral("max_attempts"));
+    const QString id = context.operations.queue.enqueue(QStringLiteral("probe"), payload,
+        request.body.value(QStringLiteral("max_attempts")).toInt(1));
+    if (request.body.value(QStringLiteral("await")).toBool())
+        return afterTask(context, id);
+    context.database.afterCommit([pool = &context.operations.pool] { pool->wake(); });
+    return QJsonObject { { QStringLiteral("id"), id },
+        { QStringLiteral("status"), QStringLiteral("pending") } };
+}
+
+ApiReply makeBackup(ServerContext &context, const ApiRequest &)
+{
+    const QString id = context.operations.queue.enqueue(QStringLiteral("backup_create"), {});
+    ApiReply reply = afterTask(context, id);
+    const Operations *operations = &context.operations;
+    reply.whenCommitted = [next = std::move(reply.whenCommitted), operations] {
+        ApiReply made = next();
+        QJsonObject answer = made.body.toObject();
+        answer.insert(QStringLiteral("task_id"), answer.take(QStringLiteral("id")));
+        answer.insert(QStringLiteral("backup_id"),
+            operations->backups.status().value(QStringLiteral("latest_id")));
+        return ApiReply(answer);
+    };
+    return reply;
+}
+
+ApiReply verifyBackup(ServerContext &context, const ApiRequest &request)
+{
+    return afterTask(context,
+        context.operations.queue.enqueue(QStringLiteral("backup_verify"),
+            { { QStringLiteral("backup_id"),
+                Body::requiredText(request.body, QStringLiteral("backup_id")) } },
+            1));
+}
+
+[[noreturn]] ApiReply failUnexpectedly(ServerContext &, const ApiRequest &request)
+{
+    throw std::runtime_error(
+        request.body.value(QStringLiteral("message")).toString().toStdString());
+}
+
 } // namespace
 
 void addTestRoutes(ApiRouter &router, ServerContext &context)
@@ -165,4 +243,12 @@ void addTestRoutes(ApiRouter &router, ServerContext &context)
         withContext(context, setAdminLevel));
     router.add(Method::Get, QStringLiteral("/api/test/admin"),
         Access::Admin { AdminLevel::operations }, withContext(context, administration));
+    router.add(Method::Post, QStringLiteral("/api/test/worker-tasks"), Access::Public,
+        withContext(context, queueProbe));
+    router.add(Method::Post, QStringLiteral("/api/test/backups"), Access::Public,
+        withContext(context, makeBackup));
+    router.add(Method::Post, QStringLiteral("/api/test/backups/verify"), Access::Public,
+        withContext(context, verifyBackup));
+    router.add(Method::Post, QStringLiteral("/api/test/fail"), Access::Public,
+        withContext(context, failUnexpectedly));
 }

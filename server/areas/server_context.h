@@ -14,6 +14,7 @@ class Exchange;
 class Forum;
 class LoginThrottle;
 class Notifications;
+struct Operations;
 class RequestLimits;
 class SecondFactors;
 class Sessions;
@@ -41,6 +42,8 @@ struct AreaOptions
     qint64 maxCloudFileBytes = 8LL * 1024 * 1024 * 1024;
     // The storage roots besides the data folder, in the order given.
     QList<StorageRootOption> storageRoots;
+    // How often a backup of the database is made; 0 makes none by schedule.
+    qint64 backupIntervalSeconds = 6 * 60 * 60;
 };
 
 // The services route handlers work with; all owned by the composition. An area
@@ -61,6 +64,7 @@ struct ServerContext
     Books &books;
     Forum &forum;
     EventHub &realtime;
+    Operations &operations;
 };
 
 // A handler of this form bound to the context, as ApiRouter::add takes it.

@@ -125,9 +125,35 @@ ApiRequest ApiRouter::prepare(const Route &route, RequestHead head, QStringList 
 
 ApiReply ApiRouter::handle(const Route &route, const ApiRequest &request) const
 {
-    if (!m_handlerScope)
-        return route.handler(request);
-    return m_handlerScope([&] { return route.handler(request); });
+    try {
+        ApiReply reply = m_handlerScope ? m_handlerScope([&] { return route.handler(request); })
+                                        : route.handler(request);
+        while (reply.whenCommitted) {
+            const std::function<ApiReply()> next = std::exchange(reply.whenCommitted, {});
+            reply = next();
+        }
+        if (reply.status >= 500)
+            reportFailure(route, reply.status, reply.body.toObject().value(u"detail").toString());
+        return reply;
+    } catch (const ApiError &refusal) {
+        if (refusal.status >= 500)
+            reportFailure(route, refusal.status, refusal.detail.toString());
+        throw;
+    } catch (const std::exception &failure) {
+        reportFailure(route, 500, QString::fromUtf8(failure.what()));
+        throw;
+    }
+}
+
+void ApiRouter::reportFailure(const Route &route, int status, const QString &error) const
+{
+    if (m_failureListener)
+        m_failureListener(route, status, error);
+}
+
+void ApiRouter::setFailureListener(FailureListener listener)
+{
+    m_failureListener = std::move(listener);
 }
 
 void ApiRouter::setHandlerScope(HandlerScope scope)

@@ -49,6 +49,7 @@ class ApiRouter
 {
 public:
     enum class Method { Get, Post, Put, Patch, Delete };
+    struct Route;
     using Handler = std::function<ApiReply(const ApiRequest &)>;
     // Runs before an upload's body is read, with the head and the caller only:
     // answers the most bytes the body may have, or throws the refusal (a quota, 413).
@@ -56,6 +57,11 @@ public:
     // Runs a handler on behalf of the router: the composition's way to give every
     // request the same frame (one transaction for all of a request's writes).
     using HandlerScope = std::function<ApiReply(const std::function<ApiReply()> &handler)>;
+    // Told of every request a route answered with a server error (5xx, or an
+    // exception a handler did not expect): the route, the status and the
+    // error's own text (a refusal's detail or the exception's message).
+    using FailureListener
+        = std::function<void(const Route &route, int status, const QString &error)>;
 
     // Largest JSON body accepted; larger ones get 413 before they are read.
     static constexpr qint64 maxJsonBodyBytes = 1024 * 1024;
@@ -91,11 +97,14 @@ public:
     // the route needs it (throws the 401 otherwise, and the 403 to a caller below
     // an administration route's level). Runs on a worker thread.
     ApiRequest prepare(const Route &route, RequestHead head, QStringList pathArgs) const;
-    // Runs the route's handler for a prepared request inside the handler scope;
-    // what the handler throws passes on. Runs on a worker thread.
+    // Runs the route's handler for a prepared request inside the handler scope,
+    // then what its answer left for after the commit; what the handler throws
+    // passes on. Runs on a worker thread.
     ApiReply handle(const Route &route, const ApiRequest &request) const;
     // Set before serving; without one, handlers run as they are.
     void setHandlerScope(HandlerScope scope);
+    // Set before serving.
+    void setFailureListener(FailureListener listener);
 
     // Every route, in the order registered.
     const QList<Route> &routes() const { return m_routes; }
@@ -105,10 +114,12 @@ public:
 
 private:
     void addRoute(Route route);
+    void reportFailure(const Route &route, int status, const QString &error) const;
 
     QList<Route> m_routes;
     const Authenticator &m_authenticator;
     HandlerScope m_handlerScope;
+    FailureListener m_failureListener;
 };
 
 // An empty body reads as an empty object, so handlers report the missing members;

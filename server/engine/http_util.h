@@ -112,6 +112,10 @@ struct ApiReply
     ListPages pages;
     QByteArray jsonText; // set by fromJsonText only; then body is unused
     HeaderList headers; // sent besides content-type and content-length
+    // Set by a handler whose answer waits for what its writes started (work
+    // they queued for a background worker): called once the request's writes
+    // are committed, its answer sent in place of this one.
+    std::function<ApiReply()> whenCommitted;
 };
 
 // Request body members. A missing member or one of the wrong type is refused

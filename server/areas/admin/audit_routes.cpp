@@ -1,6 +1,6 @@
+#include "areas/admin/admin_area.h"
 #include "areas/admin/admin_levels.h"
 #include "areas/admin/audit.h"
-#include "areas/admin/audit_area.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
 

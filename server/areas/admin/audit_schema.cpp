@@ -1,4 +1,4 @@
-#include "areas/admin/audit_area.h"
+#include "areas/admin/admin_area.h"
 
 namespace {
 

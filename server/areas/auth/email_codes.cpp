@@ -68,6 +68,17 @@ IssuedEmailCode EmailCodes::issue(const QString &email, const QString &purpose)
     return issued;
 }
 
+void EmailCodes::pruneExpired() const
+{
+    const qint64 now = nowSeconds();
+    m_database.exec(QStringLiteral("DELETE FROM email_codes WHERE expires_at < ? AND sent_at < ?"),
+        { now, now - std::max(m_policy.cooldownSeconds, m_policy.lifetimeSeconds) });
+    m_database.exec(QStringLiteral("DELETE FROM email_code_requests WHERE requested_at <= ?"),
+        { now - m_policy.windowSeconds });
+    m_database.exec(
+        QStringLiteral("DELETE FROM email_code_lockouts WHERE locked_until < ?"), { now });
+}
+
 void EmailCodes::refuseWhenThrottled(const QString &email, const QString &purpose, qint64 now)
 {
     const std::optional<QSqlRecord> last = m_database.first(

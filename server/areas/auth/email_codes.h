@@ -44,6 +44,10 @@ public:
     // all codes until the lock ends are refused with 429 "email_code_attempts_locked".
     bool consume(const QString &email, const QString &purpose, const QString &code);
 
+    // Forgets codes, requests and locks that no longer count: a code past its
+    // life and its cooldown, requests outside the window, locks that ended.
+    void pruneExpired() const;
+
 private:
     void refuseWhenThrottled(const QString &email, const QString &purpose, qint64 now);
     void refuseWhenAttemptsLocked(const QString &email, qint64 now) const;

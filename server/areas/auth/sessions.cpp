@@ -75,6 +75,15 @@ IssuedTokens Sessions::refresh(const QString &refreshToken)
     return tokens;
 }
 
+void Sessions::pruneExpired() const
+{
+    const qint64 now = nowSeconds();
+    m_database.exec(
+        QStringLiteral("DELETE FROM token_pairs WHERE refresh_expires_at < ?"), { now });
+    m_database.exec(
+        QStringLiteral("DELETE FROM spent_refresh_tokens WHERE expires_at < ?"), { now });
+}
+
 QStringList Sessions::endAll(const QString &userId)
 {
     const qint64 now = nowSeconds();

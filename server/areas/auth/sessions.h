@@ -56,6 +56,10 @@ public:
     // when missing or unknown, "token_expired" when the access token ran out.
     AuthUser authenticate(const QByteArray &authorizationHeader);
 
+    // Forgets token pairs whose refresh token has run out and spent refresh
+    // tokens past the time they would have: nothing can use them any more.
+    void pruneExpired() const;
+
 private:
     IssuedTokens issuePair(const QString &sessionId);
     void touch(const QString &sessionId, qint64 now);

@@ -88,3 +88,10 @@ bool Books::remove(const QString &ownerId, const QString &id) const
                .numRowsAffected()
         > 0;
 }
+
+bool Books::holds(const QString &assetId) const
+{
+    return m_database.scalar(
+               QStringLiteral("SELECT COUNT(*) FROM books WHERE asset_id = ?"), { assetId })
+        > 0;
+}

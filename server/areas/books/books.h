@@ -54,6 +54,8 @@ public:
     std::optional<QJsonObject> setOffline(
         const QString &ownerId, const QString &id, bool offline) const;
     bool remove(const QString &ownerId, const QString &id) const;
+    // Whether a book names the cloud file.
+    bool holds(const QString &assetId) const;
 
     // The best matches first, at most maxHitsPerSource of each source:
     // {"id", "source", "title", "subtitle", "language"} with "progress_percent"

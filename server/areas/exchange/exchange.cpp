@@ -109,6 +109,16 @@ QJsonObject Exchange::addAsset(const NewExchangeAsset &asset) const
         { QStringLiteral("published"), false } };
 }
 
+void Exchange::setFileType(const QString &assetId, const QString &fileType) const
+{
+    Transaction transaction(m_database);
+    m_database.exec(QStringLiteral("UPDATE exchange_assets SET file_type = ? WHERE id = ?"),
+        { fileType, assetId });
+    m_database.exec(QStringLiteral("UPDATE exchange_posts SET file_type = ? WHERE asset_id = ?"),
+        { fileType, assetId });
+    transaction.commit();
+}
+
 std::optional<ExchangeAsset> Exchange::asset(const QString &id) const
 {
     const std::optional<QSqlRecord> row

@@ -72,6 +72,12 @@ public:
     // "size_bytes", "content_language", "published"}.
     QJsonObject addAsset(const NewExchangeAsset &asset) const;
 
+    // The asset, published or not; nothing for an unknown id.
+    std::optional<ExchangeAsset> findAsset(const QString &id) const { return asset(id); }
+    // Sets the kind the server saw in the asset's bytes, on the asset and on
+    // the card published from it.
+    void setFileType(const QString &assetId, const QString &fileType) const;
+
     // Publishes the owner's asset as a card and answers the card. Another
     // user's asset or an unknown id is 404 asset_not_found; an asset already
     // published, 409 asset_already_published.

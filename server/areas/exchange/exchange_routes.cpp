@@ -3,12 +3,15 @@
 // and "localized_descriptions"), streamed to disk by the engine and held to the
 // same limits; it stays its uploader's alone until published. Publishing,
 // reacting and saving to the cloud are JSON.
+#include "areas/admin/operations.h"
+#include "areas/admin/worker_pool.h"
+#include "areas/admin/worker_queue.h"
 #include "areas/auth/users.h"
-#include "areas/books/books.h"
+#include "areas/books/library_jobs.h"
 #include "areas/exchange/exchange.h"
 #include "areas/exchange/exchange_area.h"
 #include "areas/exchange/exchange_input.h"
-#include "areas/exchange/file_kind.h"
+#include "areas/exchange/exchange_jobs.h"
 #include "areas/files/cloud_files.h"
 #include "areas/files/stored_upload.h"
 #include "areas/server_context.h"
@@ -66,14 +69,26 @@ ApiReply upload(ServerContext &context, const ApiRequest &request)
     }
     if (!hasFile)
         throw ApiError(422, QStringLiteral("missing_upload"));
-    asset.fileType = FileKind::of(asset.originalName, stored.leadingBytes(FileKind::sniffBytes));
+    // A worker looks at the bytes; the answer waits for its verdict.
+    asset.fileType = QStringLiteral("unknown");
     Transaction transaction(context.database);
     if (exchange.usedBytes(user.id) + asset.sizeBytes > context.options.cloudQuotaBytes)
         throw StoredUpload::overQuota();
     const QJsonObject json = exchange.addAsset(asset);
+    const QString assetId = json.value(QStringLiteral("asset_id")).toString();
+    const QString task = context.operations.queue.enqueue(
+        ExchangeJobs::classifyKind, ExchangeJobs::classifyPayload(assetId));
     transaction.commit();
     stored.keep();
-    return ApiReply(json, 201);
+    ApiReply reply(json, 201);
+    reply.whenCommitted
+        = answerAfterTask(context.operations.pool, task, [assets = &exchange, json, assetId] {
+              QJsonObject classified = json;
+              if (const std::optional<ExchangeAsset> seen = assets->findAsset(assetId))
+                  classified.insert(QStringLiteral("file_type"), seen->fileType);
+              return ApiReply(classified, 201);
+          });
+    return reply;
 }
 
 ApiReply publish(ServerContext &context, const ApiRequest &request)
@@ -116,19 +131,22 @@ ApiReply saveToCloud(ServerContext &context, const ApiRequest &request)
     StoredFile copy(files.pathOf(storedName));
     if (!QFile::copy(asset.storedPath, files.pathOf(storedName)))
         throw ApiError(500, QStringLiteral("storage_failed"));
-    const std::optional<BookMetadata> book
-        = BookFiles::read(files.pathOf(storedName), asset.originalName, asset.contentLanguage);
     Transaction transaction(context.database);
     if (overQuota())
         throw StoredUpload::overQuota();
     const QJsonObject json = files.add(user.id, asset.originalName, storedName, asset.sizeBytes,
         asset.contentLanguage, asset.fileType);
-    if (book)
-        context.books.add(user.id, json.value(QStringLiteral("id")).toString(), *book);
+    // As for a cloud upload: a worker makes the library entry, the answer waits for it.
+    const QString task = context.operations.queue.enqueue(LibraryJobs::readMetadataKind,
+        LibraryJobs::readMetadataPayload(
+            user.id, json.value(QStringLiteral("id")).toString(), asset.contentLanguage));
     transaction.commit();
     copy.keep();
     context.exchange.countView(postId, user.id);
-    return ApiReply(json, 201);
+    ApiReply reply(json, 201);
+    reply.whenCommitted
+        = answerAfterTask(context.operations.pool, task, [json] { return ApiReply(json, 201); });
+    return reply;
 }
 
 } // namespace

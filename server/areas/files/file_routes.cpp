@@ -1,8 +1,11 @@
 // Cloud files. Uploads are multipart/form-data with the file in the part
 // "upload" and an optional text field "content_language"; the body is streamed
 // to disk by the engine and parsed from there, never held whole.
+#include "areas/admin/operations.h"
+#include "areas/admin/worker_pool.h"
+#include "areas/admin/worker_queue.h"
 #include "areas/auth/users.h"
-#include "areas/books/books.h"
+#include "areas/books/library_jobs.h"
 #include "areas/files/cloud_files.h"
 #include "areas/files/files_area.h"
 #include "areas/files/stored_upload.h"
@@ -61,18 +64,21 @@ ApiReply uploadFile(ServerContext &context, const ApiRequest &request)
     }
     if (!name)
         throw ApiError(422, QStringLiteral("missing_upload"));
-    // Read before the write lock is taken: the file is the user's and may be slow.
-    const std::optional<BookMetadata> book
-        = BookFiles::read(files.pathOf(storedName), *name, language);
     Transaction transaction(context.database);
     if (files.usedBytes(user.id) + size > context.options.cloudQuotaBytes)
         throw StoredUpload::overQuota();
     const QJsonObject json = files.add(user.id, *name, storedName, size, language);
-    if (book)
-        context.books.add(user.id, json.value(QStringLiteral("id")).toString(), *book);
+    // A worker reads the file's metadata (a book joins the library); the
+    // answer waits for it, so the library the client reloads next holds it.
+    const QString task = context.operations.queue.enqueue(LibraryJobs::readMetadataKind,
+        LibraryJobs::readMetadataPayload(
+            user.id, json.value(QStringLiteral("id")).toString(), language));
     transaction.commit();
     stored.keep();
-    return ApiReply(json, 201);
+    ApiReply reply(json, 201);
+    reply.whenCommitted
+        = answerAfterTask(context.operations.pool, task, [json] { return ApiReply(json, 201); });
+    return reply;
 }
 
 std::optional<CloudFileRecord> ownFile(ServerContext &context, const ApiRequest &request)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velunt.Core
 
@@ -20,6 +21,9 @@ Dialog {
     width: Math.min(parent ? parent.width - 32 : 460, 460)
     modal: true
     title: texts.incidentCreate
+    Material.theme: appState.appearance.palette.dark ? Material.Dark : Material.Light
+    Material.accent: appState.appearance.palette.primary
+    Material.background: appState.appearance.palette.surface
     onAccepted: appState.admin.incident.startCreateIncidentBundle(reason.text, code.text)
     onOpened: reason.forceActiveFocus()
 

@@ -109,6 +109,7 @@ private Q_SLOTS:
     }
     void colourRulesCompareAsTheConsolesSay_data();
     void colourRulesCompareAsTheConsolesSay();
+    void theProfileShowsThePanelToStaffOnly();
     void thePanelGrowsWithTheLevel_data();
     void thePanelGrowsWithTheLevel();
     void theBackupConsoleShowsItsStatusAndAge();
@@ -168,6 +169,24 @@ void AdminUiTest::colourRulesCompareAsTheConsolesSay()
     else
         seen = AdminViewRules::workerTaskColor(status, primary, secondary);
     QCOMPARE(seen, colour);
+}
+
+void AdminUiTest::theProfileShowsThePanelToStaffOnly()
+{
+    QmlWarningGuard guard;
+    AdminScene scene(0);
+    showScreen(scene.view, scene.state.get(), QStringLiteral("Account/ProfileScreen.qml"),
+        QSize(420, 900));
+    QTRY_VERIFY(scene.find("adminPanel"));
+    QVERIFY(!scene.shown("adminPanel"));
+    VeluntUser user = *scene.state->session()->user();
+    user.adminLevel = 1;
+    scene.state->session()->setUser(user);
+    scene.state->account()->_syncUserFlags();
+    QTRY_VERIFY(scene.shown("adminPanel"));
+    QVERIFY(!scene.find("backupPanel"));
+    QCOMPARE(scene.adminRequests(), QStringList());
+    QCOMPARE(guard.warnings(), QStringList());
 }
 
 void AdminUiTest::thePanelGrowsWithTheLevel_data()

@@ -108,7 +108,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     colors: sheet.colors
                     glyph: "close"
-                    tip: "Close"
+                    tip: sheet.texts.close
                     onClicked: sheet.close()
                 }
             }

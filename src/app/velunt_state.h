@@ -139,7 +139,7 @@ private:
         VeluntCallMediaController::PermissionRequest());
     SecurityStore *m_security = addArea<SecurityStore>(*m_session, *m_account);
     NotificationStore *m_notifications = addArea<NotificationStore>(*m_session, *m_realtime);
-    AdminStore *m_admin = addArea<AdminStore>();
+    AdminStore *m_admin = addArea<AdminStore>(*m_session, *m_account);
 
     bool m_restoringSession = true;
     int m_selectedTab = 2;

@@ -196,6 +196,7 @@ constexpr TranslationRow translationRows[] = {
     { "auditTotal", "Total", "Всего" },
     { "auditLast24h", "24h", "За 24ч" },
     { "system", "System", "Система" },
+    { "close", "Close", "Закрыть" },
 };
 
 using TextMap = QHash<QString, QString>;

@@ -203,12 +203,52 @@ QCoro::Task<QJsonValue> VeluntApi::send(
 QCoro::Task<QJsonValue> VeluntApi::sendOnce(
     QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer)
 {
+    HttpAnswer reply = co_await exchange(method, path, body);
+    co_return co_await resultOf(std::move(reply), answer);
+}
+
+QCoro::Task<HttpAnswer> VeluntApi::exchange(
+    const QByteArray &method, const QString &path, const std::optional<QJsonObject> &body)
+{
     QNetworkRequest request(resolve(path));
     _applyHeaders(request);
     const QByteArray payload
         = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
-    HttpAnswer reply = co_await m_http.send(request, method, payload);
-    co_return co_await resultOf(std::move(reply), answer);
+    return m_http.send(request, method, payload);
+}
+
+QCoro::Task<OrderedJsonObject> VeluntApi::getOrderedJson(const QString &path)
+{
+    co_return co_await sendOrdered("GET", path, std::nullopt);
+}
+
+QCoro::Task<OrderedJsonObject> VeluntApi::postOrderedJson(
+    const QString &path, const QJsonObject &body)
+{
+    co_return co_await sendOrdered("POST", path, body);
+}
+
+QCoro::Task<OrderedJsonObject> VeluntApi::patchOrderedJson(
+    const QString &path, const QJsonObject &body)
+{
+    co_return co_await sendOrdered("PATCH", path, body);
+}
+
+QCoro::Task<OrderedJsonObject> VeluntApi::sendOrdered(
+    QByteArray method, QString path, std::optional<QJsonObject> body)
+{
+    const auto attempt = [=, this] { return sendOrderedOnce(method, path, body); };
+    co_return co_await withRefreshRetry<OrderedJsonObject>(attempt);
+}
+
+QCoro::Task<OrderedJsonObject> VeluntApi::sendOrderedOnce(
+    QByteArray method, QString path, std::optional<QJsonObject> body)
+{
+    HttpAnswer reply = co_await exchange(method, path, body);
+    // Shares the bytes; the object is read from them as any answer is.
+    const QByteArray text = reply.body;
+    const QJsonValue answer = co_await resultOf(std::move(reply), Answer::Object);
+    co_return OrderedJsonObject { answer.toObject(), JsonKeyOrder::read(text) };
 }
 
 QCoro::Task<QJsonValue> VeluntApi::resultOf(HttpAnswer reply, Answer answer)

@@ -3,6 +3,7 @@
 #include "services/errors.h"
 #include "services/file_transfer.h"
 #include "services/http_thread.h"
+#include "services/json_key_order.h"
 #include "services/token_pair.h"
 
 #include <QCoroTask>
@@ -51,6 +52,11 @@ public:
     QCoro::Task<QJsonObject> deleteJson(const QString &path);
     QCoro::Task<QJsonArray> getList(const QString &path);
     QCoro::Task<QJsonArray> postList(const QString &path, const QJsonObject &body);
+    // The same object answers with the key order of their text, for records
+    // whose maps keep the service's order.
+    QCoro::Task<OrderedJsonObject> getOrderedJson(const QString &path);
+    QCoro::Task<OrderedJsonObject> postOrderedJson(const QString &path, const QJsonObject &body);
+    QCoro::Task<OrderedJsonObject> patchOrderedJson(const QString &path, const QJsonObject &body);
 
     // File transfer, neither direction holding the file in memory. An attempt
     // answered 401 is made once more after a successful token refresh (an
@@ -130,6 +136,13 @@ private:
         QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer);
     QCoro::Task<QJsonValue> sendOnce(
         QByteArray method, QString path, std::optional<QJsonObject> body, Answer answer);
+    QCoro::Task<OrderedJsonObject> sendOrdered(
+        QByteArray method, QString path, std::optional<QJsonObject> body);
+    QCoro::Task<OrderedJsonObject> sendOrderedOnce(
+        QByteArray method, QString path, std::optional<QJsonObject> body);
+    // One request as it goes on the wire: headers, the body as compact JSON.
+    QCoro::Task<HttpAnswer> exchange(
+        const QByteArray &method, const QString &path, const std::optional<QJsonObject> &body);
     // The decoded answer of a request, or the error it stands for.
     QCoro::Task<QJsonValue> resultOf(HttpAnswer reply, Answer answer);
     QCoro::Task<bool> _refreshTokens();

@@ -109,10 +109,10 @@ void TestLocalization::unknownKeyGivesTheKey()
 void TestLocalization::keysKeepTheirStoredOrder()
 {
     const QStringList keys = veluntTranslationKeys();
-    QCOMPARE(keys.size(), 172);
+    QCOMPARE(keys.size(), 173);
     QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
     QCOMPARE(keys.first(), QStringLiteral("welcome"));
-    QCOMPARE(keys.last(), QStringLiteral("system"));
+    QCOMPARE(keys.last(), QStringLiteral("close"));
     // A stretch from the middle of the table, in stored order.
     QCOMPARE(keys.mid(8, 6),
         QStringList({ QStringLiteral("books"), QStringLiteral("exchange"), QStringLiteral("forum"),

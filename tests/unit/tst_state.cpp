@@ -129,7 +129,7 @@ void StateTest::defaultsBeforeSignIn()
     QCOMPARE(state->appearance()->tabOrder().at(state->selectedTab()).id, QStringLiteral("cloud"));
     QCOMPARE(state->account()->privacySettings().lastSeenMode, QStringLiteral("everyone"));
     QCOMPARE(state->forum()->forumCategory(), QStringLiteral("all"));
-    QCOMPARE(state->admin()->storageMinFreeGb(), 100.0);
+    QCOMPARE(state->admin()->storage()->storageMinFreeGb(), 100.0);
     QCOMPARE(state->security()->securityHighestRisk(), QStringLiteral("normal"));
 }
 

@@ -6,6 +6,7 @@
 // empty; the only server is the tool's own, which asks sign-ins for a second
 // factor, sends the start of a download that never ends and takes an exchange
 // upload without ever answering it.
+#include "admin_samples.h"
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
 #include "app/views/qml_modules.h"
@@ -46,6 +47,8 @@ struct Scene
     QString source = QStringLiteral("VeluntApp.qml");
     // Entry screens and views on their own look the same at every bar placement.
     bool placementFree = false;
+    // Window sizes of its own, for a view taller than a window.
+    QList<QPair<QString, QSize>> sizes = {};
 };
 
 // The item or object of that name in the window, made by a repeater or not.
@@ -250,6 +253,25 @@ std::function<void(VeluntState &)> joinedCall(int others)
 
 // Add a screen here, one line each.
 // The profile of a user of that staff level, with both badges on.
+// The staff member's level, as the account has it from the user record.
+std::function<void(VeluntState &)> staffOf(qint64 level)
+{
+    return [level](VeluntState &state) {
+        VeluntUser user = *state.session()->user();
+        user.adminLevel = level;
+        state.session()->setUser(user);
+        state.account()->_syncUserFlags();
+    };
+}
+// The administration panel whole: taller than any window.
+Scene adminPanel(qint64 level)
+{
+    return { QStringLiteral("admin-level%1").arg(level), staffOf(level), {},
+        QStringLiteral("Admin/AdminPanel.qml"), true,
+        { { QStringLiteral("phone"), { 400, level < 2 ? 300 : 2600 } },
+            { QStringLiteral("desktop"), { 900, level < 2 ? 300 : 2100 } } } };
+}
+
 std::function<void(VeluntState &)> profileOf(qint64 level)
 {
     return [level](VeluntState &state) {
@@ -670,6 +692,19 @@ const QList<Scene> scenes = {
         QStringLiteral("Forum/ForumPanel.qml"), true },
     { QStringLiteral("forum-topic-replies"), forumSamples, openTopicSheet,
         QStringLiteral("Forum/ForumPanel.qml"), true },
+    adminPanel(1),
+    adminPanel(2),
+    adminPanel(3),
+    { QStringLiteral("admin-bundle-dialog"), staffOf(3),
+        [](QQuickView &view) {
+            call(view, QStringLiteral("incidentPanel"), "showIncidentBundleDialog");
+        },
+        QStringLiteral("Admin/IncidentStatusPanel.qml"), true },
+    { QStringLiteral("admin-diagnostics-sheet"), staffOf(2),
+        [](QQuickView &view) {
+            call(view, QStringLiteral("workerPanel"), "showWorkerDiagnosticsSheet");
+        },
+        QStringLiteral("Admin/WorkerOpsPanel.qml"), true },
     hubTab(0, QStringLiteral("look")),
     hubTab(1, QStringLiteral("chat")),
     hubTab(2, QStringLiteral("feel")),
@@ -743,6 +778,11 @@ private:
                 const QByteArray head = socket->peek(socket->bytesAvailable());
                 if (!head.contains("\r\n\r\n"))
                     return;
+                if (const QByteArray admin = adminSampleResponse(head); !admin.isEmpty()) {
+                    socket->readAll();
+                    socket->write(admin);
+                    return;
+                }
                 if (head.startsWith("GET /api/forum/topics/")) {
                     socket->readAll();
                     socket->write(forumRepliesAnswer());
@@ -857,6 +897,16 @@ bool shoot(const Scene &scene, const QString &placement, const Palette &palette,
     return !image.isNull() && image.save(file);
 }
 
+QList<WindowSize> sizesOf(const Scene &scene)
+{
+    if (scene.sizes.isEmpty())
+        return windowSizes;
+    QList<WindowSize> sizes;
+    for (const auto &[name, size] : scene.sizes)
+        sizes.append({ name, size });
+    return sizes;
+}
+
 bool anySceneStartsWith(const QString &prefix)
 {
     return std::any_of(scenes.cbegin(), scenes.cend(),
@@ -908,7 +958,7 @@ int main(int argc, char **argv)
             continue;
         for (const QString &placement : scene.placementFree ? placements.mid(0, 1) : placements)
             for (const Palette &palette : { Palette::cloudDay(), Palette::moon() })
-                for (const WindowSize &windowSize : windowSizes)
+                for (const WindowSize &windowSize : sizesOf(scene))
                     failures
                         += shoot(scene, placement, palette, windowSize, folder, server.baseUrl())
                         ? 0

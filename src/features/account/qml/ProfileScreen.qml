@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Velunt.Controls
 import Velunt.Security
+import Velunt.Admin
 
 // The profile destination: who is signed in, then the account's panels —
 // settings, privacy, security, plan and, for staff, administration. The
@@ -88,6 +89,12 @@ ScreenFrame {
             }
             BillingPanel {
                 width: parent.width
+                appState: screen.appState
+            }
+            AdminPanel {
+                objectName: "adminPanel"
+                width: parent.width
+                visible: screen.appState.account.staff
                 appState: screen.appState
             }
         }

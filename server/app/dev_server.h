@@ -17,6 +17,7 @@
 #include "engine/api_router.h"
 #include "engine/request_limits.h"
 #include "realtime/event_hub.h"
+#include "realtime/event_outbox.h"
 #include "storage/database.h"
 
 #include <memory>
@@ -60,9 +61,12 @@ private:
     EventHub m_realtime { m_authenticator, [this](const QString &chatId, const QString &userId) {
                              m_chats.requireMember(chatId, userId);
                          } };
+    // Before the engine: the engine's sockets, destroyed first, still report
+    // the events they hold to it.
+    EventOutbox m_events { m_database, m_realtime };
     ServerContext m_context { m_options, m_database, m_users, m_sessions, m_emailCodes,
         m_loginThrottle, m_secondFactors, m_requestLimits, m_chats, m_notifications, m_exchange,
-        m_books, m_forum, m_realtime };
+        m_books, m_forum, m_realtime, m_events };
     std::unique_ptr<HttpEngine> m_engine;
     quint16 m_port = 0;
 };

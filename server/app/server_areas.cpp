@@ -11,6 +11,7 @@
 #include "areas/forum/forum_area.h"
 #include "areas/notifications/notifications_area.h"
 #include "areas/privacy/privacy_area.h"
+#include "realtime/event_outbox_rows.h"
 
 void addAreaRoutes(ApiRouter &router, ServerContext &context, bool testMode)
 {
@@ -49,5 +50,6 @@ QList<AreaSchema> areaSchemas()
         forumSchema(),
         chatsSchema(),
         notificationsSchema(),
+        eventOutboxSchema(),
     };
 }

@@ -9,6 +9,7 @@ class Chats;
 class Database;
 class EmailCodes;
 class EventHub;
+class EventOutbox;
 class Exchange;
 class Forum;
 class LoginThrottle;
@@ -51,6 +52,8 @@ struct ServerContext
     Books &books;
     Forum &forum;
     EventHub &realtime;
+    // Where every event for the channels is announced, in the request's writes.
+    EventOutbox &events;
 };
 
 // A handler of this form bound to the context, as ApiRouter::add takes it.

@@ -4,7 +4,6 @@
 #include "engine/authenticator.h"
 #include "engine/event_socket.h"
 
-#include <QJsonDocument>
 
 namespace {
 
@@ -54,17 +53,22 @@ ChannelGrant EventHub::grant(const RequestHead &head) const
     return { key, caller.sessionId, checkedAt };
 }
 
-qsizetype EventHub::publish(const QString &key, const QJsonObject &event)
+qsizetype EventHub::deliver(
+    const QString &key, const std::string &text, const DeliveryTicketPtr &ticket)
 {
-    const std::string text = QJsonDocument(event).toJson(QJsonDocument::Compact).toStdString();
     QList<Listener> listeners;
     {
         const std::lock_guard lock(m_mutex);
         listeners = m_channels.values(key);
     }
     for (const Listener &listener : std::as_const(listeners))
-        listener.socket->send(text);
+        listener.socket->send(text, ticket);
     return listeners.size();
+}
+
+void EventHub::setJoinListener(JoinListener listener)
+{
+    m_joinListener = std::move(listener);
 }
 
 qsizetype EventHub::listenerCount(const QString &key) const
@@ -114,14 +118,17 @@ bool EventHub::endedSince(const ChannelGrant &grant) const
 
 void EventHub::join(const ChannelGrant &grant, std::shared_ptr<EventSocket> socket)
 {
+    bool joined = false;
     {
         const std::lock_guard lock(m_mutex);
-        if (!endedSince(grant)) {
-            m_channels.insert(grant.key, { std::move(socket), grant.sessionId });
-            return;
-        }
+        joined = !endedSince(grant);
+        if (joined)
+            m_channels.insert(grant.key, { socket, grant.sessionId });
     }
-    socket->close();
+    if (!joined)
+        return socket->close();
+    if (m_joinListener)
+        m_joinListener(grant.key, *socket);
 }
 
 void EventHub::leave(const QString &key, const EventSocket *socket)

@@ -2,6 +2,7 @@
 
 #include "app/test_routes.h"
 #include "areas/account_security/account_security_area.h"
+#include "areas/admin/admin_area.h"
 #include "areas/auth/auth_area.h"
 #include "areas/books/books_area.h"
 #include "areas/calls/calls_area.h"
@@ -32,6 +33,7 @@ void addAreaRoutes(ApiRouter &router, ServerContext &context, bool testMode)
         addCredentialRoutes,
         addPrivacyRoutes,
         addCallRoutes,
+        addOutboxRoutes,
     };
     for (const AddRoutes add : areas)
         add(router, context);

@@ -20,6 +20,10 @@ constexpr auto idleWait = 250ms;
 constexpr qint64 pruneEverySeconds = 5;
 // Held deliveries (test mode) kept per channel; beyond it they fail.
 constexpr std::size_t maxHeldPerChannel = 10000;
+// Answers of the sockets not yet settled (about 150 bytes each). Should the
+// deliverer fall this far behind, further answers are let go: their rows stay
+// locked until the console releases them or a restart replays them.
+constexpr qsizetype maxUnsettled = 100000;
 
 } // namespace
 
@@ -46,11 +50,8 @@ void EventOutbox::start()
             // the event waits for the next socket to join.
             return std::make_shared<DeliveryTicket>(
                 [this, eventId, token = m_replayToken](const QString &error) {
-                    if (!error.isEmpty())
-                        return;
-                    const std::lock_guard lock(m_mutex);
-                    m_results.append({ eventId, token, {} });
-                    m_wake.notify_one();
+                    if (error.isEmpty())
+                        settleLater({ eventId, token, {} });
                 });
         });
     });
@@ -116,10 +117,19 @@ void EventOutbox::handOver(const QList<OutboxRow> &rows, const QString &lockToke
 DeliveryTicketPtr EventOutbox::ticketFor(const QString &eventId, const QString &lockToken)
 {
     return std::make_shared<DeliveryTicket>([this, eventId, lockToken](const QString &error) {
-        const std::lock_guard lock(m_mutex);
-        m_results.append({ eventId, lockToken, error });
-        m_wake.notify_one();
+        settleLater({ eventId, lockToken, error });
     });
+}
+
+void EventOutbox::settleLater(DeliveryResult result)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_results.size() >= maxUnsettled)
+            return;
+        m_results.append(std::move(result));
+    }
+    m_wake.notify_one();
 }
 
 bool EventOutbox::faulted(const QString &channel, const DeliveryTicketPtr &ticket)

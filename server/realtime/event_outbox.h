@@ -62,6 +62,7 @@ public:
 private:
     void handOver(const QList<OutboxRow> &rows, const QString &lockToken);
     DeliveryTicketPtr ticketFor(const QString &eventId, const QString &lockToken);
+    void settleLater(DeliveryResult result);
     bool faulted(const QString &channel, const DeliveryTicketPtr &ticket);
     QString newLockToken();
     void run();

@@ -2,7 +2,9 @@
 // started again on the same data folder: every message it acknowledged reaches
 // the recipient's chat channel at least once, before the crash or after the
 // recipient reconnects, each under one event id; a call signal committed but
-// not delivered before the crash never arrives afterwards.
+// not delivered before the crash never arrives afterwards. To have events that
+// are committed but not yet out when the server dies, the test-mode fault
+// route holds deliveries on a channel, as a stuck deliverer would.
 #include "server/server_client.h"
 #include "support/devserver_process.h"
 #include "support/test_support.h"
@@ -139,11 +141,14 @@ private Q_SLOTS:
         // Nothing for Bob's user channel gets out before the crash: a ring and
         // a signal for him, and the summaries of the messages, are committed
         // and left undelivered.
-        QCOMPARE(api.post(QStringLiteral("/test/outbox-fault"),
-                        QJsonObject { { QStringLiteral("channel"), bobUserKey },
-                            { QStringLiteral("fault"), QStringLiteral("hold") } })
-                     .status,
-            200);
+        const auto hold = [&api](const QString &channel) {
+            return api.post(QStringLiteral("/test/outbox-fault"),
+                          QJsonObject { { QStringLiteral("channel"), channel },
+                              { QStringLiteral("fault"), QStringLiteral("hold") } })
+                       .status
+                == 200;
+        };
+        QVERIFY(hold(bobUserKey));
         const Reply call = api.post(QStringLiteral("/calls/chats/%1").arg(chatId),
             QJsonObject { { QStringLiteral("kind"), QStringLiteral("audio") } }, alice.accessToken);
         QCOMPARE(call.status, 200);
@@ -160,6 +165,11 @@ private Q_SLOTS:
         MessageLoad load(server.baseUrl() + QStringLiteral("/chats/%1/messages").arg(chatId),
             alice.accessToken, 12);
         load.start();
+        // The first messages reach the chat channel live; from the middle of
+        // the load on, they are committed and acknowledged but still held
+        // when the server dies.
+        QVERIFY(waitUntil([&] { return load.acknowledged().size() >= 150; }, 60s));
+        QVERIFY(hold(chatKey));
         QVERIFY(waitUntil([&] { return load.acknowledged().size() >= 300; }, 60s));
         QVERIFY(load.running() > 0);
         server.kill();
@@ -172,6 +182,7 @@ private Q_SLOTS:
         QHash<QString, QSet<QString>> announced;
         collectMessageEvents(*bobChat, announced);
         const qsizetype beforeCrash = announced.size();
+        QVERIFY(beforeCrash >= 100 && beforeCrash < acknowledged.size() - 100);
 
         server.output(); // what the killed run printed, so the restart waits for its own line
         QVERIFY(server.start());

@@ -7,9 +7,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
+
+namespace {
+
+quint64 nextSocketId()
+{
+    static std::atomic<quint64> last { 0 };
+    return ++last;
+}
+
+} // namespace
+
 EventSocket::EventSocket(beast::tcp_stream stream, EventChannels &channels, ChannelGrant grant,
     const EngineLimits &limits)
-    : m_socket(std::move(stream))
+    : m_id(nextSocketId())
+    , m_socket(std::move(stream))
     , m_channels(channels)
     , m_grant(std::move(grant))
     , m_maxIncomingBytes(limits.maxEventMessageBytes)
@@ -147,7 +160,7 @@ void EventSocket::writeNext()
                 return self->leave();
             }
             self->release(self->m_queue.front().text().size());
-            self->m_queue.front().settle();
+            self->m_queue.front().written(self->m_id);
             self->m_queue.pop_front();
             if (self->m_closing)
                 return self->sendClose();

@@ -30,6 +30,8 @@ public:
     void accept(http::request<http::empty_body> request);
     // Queues a text message; safe from any thread.
     void send(std::string text, DeliveryTicketPtr ticket = {});
+    // Tells this socket from every other one of the run.
+    quint64 id() const { return m_id; }
     // Ends the channel because its session ended: what is still queued is
     // dropped and a close frame (1008, "session_ended") goes out once the
     // message being written is done. Safe from any thread.
@@ -51,7 +53,14 @@ private:
         Outgoing &operator=(Outgoing &&) = default;
         ~Outgoing() { settle(QStringLiteral("the channel closed before the event was written")); }
         const std::string &text() const { return m_text; }
-        // What becomes of the event: written (no reason) or not, and why.
+        void written(quint64 socketId)
+        {
+            if (m_ticket)
+                m_ticket->wrote(socketId);
+            m_ticket.reset();
+        }
+        // What becomes of the event when it is not written: nothing more to
+        // do (no reason), or a failure, and why.
         void settle(const QString &reason = {})
         {
             if (m_ticket && !reason.isEmpty())
@@ -74,6 +83,7 @@ private:
     void dropQueuedButTheOneBeingWritten(bool settled);
     void leave();
 
+    const quint64 m_id;
     websocket::stream<beast::tcp_stream> m_socket;
     beast::flat_buffer m_buffer;
     std::deque<Outgoing> m_queue;

@@ -4,7 +4,6 @@
 #include "engine/authenticator.h"
 #include "engine/event_socket.h"
 
-
 namespace {
 
 bool isWebSocketUpgrade(const RequestHead &head)
@@ -53,17 +52,22 @@ ChannelGrant EventHub::grant(const RequestHead &head) const
     return { key, caller.sessionId, checkedAt };
 }
 
-qsizetype EventHub::deliver(
-    const QString &key, const std::string &text, const DeliveryTicketPtr &ticket)
+qsizetype EventHub::deliver(const QString &key, const std::string &text,
+    const DeliveryTicketPtr &ticket, const QSet<quint64> &skipSockets)
 {
     QList<Listener> listeners;
     {
         const std::lock_guard lock(m_mutex);
         listeners = m_channels.values(key);
     }
-    for (const Listener &listener : std::as_const(listeners))
+    qsizetype sent = 0;
+    for (const Listener &listener : std::as_const(listeners)) {
+        if (skipSockets.contains(listener.socket->id()))
+            continue;
         listener.socket->send(text, ticket);
-    return listeners.size();
+        ++sent;
+    }
+    return sent;
 }
 
 void EventHub::setJoinListener(JoinListener listener)

@@ -43,9 +43,11 @@ public:
     // database, so it runs on a worker thread.
     ChannelGrant grant(const RequestHead &head) const override;
 
-    // Sends the event's text to every open channel of the key, each holding
-    // the ticket until the event is written; returns how many got it.
-    qsizetype deliver(const QString &key, const std::string &text, const DeliveryTicketPtr &ticket);
+    // Sends the event's text to every open channel of the key but the sockets
+    // skipped, each holding the ticket until the event is written; returns how
+    // many got it.
+    qsizetype deliver(const QString &key, const std::string &text, const DeliveryTicketPtr &ticket,
+        const QSet<quint64> &skipSockets = {});
     qsizetype listenerCount(const QString &key) const;
     // Runs on the I/O thread for each channel that joins, after it joined.
     using JoinListener = std::function<void(const QString &key, EventSocket &socket)>;

@@ -14,9 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How often the deliverer looks for due rows when nothing wakes it, and how
-// often it prunes.
-constexpr auto idleWait = 250ms;
+// How often the deliverer settles the sockets' answers and looks for due rows
+// (sooner when woken), and how often it prunes. Settling in batches keeps its
+// turns at the write lock few, so requests rarely wait behind it.
+constexpr auto settleEvery = 100ms;
 constexpr qint64 pruneEverySeconds = 5;
 // Held deliveries (test mode) kept per channel; beyond it they fail.
 constexpr std::size_t maxHeldPerChannel = 10000;
@@ -24,6 +25,9 @@ constexpr std::size_t maxHeldPerChannel = 10000;
 // deliverer fall this far behind, further answers are let go: their rows stay
 // locked until the console releases them or a restart replays them.
 constexpr qsizetype maxUnsettled = 100000;
+// Failed deliveries whose sockets that did write them are remembered; beyond
+// it, a retry may reach a socket twice (its client drops the repeat).
+constexpr qsizetype maxRememberedRetries = 10000;
 
 } // namespace
 
@@ -45,13 +49,13 @@ void EventOutbox::start()
     m_replay.load(m_rows.takeOverForReplay(
         m_run + QStringLiteral("/replay"), m_replayToken, EventReplay::maxEvents));
     m_hub.setJoinListener([this](const QString &key, EventSocket &socket) {
-        m_replay.replayTo(key, socket, [this](const QString &eventId) {
+        m_replay.replayTo(key, socket, [this](qint64 seq) {
             // A socket that could not take a replayed event is not retried:
             // the event waits for the next socket to join.
             return std::make_shared<DeliveryTicket>(
-                [this, eventId, token = m_replayToken](const QString &error) {
+                [this, seq, token = m_replayToken](const QString &error, const QSet<quint64> &) {
                     if (error.isEmpty())
-                        settleLater({ eventId, token, {} });
+                        settleLater({ seq, token, {}, {} });
                 });
         });
     });
@@ -77,9 +81,10 @@ void EventOutbox::announce(const QString &channel, QJsonObject event)
     if (text.size() > OutboxLimits::maxPayloadBytes)
         throw std::length_error("an event larger than the outbox takes");
     const QString token = newLockToken();
-    m_rows.insertLocked(id, channel, event.value(QStringLiteral("type")).toString(), text,
-        m_run + QStringLiteral("/inline"), token);
-    const OutboxRow row { id, channel, text.toStdString(), nowSeconds() };
+    const qint64 seq
+        = m_rows.insertLocked(id, channel, event.value(QStringLiteral("type")).toString(), text,
+            m_run + QStringLiteral("/inline"), token);
+    const OutboxRow row { seq, channel, text.toStdString(), nowSeconds() };
     m_database.afterCommit([this, row, token] { handOver({ row }, token); });
 }
 
@@ -105,31 +110,29 @@ void EventOutbox::setFault(const QString &channel, Fault fault)
         ticket->forget();
 }
 
-void EventOutbox::handOver(const QList<OutboxRow> &rows, const QString &lockToken)
+void EventOutbox::handOver(const QList<OutboxRow> &rows, const QString &lockToken,
+    const QHash<qint64, QSet<quint64>> &skip)
 {
     for (const OutboxRow &row : rows) {
-        const DeliveryTicketPtr ticket = ticketFor(row.id, lockToken);
+        const DeliveryTicketPtr ticket = ticketFor(row.seq, lockToken);
         if (!faulted(row.channel, ticket))
-            m_hub.deliver(row.channel, row.text, ticket);
+            m_hub.deliver(row.channel, row.text, ticket, skip.value(row.seq));
     }
 }
 
-DeliveryTicketPtr EventOutbox::ticketFor(const QString &eventId, const QString &lockToken)
+DeliveryTicketPtr EventOutbox::ticketFor(qint64 seq, const QString &lockToken)
 {
-    return std::make_shared<DeliveryTicket>([this, eventId, lockToken](const QString &error) {
-        settleLater({ eventId, lockToken, error });
-    });
+    return std::make_shared<DeliveryTicket>(
+        [this, seq, lockToken](const QString &error, const QSet<quint64> &wroteTo) {
+            settleLater({ seq, lockToken, error, wroteTo });
+        });
 }
 
 void EventOutbox::settleLater(DeliveryResult result)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_results.size() >= maxUnsettled)
-            return;
+    const std::lock_guard lock(m_mutex);
+    if (m_results.size() < maxUnsettled)
         m_results.append(std::move(result));
-    }
-    m_wake.notify_one();
 }
 
 bool EventOutbox::faulted(const QString &channel, const DeliveryTicketPtr &ticket)
@@ -146,6 +149,19 @@ bool EventOutbox::faulted(const QString &channel, const DeliveryTicketPtr &ticke
     return true;
 }
 
+// A failed delivery is retried to the sockets that did not write it; the ones
+// that did would only get it twice.
+void EventOutbox::rememberWhoWrote(const QList<DeliveryResult> &results)
+{
+    for (const DeliveryResult &result : results) {
+        if (result.error.isEmpty()) {
+            m_wroteTo.remove(result.seq);
+        } else if (m_wroteTo.contains(result.seq) || m_wroteTo.size() < maxRememberedRetries) {
+            m_wroteTo[result.seq] += result.wroteTo;
+        }
+    }
+}
+
 QString EventOutbox::newLockToken()
 {
     return m_run + QLatin1Char('-') + QString::number(++m_tokens);
@@ -158,15 +174,16 @@ void EventOutbox::run()
         bool stopping = false;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait_for(
-                lock, idleWait, [this] { return m_stopping || m_nudged || !m_results.isEmpty(); });
+            m_wake.wait_for(lock, settleEvery, [this] { return m_stopping || m_nudged; });
             results.swap(m_results);
             m_nudged = false;
             stopping = m_stopping;
         }
         try {
-            if (!results.isEmpty())
+            if (!results.isEmpty()) {
                 m_rows.settle(results);
+                rememberWhoWrote(results);
+            }
             if (!stopping)
                 step();
         } catch (const std::exception &failure) {
@@ -183,7 +200,7 @@ void EventOutbox::step()
 {
     if (m_rows.anyDue()) {
         const QString token = newLockToken();
-        handOver(m_rows.claimDue(m_run + QStringLiteral("/deliverer"), token), token);
+        handOver(m_rows.claimDue(m_run + QStringLiteral("/deliverer"), token), token, m_wroteTo);
     }
     const qint64 now = nowSeconds();
     m_replay.forgetExpired(now);

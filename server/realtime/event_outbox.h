@@ -60,8 +60,10 @@ public:
     void setFault(const QString &channel, Fault fault);
 
 private:
-    void handOver(const QList<OutboxRow> &rows, const QString &lockToken);
-    DeliveryTicketPtr ticketFor(const QString &eventId, const QString &lockToken);
+    void handOver(const QList<OutboxRow> &rows, const QString &lockToken,
+        const QHash<qint64, QSet<quint64>> &skip = {});
+    void rememberWhoWrote(const QList<DeliveryResult> &results);
+    DeliveryTicketPtr ticketFor(qint64 seq, const QString &lockToken);
     void settleLater(DeliveryResult result);
     bool faulted(const QString &channel, const DeliveryTicketPtr &ticket);
     QString newLockToken();
@@ -85,6 +87,9 @@ private:
     bool m_stopping = false;
     std::thread m_deliverer;
     qint64 m_lastPrune = 0;
+    // The deliverer's own: for each row awaiting a retry, the sockets that
+    // wrote it already.
+    QHash<qint64, QSet<quint64>> m_wroteTo;
 
     std::mutex m_faultMutex;
     QHash<QString, Fault> m_faults;

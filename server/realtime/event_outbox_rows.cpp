@@ -2,6 +2,8 @@
 
 #include "storage/database.h"
 
+#include <QSqlError>
+
 namespace {
 
 const QString unfinished = QStringLiteral("status IN ('pending', 'delayed', 'locked')");
@@ -11,12 +13,12 @@ const QString releasedLock
 QList<OutboxRow> heldRows(const Database &database, const QString &lockToken, int maxRows)
 {
     QSqlQuery query
-        = database.exec(QStringLiteral("SELECT id, channel, payload, created_at FROM event_outbox"
+        = database.exec(QStringLiteral("SELECT seq, channel, payload, created_at FROM event_outbox"
                                        " WHERE lock_token = ? ORDER BY seq LIMIT ?"),
             { lockToken, maxRows });
     QList<OutboxRow> rows;
     while (query.next())
-        rows.append({ query.value(0).toString(), query.value(1).toString(),
+        rows.append({ query.value(0).toLongLong(), query.value(1).toString(),
             query.value(2).toString().toStdString(), query.value(3).toLongLong() });
     return rows;
 }
@@ -33,37 +35,50 @@ EventOutboxRows::EventOutboxRows(const Database &database)
     : m_database(database)
 { }
 
-void EventOutboxRows::insertLocked(const QString &id, const QString &channel, const QString &type,
+qint64 EventOutboxRows::insertLocked(const QString &id, const QString &channel, const QString &type,
     const QByteArray &text, const QString &lockedBy, const QString &lockToken) const
 {
     const qint64 now = nowSeconds();
-    m_database.exec(QStringLiteral("INSERT INTO event_outbox (id, channel, event_type, payload,"
-                                   " ephemeral, status, attempts, max_attempts, locked_by,"
-                                   " locked_at, lock_token, next_attempt_at, created_at,"
-                                   " updated_at) VALUES (?, ?, ?, ?, ?, 'locked', 1, ?, ?, ?, ?,"
-                                   " ?, ?, ?)"),
-        { id, channel, type, QString::fromUtf8(text), isReplayable(type) ? 0 : 1,
-            OutboxLimits::maxAttempts, lockedBy, now, lockToken, now, now, now });
+    return m_database
+        .exec(QStringLiteral("INSERT INTO event_outbox (id, channel, event_type, payload,"
+                             " ephemeral, status, attempts, max_attempts, locked_by,"
+                             " locked_at, lock_token, next_attempt_at, created_at,"
+                             " updated_at) VALUES (?, ?, ?, ?, ?, 'locked', 1, ?, ?, ?, ?,"
+                             " ?, ?, ?)"),
+            { id, channel, type, QString::fromUtf8(text), isReplayable(type) ? 0 : 1,
+                OutboxLimits::maxAttempts, lockedBy, now, lockToken, now, now, now })
+        .lastInsertId()
+        .toLongLong();
 }
 
+// Prepared once for a whole batch: the deliverer holds the write lock, and
+// so keeps requests waiting, for as short a time as it can.
 void EventOutboxRows::settle(const QList<DeliveryResult> &results) const
 {
     const qint64 now = nowSeconds();
     Transaction transaction(m_database);
-    for (const DeliveryResult &result : results) {
-        if (result.error.isEmpty()) {
-            m_database.exec(QStringLiteral("UPDATE event_outbox SET status = 'delivered',"
-                                           " delivered_at = ?, ")
-                    + releasedLock + QStringLiteral(" WHERE id = ? AND lock_token = ?"),
-                { now, now, result.id, result.lockToken });
-            continue;
-        }
-        m_database.exec(
+    QSqlQuery delivered(m_database.connection());
+    QSqlQuery retried(m_database.connection());
+    const bool prepared
+        = delivered.prepare(QStringLiteral("UPDATE event_outbox SET"
+                                           " status = 'delivered', delivered_at = ?, ")
+              + releasedLock + QStringLiteral(" WHERE seq = ? AND lock_token = ?"))
+        && retried.prepare(
             QStringLiteral("UPDATE event_outbox SET status = CASE WHEN attempts >= max_attempts"
                            " THEN 'failed' ELSE 'delayed' END,"
                            " next_attempt_at = ? + MIN(60, 1 << attempts), last_error = ?, ")
-                + releasedLock + QStringLiteral(" WHERE id = ? AND lock_token = ?"),
-            { now, result.error.left(500), now, result.id, result.lockToken });
+            + releasedLock + QStringLiteral(" WHERE seq = ? AND lock_token = ?"));
+    if (!prepared)
+        throw DatabaseError(delivered.lastError().text().toStdString());
+    for (const DeliveryResult &result : results) {
+        const QVariantList values = result.error.isEmpty()
+            ? QVariantList { now, now, result.seq, result.lockToken }
+            : QVariantList { now, result.error.left(500), now, result.seq, result.lockToken };
+        QSqlQuery &query = result.error.isEmpty() ? delivered : retried;
+        for (qsizetype n = 0; n < values.size(); ++n)
+            query.bindValue(int(n), values[n]);
+        if (!query.exec())
+            throw DatabaseError(query.lastError().text().toStdString());
     }
     transaction.commit();
 }
@@ -187,7 +202,7 @@ AreaSchema eventOutboxSchema()
             { .statements = {
                   QStringLiteral("CREATE TABLE event_outbox ("
                                  " seq INTEGER PRIMARY KEY,"
-                                 " id TEXT NOT NULL UNIQUE,"
+                                 " id TEXT NOT NULL,"
                                  " channel TEXT NOT NULL,"
                                  " event_type TEXT NOT NULL,"
                                  " payload TEXT NOT NULL,"
@@ -203,9 +218,9 @@ AreaSchema eventOutboxSchema()
                                  " delivered_at INTEGER,"
                                  " created_at INTEGER NOT NULL,"
                                  " updated_at INTEGER NOT NULL)"),
-                  QStringLiteral(
-                      "CREATE INDEX event_outbox_due ON event_outbox(status, next_attempt_at)"),
-                  QStringLiteral("CREATE INDEX event_outbox_hold ON event_outbox(lock_token)"),
+                  // Only the rows waiting for a retry: most rows never enter it.
+                  QStringLiteral("CREATE INDEX event_outbox_due ON event_outbox(next_attempt_at)"
+                                 " WHERE status IN ('pending', 'delayed')"),
               } },
         } };
 }

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <string>
@@ -34,7 +35,7 @@ constexpr int claimBatch = 200;
 // An event taken for delivery.
 struct OutboxRow
 {
-    QString id;
+    qint64 seq = 0; // the row's own number, in the order written
     QString channel;
     std::string text;
     qint64 createdAt = 0;
@@ -43,9 +44,10 @@ struct OutboxRow
 // How one delivery of an event ended; error empty when every socket wrote it.
 struct DeliveryResult
 {
-    QString id;
+    qint64 seq = 0;
     QString lockToken;
     QString error;
+    QSet<quint64> wroteTo; // the sockets that wrote it
 };
 
 // Whether an event is worth sending to a client that connects later: not a
@@ -62,8 +64,9 @@ class EventOutboxRows
 public:
     explicit EventOutboxRows(const Database &database);
 
-    // Stores an event held (locked) by its first delivery; in the caller's writes.
-    void insertLocked(const QString &id, const QString &channel, const QString &type,
+    // Stores an event held (locked) by its first delivery, in the caller's
+    // writes; answers its seq.
+    qint64 insertLocked(const QString &id, const QString &channel, const QString &type,
         const QByteArray &text, const QString &lockedBy, const QString &lockToken) const;
     // Delivered, or a failed attempt: delayed with its backoff, failed after the last.
     void settle(const QList<DeliveryResult> &results) const;

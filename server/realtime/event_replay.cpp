@@ -13,7 +13,7 @@ void EventReplay::load(const QList<OutboxRow> &rows)
         if (++events > maxEvents || bytes > maxBytes)
             break;
         m_byChannel[row.channel].append(
-            { row.id, row.text, row.createdAt + OutboxLimits::replayAgeSeconds });
+            { row.seq, row.text, row.createdAt + OutboxLimits::replayAgeSeconds });
     }
 }
 
@@ -27,7 +27,7 @@ void EventReplay::replayTo(const QString &channel, EventSocket &socket, const Ti
     const qint64 now = nowSeconds();
     for (const Entry &entry : std::as_const(entries)) {
         if (entry.until > now)
-            socket.send(entry.text, ticketFor(entry.id));
+            socket.send(entry.text, ticketFor(entry.seq));
     }
 }
 

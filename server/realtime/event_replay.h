@@ -23,7 +23,7 @@ public:
     static constexpr int maxEvents = 10000;
     static constexpr std::size_t maxBytes = 16 * 1024 * 1024;
 
-    using TicketFor = std::function<DeliveryTicketPtr(const QString &eventId)>;
+    using TicketFor = std::function<DeliveryTicketPtr(qint64 seq)>;
 
     void load(const QList<OutboxRow> &rows);
     // Sends the channel's events to a socket that just joined it.
@@ -35,7 +35,7 @@ public:
 private:
     struct Entry
     {
-        QString id;
+        qint64 seq = 0;
         std::string text;
         qint64 until = 0;
     };

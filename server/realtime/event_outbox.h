@@ -24,9 +24,9 @@ class EventHub;
 // on its channel (in commit order); the event is delivered when every one of
 // them wrote it to its client (none open: delivered at once). One a socket
 // dropped unwritten (the client fell behind and was cut off, went away) is
-// delivered again, after a backoff, to the sockets open then, and fails after
-// OutboxLimits::maxAttempts. The deliverer thread settles these answers,
-// retries what is due and prunes the table.
+// delivered again, after a backoff, to the sockets open then that did not
+// write it, and fails after OutboxLimits::maxAttempts. The deliverer thread
+// settles these answers, retries what is due and prunes the table.
 //
 // At least once, across a crash too: what an earlier run left undelivered is
 // replayed, at start, to every socket that joins its channel while the event

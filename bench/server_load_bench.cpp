@@ -1,6 +1,7 @@
 // Load on velunt-devserver next to a trivial static server on the same machine:
 // requests per second and p50/p99 latency of GET /auth/me and of chat sends
-// with 50 keep-alive connections. Not a test: run by hand (see README.md).
+// with 50 keep-alive connections, and how long a sent message takes to reach
+// the chat's event channel. Not a test: run by hand (see README.md).
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -13,12 +14,14 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -26,6 +29,7 @@
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
@@ -123,6 +127,54 @@ Figures load(quint16 port, const Request &request, int connections, std::chrono:
     if (latencies.empty())
         return figures;
     figures.requestsPerSecond = double(latencies.size()) / double(time.count());
+    figures.p50 = latencies[latencies.size() / 2];
+    figures.p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    return figures;
+}
+
+// Sends messages one after another, each once the one before reached the
+// chat's event channel, and times each from the start of its request to its
+// "chat.message.created" on the channel.
+Figures messageToChannel(quint16 port, const std::string &token, const std::string &chatId,
+    const std::string &message, int messages)
+{
+    Figures figures;
+    std::vector<double> latencies;
+    try {
+        asio::io_context io;
+        websocket::stream<tcp::socket> channel(io);
+        channel.next_layer().connect({ asio::ip::address_v4::loopback(), port });
+        channel.set_option(websocket::stream_base::decorator([&](websocket::request_type &request) {
+            request.set(http::field::authorization, "Bearer " + token);
+        }));
+        channel.handshake("127.0.0.1", "/ws/events/chat%3A" + chatId);
+        tcp::socket sender(io);
+        sender.connect({ asio::ip::address_v4::loopback(), port });
+        const http::request<http::string_body> send
+            = build({ http::verb::post, "/api/chats/" + chatId + "/messages", token, message });
+        beast::flat_buffer answers;
+        for (int n = 0; n < messages; ++n) {
+            const auto start = Clock::now();
+            http::write(sender, send);
+            http::response<http::string_body> answer;
+            http::read(sender, answers, answer);
+            for (bool arrived = false; !arrived;) {
+                beast::flat_buffer event;
+                channel.read(event);
+                arrived = beast::buffers_to_string(event.data()).find("chat.message.created")
+                    != std::string::npos;
+            }
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    } catch (const std::exception &) {
+        ++figures.failures;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    if (latencies.empty())
+        return figures;
+    figures.requestsPerSecond = double(latencies.size()) * 1000.0
+        / std::max(1.0, std::accumulate(latencies.begin(), latencies.end(), 0.0));
     figures.p50 = latencies[latencies.size() / 2];
     figures.p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
     return figures;
@@ -295,6 +347,8 @@ int main(int argc, char **argv)
             message },
         connections, time);
     print("POST /chats/{id}/messages", sends, reference);
+    print("message to chat channel, one by one",
+        messageToChannel(devPort, account->first, account->second, message, 1000), reference);
     staticServer.kill();
     devServer.terminate();
     devServer.waitForFinished();

@@ -61,6 +61,7 @@ bool DevServer::start(QString *error)
     if (!m_database.open(m_options.dataDir, areaSchemas(), error))
         return false;
     try {
+        m_events.start();
         addAreaRoutes(m_router, m_context, m_options.testMode);
         m_router.setHandlerScope(oneTransactionPerRequest(m_database));
         m_operations.configuration = shareableConfiguration(m_options);

@@ -24,6 +24,7 @@
 #include "engine/api_router.h"
 #include "engine/request_limits.h"
 #include "realtime/event_hub.h"
+#include "realtime/event_outbox.h"
 #include "storage/database.h"
 
 #include <memory>
@@ -79,9 +80,12 @@ private:
     IncidentBundles m_incidentBundles { m_options.dataDir };
     Operations m_operations { m_workerQueue, m_workerPool, m_backups, m_recentErrors,
         m_incidentBundles, {} };
+    // Before the engine: the engine's sockets, destroyed first, still report
+    // the events they hold to it.
+    EventOutbox m_events { m_database, m_realtime };
     ServerContext m_context { m_options, m_database, m_users, m_sessions, m_emailCodes,
         m_loginThrottle, m_secondFactors, m_requestLimits, m_chats, m_notifications, m_exchange,
-        m_books, m_forum, m_realtime, m_operations };
+        m_books, m_forum, m_realtime, m_operations, m_events };
     QList<SeededStaffAccount> m_seededStaff;
     std::unique_ptr<HttpEngine> m_engine;
     quint16 m_port = 0;

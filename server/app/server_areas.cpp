@@ -12,6 +12,7 @@
 #include "areas/forum/forum_area.h"
 #include "areas/notifications/notifications_area.h"
 #include "areas/privacy/privacy_area.h"
+#include "realtime/event_outbox_rows.h"
 
 void addAreaRoutes(ApiRouter &router, ServerContext &context, bool testMode)
 {
@@ -37,6 +38,7 @@ void addAreaRoutes(ApiRouter &router, ServerContext &context, bool testMode)
         addWorkerRoutes,
         addBackupRoutes,
         addIncidentRoutes,
+        addOutboxRoutes,
     };
     for (const AddRoutes add : areas)
         add(router, context);
@@ -57,5 +59,6 @@ QList<AreaSchema> areaSchemas()
         notificationsSchema(),
         auditSchema(),
         workerSchema(),
+        eventOutboxSchema(),
     };
 }

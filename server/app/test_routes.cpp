@@ -25,6 +25,12 @@
 //   POST /api/test/admin-level {"email", "admin_level"}
 //     Gives the account that administrator level (0 takes it away).
 //
+//   POST /api/test/outbox-fault {"channel", "fault"}
+//     From now on every delivery of an event on the channel ("user:<id>",
+//     "chat:<id>") fails ("fail"), or hangs with its row locked as a stuck
+//     deliverer would leave it ("hold"), or neither ("none"; rows held so far
+//     stay locked until released). Answers {"fault"}.
+//
 //   GET /api/test/admin
 //     The one administration route there is before the consoles come: level 2
 //     (operations) and a live session are needed, like any console. Answers
@@ -57,6 +63,7 @@
 #include "areas/chats/chats.h"
 #include "areas/server_context.h"
 #include "engine/api_router.h"
+#include "realtime/event_outbox.h"
 #include "storage/database.h"
 
 #include <QCryptographicHash>
@@ -163,6 +170,21 @@ ApiReply setAdminLevel(ServerContext &context, const ApiRequest &request)
     return QJsonObject { { QStringLiteral("admin_level"), value } };
 }
 
+ApiReply setOutboxFault(ServerContext &context, const ApiRequest &request)
+{
+    const QString channel = Body::requiredText(request.body, QStringLiteral("channel"));
+    const QString fault = Body::requiredText(request.body, QStringLiteral("fault"));
+    const QHash<QString, EventOutbox::Fault> faults {
+        { QStringLiteral("none"), EventOutbox::Fault::None },
+        { QStringLiteral("fail"), EventOutbox::Fault::Fail },
+        { QStringLiteral("hold"), EventOutbox::Fault::Hold },
+    };
+    if (!faults.contains(fault))
+        throw ApiError(422, QStringLiteral("invalid_fault"));
+    context.events.setFault(channel, faults.value(fault));
+    return QJsonObject { { QStringLiteral("fault"), fault } };
+}
+
 ApiReply administration(ServerContext &context, const ApiRequest &request)
 {
     return QJsonObject { { QStringLiteral("admin_level"),
@@ -241,6 +263,8 @@ void addTestRoutes(ApiRouter &router, ServerContext &context)
         withContext(context, download));
     router.add(Method::Post, QStringLiteral("/api/test/admin-level"), Access::Public,
         withContext(context, setAdminLevel));
+    router.add(Method::Post, QStringLiteral("/api/test/outbox-fault"), Access::Public,
+        withContext(context, setOutboxFault));
     router.add(Method::Get, QStringLiteral("/api/test/admin"),
         Access::Admin { AdminLevel::operations }, withContext(context, administration));
     router.add(Method::Post, QStringLiteral("/api/test/worker-tasks"), Access::Public,

@@ -10,6 +10,7 @@ class Chats;
 class Database;
 class EmailCodes;
 class EventHub;
+class EventOutbox;
 class Exchange;
 class Forum;
 class LoginThrottle;
@@ -65,6 +66,8 @@ struct ServerContext
     Forum &forum;
     EventHub &realtime;
     Operations &operations;
+    // Where every event for the channels is announced, in the request's writes.
+    EventOutbox &events;
 };
 
 // A handler of this form bound to the context, as ApiRouter::add takes it.

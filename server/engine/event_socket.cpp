@@ -7,9 +7,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
+
+namespace {
+
+quint64 nextSocketId()
+{
+    static std::atomic<quint64> last { 0 };
+    return ++last;
+}
+
+} // namespace
+
 EventSocket::EventSocket(beast::tcp_stream stream, EventChannels &channels, ChannelGrant grant,
     const EngineLimits &limits)
-    : m_socket(std::move(stream))
+    : m_id(nextSocketId())
+    , m_socket(std::move(stream))
     , m_channels(channels)
     , m_grant(std::move(grant))
     , m_maxIncomingBytes(limits.maxEventMessageBytes)
@@ -33,13 +46,15 @@ void EventSocket::accept(http::request<http::empty_body> request)
     });
 }
 
-void EventSocket::send(std::string text)
+void EventSocket::send(std::string text, DeliveryTicketPtr ticket)
 {
-    if (!reserve(text.size()))
-        return;
-    asio::post(
-        m_socket.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-            self->enqueue(std::move(text));
+    Outgoing message(std::move(text), std::move(ticket));
+    if (!reserve(message.text().size()))
+        return message.settle(QStringLiteral("the client fell too far behind and was dropped"));
+    // Should the I/O context stop first, the message goes unwritten with the handler.
+    asio::post(m_socket.get_executor(),
+        [self = shared_from_this(), message = std::move(message)]() mutable {
+            self->enqueue(std::move(message));
         });
 }
 
@@ -49,7 +64,7 @@ void EventSocket::close()
         if (self->m_closing || self->m_closed)
             return;
         self->m_closing = true;
-        self->dropQueuedButTheOneBeingWritten();
+        self->dropQueuedButTheOneBeingWritten(true);
         if (!self->m_writing)
             self->sendClose();
     });
@@ -89,9 +104,9 @@ void EventSocket::read()
 void EventSocket::handle(const std::string &message)
 {
     const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(message)).object();
-    std::string pong = R"({"type":"pong"})";
+    Outgoing pong(R"({"type":"pong"})", {});
     if (object.value(QStringLiteral("type")).toString() == QLatin1String("ping")
-        && reserve(pong.size()))
+        && reserve(pong.text().size()))
         enqueue(std::move(pong));
 }
 
@@ -117,11 +132,15 @@ void EventSocket::release(std::size_t bytes)
     m_waitingBytes.fetch_sub(bytes);
 }
 
-void EventSocket::enqueue(std::string text)
+void EventSocket::enqueue(Outgoing message)
 {
-    if (m_closed || m_closing)
-        return release(text.size());
-    m_queue.push_back(std::move(text));
+    if (m_closed || m_closing) {
+        release(message.text().size());
+        if (m_closing)
+            message.settle();
+        return;
+    }
+    m_queue.push_back(std::move(message));
     if (!m_writing)
         writeNext();
 }
@@ -134,13 +153,14 @@ void EventSocket::writeNext()
     }
     m_writing = true;
     m_socket.text(true);
-    m_socket.async_write(asio::buffer(m_queue.front()),
+    m_socket.async_write(asio::buffer(m_queue.front().text()),
         [self = shared_from_this()](beast::error_code error, std::size_t) {
             if (error) {
                 self->m_writing = false;
                 return self->leave();
             }
-            self->release(self->m_queue.front().size());
+            self->release(self->m_queue.front().text().size());
+            self->m_queue.front().written(self->m_id);
             self->m_queue.pop_front();
             if (self->m_closing)
                 return self->sendClose();
@@ -148,11 +168,14 @@ void EventSocket::writeNext()
         });
 }
 
-// A write under way still reads the event in front.
-void EventSocket::dropQueuedButTheOneBeingWritten()
+// A write under way still reads the event in front. Settled: the session
+// ended, and its events are owed to no one.
+void EventSocket::dropQueuedButTheOneBeingWritten(bool settled)
 {
     while (m_queue.size() > (m_writing ? 1U : 0U)) {
-        release(m_queue.back().size());
+        release(m_queue.back().text().size());
+        if (settled)
+            m_queue.back().settle();
         m_queue.pop_back();
     }
 }
@@ -162,7 +185,7 @@ void EventSocket::leave()
     if (m_closed)
         return;
     m_closed = true;
-    dropQueuedButTheOneBeingWritten();
+    dropQueuedButTheOneBeingWritten(m_closing);
     if (m_joined)
         m_channels.leave(m_grant.key, this);
 }

@@ -4,8 +4,6 @@
 #include "engine/authenticator.h"
 #include "engine/event_socket.h"
 
-#include <QJsonDocument>
-
 namespace {
 
 bool isWebSocketUpgrade(const RequestHead &head)
@@ -54,17 +52,27 @@ ChannelGrant EventHub::grant(const RequestHead &head) const
     return { key, caller.sessionId, checkedAt };
 }
 
-qsizetype EventHub::publish(const QString &key, const QJsonObject &event)
+qsizetype EventHub::deliver(const QString &key, const std::string &text,
+    const DeliveryTicketPtr &ticket, const QSet<quint64> &skipSockets)
 {
-    const std::string text = QJsonDocument(event).toJson(QJsonDocument::Compact).toStdString();
     QList<Listener> listeners;
     {
         const std::lock_guard lock(m_mutex);
         listeners = m_channels.values(key);
     }
-    for (const Listener &listener : std::as_const(listeners))
-        listener.socket->send(text);
-    return listeners.size();
+    qsizetype sent = 0;
+    for (const Listener &listener : std::as_const(listeners)) {
+        if (skipSockets.contains(listener.socket->id()))
+            continue;
+        listener.socket->send(text, ticket);
+        ++sent;
+    }
+    return sent;
+}
+
+void EventHub::setJoinListener(JoinListener listener)
+{
+    m_joinListener = std::move(listener);
 }
 
 qsizetype EventHub::listenerCount(const QString &key) const
@@ -114,14 +122,17 @@ bool EventHub::endedSince(const ChannelGrant &grant) const
 
 void EventHub::join(const ChannelGrant &grant, std::shared_ptr<EventSocket> socket)
 {
+    bool joined = false;
     {
         const std::lock_guard lock(m_mutex);
-        if (!endedSince(grant)) {
-            m_channels.insert(grant.key, { std::move(socket), grant.sessionId });
-            return;
-        }
+        joined = !endedSince(grant);
+        if (joined)
+            m_channels.insert(grant.key, { socket, grant.sessionId });
     }
-    socket->close();
+    if (!joined)
+        return socket->close();
+    if (m_joinListener)
+        m_joinListener(grant.key, *socket);
 }
 
 void EventHub::leave(const QString &key, const EventSocket *socket)

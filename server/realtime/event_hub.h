@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/delivery_ticket.h"
 #include "engine/event_channels.h"
 #include "engine/http_util.h"
 
@@ -18,8 +19,9 @@ class Authenticator;
 // The event channels on "/ws/events/<key>", key "user:<id>" or "chat:<id>"
 // (percent-encoded in the path). A user channel is open to that user only, a
 // chat channel to the chat's members only. Open channels are kept per key so
-// events can be fanned out to every listener of that key. Handlers publish from
-// worker threads; each channel sends its events in the order they were published.
+// events can be fanned out to every listener of that key. The areas announce
+// their events through the EventOutbox, which hands them here; each channel
+// sends its events in the order they were handed over.
 //
 // A channel belongs to the device session whose token opened it and closes when
 // that session ends (sign-out, revoke, a password change or reset), whatever
@@ -41,9 +43,15 @@ public:
     // database, so it runs on a worker thread.
     ChannelGrant grant(const RequestHead &head) const override;
 
-    // Sends the event to every open channel of the key; returns how many got it.
-    qsizetype publish(const QString &key, const QJsonObject &event);
+    // Sends the event's text to every open channel of the key but the sockets
+    // skipped, each holding the ticket until the event is written; returns how
+    // many got it.
+    qsizetype deliver(const QString &key, const std::string &text, const DeliveryTicketPtr &ticket,
+        const QSet<quint64> &skipSockets = {});
     qsizetype listenerCount(const QString &key) const;
+    // Runs on the I/O thread for each channel that joins, after it joined.
+    using JoinListener = std::function<void(const QString &key, EventSocket &socket)>;
+    void setJoinListener(JoinListener listener);
 
     // The sessions ended (their end committed): every channel they opened is
     // closed and hears nothing more, and one whose handshake was still under
@@ -82,6 +90,7 @@ private:
     // The latest endings, oldest first; m_endings counts every ending so far.
     std::deque<Ending> m_recentEndings;
     quint64 m_endings = 0;
+    JoinListener m_joinListener;
 };
 
 // The channel key of an events path, percent-decoded, or an empty text.

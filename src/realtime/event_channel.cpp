@@ -171,7 +171,24 @@ void EventChannel::handleMessage(const QString &message)
 {
     m_lastSeenAt = QDateTime::currentDateTimeUtc();
     const std::optional<QJsonObject> event = RealtimeChannel::decode(message);
-    if (!event || event->value(QStringLiteral("type")).toString() == QLatin1String("pong"))
+    if (!event || event->value(QStringLiteral("type")).toString() == QLatin1String("pong")
+        || isRepeat(*event))
         return;
     Q_EMIT eventReceived(*event);
+}
+
+bool EventChannel::isRepeat(const QJsonObject &event)
+{
+    const QString id = event.value(QStringLiteral("event_id")).toString();
+    if (id.isEmpty())
+        return false;
+    if (m_seenEventIds.contains(id))
+        return true;
+    m_seenEventIds.insert(id);
+    m_recentEventIds.push_back(id);
+    if (m_recentEventIds.size() > rememberedEventIds) {
+        m_seenEventIds.remove(m_recentEventIds.front());
+        m_recentEventIds.pop_front();
+    }
+    return false;
 }

@@ -7,9 +7,11 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWebSocket>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -17,7 +19,9 @@
 // the session's headers, kept alive by a heartbeat, dropped when silent,
 // reconnected after 2·n seconds, and resynchronised after every connect.
 // Identity checks (current socket, bound key) make late timers and late
-// connections harmless after the channel moved on.
+// connections harmless after the channel moved on. The server delivers an
+// event at least once, so one can come again (after a reconnect, say) once
+// newer ones were applied: an "event_id" seen lately is dropped.
 class EventChannel : public QObject
 {
     Q_OBJECT
@@ -71,6 +75,8 @@ private:
     void startHeartbeat(QWebSocket *socket, const QString &key);
     QCoro::Task<> resync(QString key);
     void handleMessage(const QString &message);
+    // Whether the event carries an id seen lately; remembers it otherwise.
+    bool isRepeat(const QJsonObject &event);
     void adopt(QWebSocket *socket, const QString &key);
 
     VeluntSession &m_session;
@@ -85,6 +91,10 @@ private:
     std::optional<QDateTime> m_lastSeenAt;
     std::optional<QString> m_resyncingKey;
     int m_reconnectAttempts = 0;
+    // The latest event ids, oldest first, at most rememberedEventIds (about 100 KiB).
+    static constexpr std::size_t rememberedEventIds = 1024;
+    std::deque<QString> m_recentEventIds;
+    QSet<QString> m_seenEventIds;
     // Bumped by every close and rebinding: only a connection opened under the
     // current value may become the socket.
     quint64 m_attempt = 0;

@@ -161,7 +161,9 @@ inline QByteArray eventsPath(const QString &key)
     return "/ws/events/" + QUrl::toPercentEncoding(key);
 }
 
-// One open event channel that records every JSON object it receives.
+// One open event channel that records every JSON object it receives. Every
+// event the server sends carries an "event_id" so a repeat can be told; it is
+// kept apart (eventIds()), and the events compare without it.
 class EventListener
 {
 public:
@@ -173,7 +175,10 @@ public:
         request.setRawHeader("X-Velunt-Device-Id", "test-device");
         QObject::connect(
             &m_socket, &QWebSocket::textMessageReceived, &m_socket, [this](const QString &message) {
-                m_received.append(QJsonDocument::fromJson(message.toUtf8()).object());
+                QJsonObject event = QJsonDocument::fromJson(message.toUtf8()).object();
+                if (event.value(QStringLiteral("type")).toString() != QLatin1String("pong"))
+                    m_eventIds.append(event.take(QStringLiteral("event_id")).toString());
+                m_received.append(event);
             });
         m_socket.open(request);
         return waitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
@@ -209,7 +214,15 @@ public:
         return all;
     }
 
-    void clear() { m_received.clear(); }
+    // The "event_id" of each event but the pongs, in the order received; empty
+    // for one that came without.
+    QStringList eventIds() const { return m_eventIds; }
+
+    void clear()
+    {
+        m_received.clear();
+        m_eventIds.clear();
+    }
 
     bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     // Waits for the channel to be closed, by either side.
@@ -225,6 +238,7 @@ public:
 private:
     QWebSocket m_socket;
     QList<QJsonObject> m_received;
+    QStringList m_eventIds;
 };
 
 // The status line and JSON body of an HTTP answer read straight off a socket,

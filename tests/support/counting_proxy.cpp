@@ -39,6 +39,11 @@ void CountingProxy::accept()
         connect(upstream, &QTcpSocket::readyRead, client,
             [client, upstream] { client->write(upstream->readAll()); });
         connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        // A server that is not there refuses the client as it would without the proxy.
+        connect(upstream, &QTcpSocket::errorOccurred, client, [client, upstream] {
+            if (upstream->state() != QAbstractSocket::ConnectedState)
+                client->abort();
+        });
         connect(client, &QTcpSocket::disconnected, client, [client, upstream] {
             upstream->disconnectFromHost();
             client->deleteLater();

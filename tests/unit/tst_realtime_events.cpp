@@ -90,6 +90,7 @@ private Q_SLOTS:
     void notificationSummaryRefreshesEvenWithoutCount();
     void aCountFetchedBeforeANewerEventIsDropped();
     void framesThatAreNotObjectsOnlyCountAsLife();
+    void anEventThatComesAgainIsDropped();
     void callEventsGoToTheCallsFeatureFromBothChannels();
     void anEventReachesTheLongestPrefixOfLivingSubscribers();
     void chatChannelReloadsTheChatItNames();
@@ -261,6 +262,36 @@ void RealtimeEventsTest::framesThatAreNotObjectsOnlyCountAsLife()
     QCOMPARE(calls.count(), 0);
     QCOMPARE(fixture.state->chats()->chats().items(), chatsBefore);
     QVERIFY(!waitUntil([&] { return !fixture.server.requests.isEmpty(); }, 300ms));
+}
+
+// The server delivers at least once: a summary that comes again after newer
+// ones were applied must not bring its old count back.
+void RealtimeEventsTest::anEventThatComesAgainIsDropped()
+{
+    Fixture fixture;
+    EventChannel &channel = fixture.state->realtime()->userChannel();
+    const auto summary = [](const char *eventId, int unread) {
+        return frame({ { QStringLiteral("type"), QStringLiteral("chat.summary.updated") },
+            { QStringLiteral("chat_id"), QStringLiteral("c1") },
+            { QStringLiteral("unread_count"), unread },
+            { QStringLiteral("event_id"), QLatin1String(eventId) } });
+    };
+    channel._receive(summary("e1", 4));
+    channel._receive(summary("e2", 0));
+    QSignalSpy changed(fixture.state.get(), &VeluntState::changed);
+    channel.forgetLastSeen();
+    channel._receive(summary("e1", 4));
+    QVERIFY(channel.lastSeenAt());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(fixture.chat(QStringLiteral("c1")).unreadCount, 0);
+    // Another id, and an event without one, are applied as ever.
+    channel._receive(summary("e3", 2));
+    QCOMPARE(fixture.chat(QStringLiteral("c1")).unreadCount, 2);
+    channel._receive(frame({ { QStringLiteral("type"), QStringLiteral("chat.summary.updated") },
+        { QStringLiteral("chat_id"), QStringLiteral("c1") },
+        { QStringLiteral("unread_count"), 5 } }));
+    QCOMPARE(fixture.chat(QStringLiteral("c1")).unreadCount, 5);
+    QCOMPARE(changed.count(), 2);
 }
 
 void RealtimeEventsTest::callEventsGoToTheCallsFeatureFromBothChannels()

@@ -21,3 +21,5 @@ void addStoragePolicyRoutes(ApiRouter &router, ServerContext &context);
 AreaSchema workerSchema();
 // The audit table, one step per change (see audit_schema.cpp).
 AreaSchema auditSchema();
+// The realtime delivery console: the event outbox's summary and its three actions.
+void addOutboxRoutes(ApiRouter &router, ServerContext &context);

@@ -2,7 +2,7 @@
 #include "areas/calls/calls_area.h"
 #include "areas/chats/chats.h"
 #include "areas/server_context.h"
-#include "realtime/event_hub.h"
+#include "realtime/event_outbox.h"
 
 #include <memory>
 
@@ -45,8 +45,8 @@ void announceSession(
     const QJsonObject event { { QStringLiteral("type"), type },
         { QStringLiteral("chat_id"), chatId }, { QStringLiteral("call"), session } };
     for (const QString &memberId : context.chats.memberIds(chatId))
-        context.realtime.publish(QStringLiteral("user:") + memberId, event);
-    context.realtime.publish(QStringLiteral("chat:") + chatId, event);
+        context.events.announce(QStringLiteral("user:") + memberId, event);
+    context.events.announce(QStringLiteral("chat:") + chatId, event);
 }
 
 QString updateType(const QJsonObject &session)
@@ -63,15 +63,15 @@ void announceSignal(ServerContext &context, const QString &chatId, const QJsonOb
         { QStringLiteral("chat_id"), chatId }, { QStringLiteral("signal"), signal } };
     const QJsonValue target = signal.value(QStringLiteral("target_user_id"));
     if (target.isString()) {
-        context.realtime.publish(QStringLiteral("user:") + target.toString(), event);
+        context.events.announce(QStringLiteral("user:") + target.toString(), event);
         return;
     }
     const QString senderId = signal.value(QStringLiteral("sender_id")).toString();
     for (const QString &memberId : context.chats.memberIds(chatId)) {
         if (memberId != senderId)
-            context.realtime.publish(QStringLiteral("user:") + memberId, event);
+            context.events.announce(QStringLiteral("user:") + memberId, event);
     }
-    context.realtime.publish(QStringLiteral("chat:") + chatId, event);
+    context.events.announce(QStringLiteral("chat:") + chatId, event);
 }
 
 ApiReply iceConfig(const ApiRequest &)

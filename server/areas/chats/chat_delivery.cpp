@@ -3,7 +3,7 @@
 #include "areas/chats/message_preview.h"
 #include "areas/notifications/notifications.h"
 #include "areas/server_context.h"
-#include "realtime/event_hub.h"
+#include "realtime/event_outbox.h"
 #include "storage/database.h"
 
 #include <QSet>
@@ -18,7 +18,7 @@ QString userKey(const QString &userId)
 void announceChatSummary(ServerContext &context, const QString &chatId, const QString &userId)
 {
     const QJsonObject summary = context.chats.summaryFor(chatId, userId);
-    context.realtime.publish(userKey(userId),
+    context.events.announce(userKey(userId),
         {
             { QStringLiteral("type"), QStringLiteral("chat.summary.updated") },
             { QStringLiteral("chat_id"), chatId },
@@ -30,7 +30,7 @@ void announceChatSummary(ServerContext &context, const QString &chatId, const QS
 
 void announceNotificationSummary(ServerContext &context, const QString &userId)
 {
-    context.realtime.publish(userKey(userId),
+    context.events.announce(userKey(userId),
         {
             { QStringLiteral("type"), QStringLiteral("notifications.summary.updated") },
             { QStringLiteral("unread_count"), context.notifications.unreadCount(userId) },
@@ -40,7 +40,7 @@ void announceNotificationSummary(ServerContext &context, const QString &userId)
 void announceMessage(ServerContext &context, const QJsonObject &message)
 {
     const QString chatId = message.value(QStringLiteral("chat_id")).toString();
-    context.realtime.publish(QStringLiteral("chat:") + chatId,
+    context.events.announce(QStringLiteral("chat:") + chatId,
         {
             { QStringLiteral("type"), QStringLiteral("chat.message.created") },
             { QStringLiteral("chat_id"), chatId },
@@ -73,9 +73,9 @@ QJsonObject store(ServerContext &context, const OutgoingMessage &outgoing, QSet<
 
 } // namespace
 
-// The announcements follow the commit (in commit order, see afterCommit), so a
-// listener that reloads finds what it was told of, and the last summary it gets
-// is the newest.
+// The announcements are written with the change and go out once it is
+// committed (in commit order), so a listener that reloads finds what it was
+// told of, and the last summary it gets is the newest.
 QJsonArray deliverMessages(ServerContext &context, const QList<OutgoingMessage> &messages)
 {
     QJsonArray stored;
@@ -83,13 +83,11 @@ QJsonArray deliverMessages(ServerContext &context, const QList<OutgoingMessage> 
     Transaction transaction(context.database);
     for (const OutgoingMessage &outgoing : messages)
         stored.append(store(context, outgoing, changed));
+    for (const QJsonValue &message : std::as_const(stored))
+        announceMessage(context, message.toObject());
+    for (const QString &userId : std::as_const(changed))
+        announceNotificationSummary(context, userId);
     transaction.commit();
-    context.database.afterCommit([&context, stored, changed] {
-        for (const QJsonValue &message : stored)
-            announceMessage(context, message.toObject());
-        for (const QString &userId : changed)
-            announceNotificationSummary(context, userId);
-    });
     return stored;
 }
 
@@ -98,13 +96,11 @@ void markChatRead(ServerContext &context, const QString &chatId, const QString &
     Transaction transaction(context.database);
     const bool markMoved = context.chats.markRead(chatId, userId);
     const qint64 notificationsRead = context.notifications.markChatRead(userId, chatId);
-    transaction.commit();
     // A read mark that changed nothing announces nothing: a client that marks
     // read on every summary would otherwise never rest.
-    context.database.afterCommit([&context, chatId, userId, markMoved, notificationsRead] {
-        if (markMoved)
-            announceChatSummary(context, chatId, userId);
-        if (notificationsRead > 0)
-            announceNotificationSummary(context, userId);
-    });
+    if (markMoved)
+        announceChatSummary(context, chatId, userId);
+    if (notificationsRead > 0)
+        announceNotificationSummary(context, userId);
+    transaction.commit();
 }

@@ -16,8 +16,8 @@ struct OutgoingMessage
     MessageDraft draft;
 };
 
-// Stores the messages as one change, then, once the request's writes are
-// committed, tells everyone concerned:
+// Stores the messages as one change and, in the same writes, announces to
+// everyone concerned (sent once the request's writes are committed):
 // - the sender has read their own chat: read mark at the new message, their
 //   "chat.message" notifications of that chat read;
 // - every other member gets a "chat.message" notification (title: the chat as

@@ -25,6 +25,18 @@ void bind(QSqlQuery &query, const QVariantList &values)
         query.bindValue(int(i), values.at(i));
 }
 
+// A statement that changes the schema, or a rollback that may undo such a
+// change, leaves the kept statements prepared for a schema that is gone.
+bool mayChangeSchema(const QString &sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const QStringView verb : { u"CREATE", u"ALTER", u"DROP", u"ROLLBACK" }) {
+        if (text.startsWith(verb, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 sqlite3_stmt *statementOf(const QSqlQuery &query)
 {
     const QVariant handle = query.result()->handle();
@@ -104,8 +116,11 @@ StatementCache::~StatementCache() = default;
 QSqlQuery StatementCache::run(
     const QString &sql, const QVariantList &values, const std::function<QSqlDatabase()> &connection)
 {
-    if (!m_order.empty())
-        forgetOlderSchema();
+    if (mayChangeSchema(sql)) {
+        QSqlQuery answer = lend(prepare(sql, values.size(), connection()), values);
+        forgetAll();
+        return answer;
+    }
     const auto found = m_bySql.constFind(sql);
     if (found != m_bySql.cend()) {
         const std::shared_ptr<Slot> slot = **found;
@@ -116,24 +131,10 @@ QSqlQuery StatementCache::run(
             return lend(slot, values);
         }
     }
-    const QSqlDatabase database = connection();
-    if (!m_schemaVersionPrepared) {
-        m_schemaVersion = QSqlQuery(database);
-        m_schemaVersion.setForwardOnly(true);
-        m_schemaVersionPrepared = m_schemaVersion.prepare(QStringLiteral("PRAGMA schema_version"));
-    }
-    auto slot = std::make_shared<Slot>();
-    slot->sql = sql;
-    slot->query = QSqlQuery(database);
-    // Every reader walks its rows once, front to back; Qt then keeps only the
-    // current row instead of every row read so far.
-    slot->query.setForwardOnly(true);
-    slot->parameters = values.size();
-    if (!slot->query.prepare(sql))
-        throw DatabaseError(slot->query.lastError().text().toStdString());
+    const std::shared_ptr<Slot> slot = prepare(sql, values.size(), connection());
     QSqlQuery answer = lend(slot, values);
     if (found == m_bySql.cend())
-        keep(std::move(slot));
+        keep(slot);
     return answer;
 }
 
@@ -149,15 +150,23 @@ QSqlQuery StatementCache::lend(const std::shared_ptr<Slot> &slot, const QVariant
     return QSqlQuery(new LentResult(slot));
 }
 
-void StatementCache::forgetOlderSchema()
+std::shared_ptr<StatementCache::Slot> StatementCache::prepare(
+    const QString &sql, qsizetype parameters, const QSqlDatabase &connection)
 {
-    qint64 version = -1;
-    if (m_schemaVersion.exec() && m_schemaVersion.next())
-        version = m_schemaVersion.value(0).toLongLong();
-    m_schemaVersion.finish();
-    if (version == m_keptForSchema && version >= 0)
-        return;
-    m_keptForSchema = version;
+    auto slot = std::make_shared<Slot>();
+    slot->sql = sql;
+    slot->query = QSqlQuery(connection);
+    // Every reader walks its rows once, front to back; Qt then keeps only the
+    // current row instead of every row read so far.
+    slot->query.setForwardOnly(true);
+    slot->parameters = parameters;
+    if (!slot->query.prepare(sql))
+        throw DatabaseError(slot->query.lastError().text().toStdString());
+    return slot;
+}
+
+void StatementCache::forgetAll()
+{
     // A lent statement dropped here stays its caller's until let go.
     m_bySql.clear();
     m_order.clear();

@@ -19,10 +19,13 @@
 // read snapshot released) and its bound values cleared. While a caller still
 // holds the rows of a text, the same text runs on a statement of its own.
 //
-// Once the schema changed (a migration here, or any change by another
-// connection), every kept statement is dropped before one is run again: SQLite
-// would prepare it anew by itself, but Qt sizes a row by the columns the
-// statement had before, and "SELECT *" may have gained some.
+// A statement that changes the schema (a migration's CREATE, ALTER or DROP),
+// or a rollback that may undo one, drops every kept statement: SQLite would
+// prepare them anew by itself, but Qt sizes a row by the columns a statement
+// had before, and "SELECT *" may have gained some. (A schema changed by
+// another connection is beyond Qt's driver even for a fresh statement: it is
+// prepared against the schema this connection last read. The server changes
+// its schema only while it opens its database.)
 class StatementCache
 {
 public:
@@ -47,16 +50,14 @@ public:
 private:
     using Order = std::list<std::shared_ptr<Slot>>;
 
+    static std::shared_ptr<Slot> prepare(
+        const QString &sql, qsizetype parameters, const QSqlDatabase &connection);
     QSqlQuery lend(const std::shared_ptr<Slot> &slot, const QVariantList &values);
     void keep(std::shared_ptr<Slot> slot);
-    // Drops every kept statement when the schema is no longer the one they
-    // were prepared against.
-    void forgetOlderSchema();
+    void forgetAll();
 
     qsizetype m_capacity;
     Order m_order; // most recently used first
     QHash<QString, Order::iterator> m_bySql;
-    QSqlQuery m_schemaVersion;
-    bool m_schemaVersionPrepared = false;
     qint64 m_keptForSchema = -1;
 };

@@ -1,7 +1,11 @@
 // Load on velunt-devserver next to a trivial static server on the same machine:
 // requests per second and p50/p99 latency of GET /auth/me and of chat sends
-// with 50 keep-alive connections, and how long a sent message takes to reach
-// the chat's event channel. Not a test: run by hand (see README.md).
+// with 50 keep-alive connections, in rounds that take the two servers in turns
+// so a machine whose speed drifts weighs on both alike; then how long a sent
+// message takes to reach the chat's event channel. Not a test: run by hand
+// (see README.md).
+
+#include "median.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -239,6 +243,29 @@ void print(const char *name, const Figures &figures, const Figures &reference)
         figures.failures ? "  FAILURES" : "");
 }
 
+// One figure of every round, the dev server's beside the static server's.
+struct Pairs
+{
+    QList<double> server;
+    QList<double> floor;
+
+    void add(double serverFigure, double floorFigure)
+    {
+        server.append(serverFigure);
+        floor.append(floorFigure);
+    }
+};
+
+// The medians over the rounds and the median of the rounds' own ratios.
+void printPairs(const char *name, const Pairs &pairs)
+{
+    QList<double> ratios;
+    for (qsizetype i = 0; i < pairs.server.size(); ++i)
+        ratios.append(pairs.server[i] / std::max(pairs.floor[i], 1e-9));
+    std::printf("%-34s %12.3f %12.3f %9.2fx\n", name, median(pairs.server), median(pairs.floor),
+        median(ratios));
+}
+
 QString jsonText(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -308,7 +335,8 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2) {
         std::fprintf(stderr,
-            "usage: velunt-bench-server <path of velunt-devserver> [seconds=5] [connections=50]\n");
+            "usage: velunt-bench-server <path of velunt-devserver> [seconds=5] [connections=50]"
+            " [rounds=3]\n");
         return 2;
     }
     const std::chrono::seconds time(arguments.value(2, QStringLiteral("5")).toInt());
@@ -331,24 +359,47 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not set up an account and a chat\n");
         return 1;
     }
-    std::printf("%d connections, %lld s each, %u cores\n", connections, qlonglong(time.count()),
-        std::thread::hardware_concurrency());
-    const Figures reference
-        = load(staticPort, { http::verb::get, "/api/auth/me", {}, {} }, connections, time);
-    print("static server GET", reference, reference);
-    const Figures me
-        = load(devPort, { http::verb::get, "/api/auth/me", account->first, {} }, connections, time);
-    print("GET /auth/me", me, reference);
+    const int rounds = std::max(1, arguments.value(4, QStringLiteral("3")).toInt());
+    std::printf("%d connections, %lld s a run, %d rounds, %u cores\n", connections,
+        qlonglong(time.count()), rounds, std::thread::hardware_concurrency());
+    const Request staticMe { http::verb::get, "/api/auth/me", {}, {} };
+    const Request me { http::verb::get, "/api/auth/me", account->first, {} };
     const std::string message
         = R"({"plain_text":"load","blocks":[{"type":"paragraph","text":"load"}],)"
           R"("rich_ranges":[],"attachments":[]})";
-    const Figures sends = load(devPort,
-        { http::verb::post, "/api/chats/" + account->second + "/messages", account->first,
-            message },
-        connections, time);
-    print("POST /chats/{id}/messages", sends, reference);
-    print("message to chat channel, one by one",
-        messageToChannel(devPort, account->first, account->second, message, 1000), reference);
+    const Request send { http::verb::post, "/api/chats/" + account->second + "/messages",
+        account->first, message };
+    Pairs meP50, meP99, meRate, sendP50, sendRate;
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d\n", round + 1);
+        // Every other round the dev server goes first.
+        Figures reference;
+        Figures meFigures;
+        if (round % 2 == 0)
+            reference = load(staticPort, staticMe, connections, time);
+        meFigures = load(devPort, me, connections, time);
+        if (round % 2 == 1)
+            reference = load(staticPort, staticMe, connections, time);
+        const Figures sends = load(devPort, send, connections, time);
+        print("  static server GET", reference, reference);
+        print("  GET /auth/me", meFigures, reference);
+        print("  POST /chats/{id}/messages", sends, reference);
+        meP50.add(meFigures.p50, reference.p50);
+        meP99.add(meFigures.p99, reference.p99);
+        meRate.add(meFigures.requestsPerSecond, reference.requestsPerSecond);
+        sendP50.add(sends.p50, reference.p50);
+        sendRate.add(sends.requestsPerSecond, reference.requestsPerSecond);
+    }
+    std::printf("\nmedians of %d rounds %18s %12s %10s\n", rounds, "dev server", "static", "ratio");
+    printPairs("GET /auth/me p50 (ms)", meP50);
+    printPairs("GET /auth/me p99 (ms)", meP99);
+    printPairs("GET /auth/me req/s", meRate);
+    printPairs("POST /chats/{id}/messages p50 (ms)", sendP50);
+    printPairs("POST /chats/{id}/messages req/s", sendRate);
+    const Figures delivery
+        = messageToChannel(devPort, account->first, account->second, message, 1000);
+    std::printf("\nmessage to chat channel, one by one: p50 %.2f ms  p99 %.2f ms%s\n", delivery.p50,
+        delivery.p99, delivery.failures ? "  FAILURES" : "");
     staticServer.kill();
     devServer.terminate();
     devServer.waitForFinished();

@@ -1,8 +1,11 @@
 // Upload and download of one large file through the client's transport against
 // velunt-devserver on loopback, next to curl doing the same against the same
-// server, and the client's peak resident memory beside its idle figure. Not a
-// test: run by hand (see README.md).
+// server, and the client's peak resident memory beside its idle figure. Every
+// round does all four transfers in turn; the medians of the rounds are
+// printed, with the server's upload beside its download. Not a test: run by
+// hand (see README.md).
 
+#include "median.h"
 #include "services/velunt_api.h"
 
 #include <QCoreApplication>
@@ -134,16 +137,74 @@ double curlSeconds(const QStringList &arguments)
     return curl.readAllStandardOutput().trimmed().split('\n').last().toDouble();
 }
 
+struct Round
+{
+    double clientUpload = 0; // seconds
+    double clientDownload = 0;
+    double curlUpload = 0;
+    double curlDownload = 0;
+    qint64 uploadPeak = 0; // kilobytes
+    qint64 downloadPeak = 0;
+    bool intact = false;
+};
+
+Round transferRound(VeluntApi &api, const QString &token, const QString &base,
+    const QString &source, const QTemporaryDir &work, qint64 size)
+{
+    Round round;
+    resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    const QJsonObject stored = wait(api._sendMultipartFile(QStringLiteral("/cloud/files"), source,
+        { { QStringLiteral("content_language"), QStringLiteral("en") } }, [](double) {}));
+    round.clientUpload = seconds(timer);
+    round.uploadPeak = statusKilobytes("VmHWM");
+    const QString id = stored.value(QStringLiteral("id")).toString();
+
+    resetPeak();
+    timer.restart();
+    const QString saved
+        = wait(api._downloadToFile(QStringLiteral("/cloud/files/%1/download").arg(id),
+            work.filePath(QStringLiteral("client")), QStringLiteral("copy.bin"), [](double) {}));
+    round.clientDownload = seconds(timer);
+    round.downloadPeak = statusKilobytes("VmHWM");
+    round.intact = QFileInfo(saved).size() == size;
+    QFile::remove(saved);
+
+    const QString authorization = QStringLiteral("Authorization: Bearer ") + token;
+    round.curlUpload = curlSeconds(
+        { QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-H"), authorization,
+            QStringLiteral("-F"), QStringLiteral("content_language=en"), QStringLiteral("-F"),
+            QStringLiteral("upload=@") + source, base + QStringLiteral("/cloud/files") });
+    const QString curlCopy = work.filePath(QStringLiteral("curl.bin"));
+    round.curlDownload = curlSeconds({ QStringLiteral("-o"), curlCopy, QStringLiteral("-H"),
+        authorization, base + QStringLiteral("/cloud/files/%1/download").arg(id) });
+    QFile::remove(curlCopy);
+    return round;
+}
+
+void printRatioRow(
+    const char *name, qint64 size, const QList<double> &upload, const QList<double> &download)
+{
+    QList<double> ratios;
+    for (qsizetype i = 0; i < upload.size(); ++i)
+        ratios.append(download[i] / upload[i]);
+    std::printf("%-32s upload %7.1f MiB/s   download %7.1f MiB/s   upload/download %.2f\n", name,
+        mibPerSecond(size, median(upload)), mibPerSecond(size, median(download)), median(ratios));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: velunt-bench-transfer <velunt-devserver> [MiB=1024]\n");
+        std::fprintf(
+            stderr, "usage: velunt-bench-transfer <velunt-devserver> [MiB=1024] [rounds=3]\n");
         return 2;
     }
     const qint64 size = (argc > 2 ? QByteArray(argv[2]).toLongLong() : 1024) * mebibyte;
+    const int rounds = std::max(1, argc > 3 ? QByteArray(argv[3]).toInt() : 3);
     QTemporaryDir work;
     const quint16 port = freePort();
     QProcess server;
@@ -172,46 +233,39 @@ int main(int argc, char **argv)
     const QString token = signUp(api);
     const qint64 idle = statusKilobytes("VmRSS");
 
-    resetPeak();
-    QElapsedTimer timer;
-    timer.start();
-    const QJsonObject stored = wait(api._sendMultipartFile(QStringLiteral("/cloud/files"), source,
-        { { QStringLiteral("content_language"), QStringLiteral("en") } }, [](double) {}));
-    const double uploadSeconds = seconds(timer);
-    const qint64 uploadPeak = statusKilobytes("VmHWM");
-    const QString id = stored.value(QStringLiteral("id")).toString();
+    QList<double> clientUpload, clientDownload, curlUpload, curlDownload;
+    qint64 uploadPeak = 0;
+    qint64 downloadPeak = 0;
+    bool intact = true;
+    for (int i = 0; i < rounds; ++i) {
+        const Round round = transferRound(api, token, base, source, work, size);
+        std::printf("round %d: client up %.1f down %.1f, curl up %.1f down %.1f MiB/s\n", i + 1,
+            mibPerSecond(size, round.clientUpload), mibPerSecond(size, round.clientDownload),
+            mibPerSecond(size, round.curlUpload), mibPerSecond(size, round.curlDownload));
+        clientUpload.append(round.clientUpload);
+        clientDownload.append(round.clientDownload);
+        curlUpload.append(round.curlUpload);
+        curlDownload.append(round.curlDownload);
+        uploadPeak = std::max(uploadPeak, round.uploadPeak);
+        downloadPeak = std::max(downloadPeak, round.downloadPeak);
+        intact = intact && round.intact;
+    }
 
-    resetPeak();
-    timer.restart();
-    const QString saved
-        = wait(api._downloadToFile(QStringLiteral("/cloud/files/%1/download").arg(id),
-            work.filePath(QStringLiteral("client")), QStringLiteral("copy.bin"), [](double) {}));
-    const double downloadSeconds = seconds(timer);
-    const qint64 downloadPeak = statusKilobytes("VmHWM");
-    const bool sameSize = QFileInfo(saved).size() == size;
-    QFile::remove(saved);
-
-    const QString authorization = QStringLiteral("Authorization: Bearer ") + token;
-    const double curlUpload = curlSeconds(
-        { QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-H"), authorization,
-            QStringLiteral("-F"), QStringLiteral("content_language=en"), QStringLiteral("-F"),
-            QStringLiteral("upload=@") + source, base + QStringLiteral("/cloud/files") });
-    const double curlDownload = curlSeconds(
-        { QStringLiteral("-o"), work.filePath(QStringLiteral("curl.bin")), QStringLiteral("-H"),
-            authorization, base + QStringLiteral("/cloud/files/%1/download").arg(id) });
-
-    std::printf("file: %lld MiB, saved intact: %s\n", size / mebibyte, sameSize ? "yes" : "NO");
+    std::printf("file: %lld MiB, %d rounds, saved intact: %s\n", size / mebibyte, rounds,
+        intact ? "yes" : "NO");
     std::printf("upload:   client %7.1f MiB/s   curl %7.1f MiB/s   client/curl %.2f\n",
-        mibPerSecond(size, uploadSeconds), mibPerSecond(size, curlUpload),
-        curlUpload / uploadSeconds);
+        mibPerSecond(size, median(clientUpload)), mibPerSecond(size, median(curlUpload)),
+        median(curlUpload) / median(clientUpload));
     std::printf("download: client %7.1f MiB/s   curl %7.1f MiB/s   client/curl %.2f\n",
-        mibPerSecond(size, downloadSeconds), mibPerSecond(size, curlDownload),
-        curlDownload / downloadSeconds);
+        mibPerSecond(size, median(clientDownload)), mibPerSecond(size, median(curlDownload)),
+        median(curlDownload) / median(clientDownload));
+    printRatioRow("server, through curl:", size, curlUpload, curlDownload);
+    printRatioRow("server, through the client:", size, clientUpload, clientDownload);
     std::printf("client RSS: idle %.1f MB, peak during upload %.1f MB (+%.1f), during download "
                 "%.1f MB (+%.1f)\n",
         idle / 1024.0, uploadPeak / 1024.0, (uploadPeak - idle) / 1024.0, downloadPeak / 1024.0,
         (downloadPeak - idle) / 1024.0);
     server.terminate();
     server.waitForFinished(5000);
-    return sameSize ? 0 : 1;
+    return intact ? 0 : 1;
 }

@@ -57,7 +57,8 @@ private:
     ServerOptions m_options;
     Database m_database;
     Users m_users { m_database };
-    Sessions m_sessions { m_database, m_options.accessTokenLifetimeSeconds };
+    Sessions m_sessions { m_database, m_options.accessTokenLifetimeSeconds,
+        m_options.lastSeenIntervalSeconds };
     Outbox m_outbox { m_options.dataDir };
     EmailCodes m_emailCodes { m_database, m_outbox };
     LoginThrottle m_loginThrottle { m_database };

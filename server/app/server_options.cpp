@@ -109,6 +109,9 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
     const QCommandLineOption accessTtl(QStringLiteral("access-token-ttl"),
         QStringLiteral("Seconds an access token stays valid (default 900)."), QStringLiteral("S"),
         QStringLiteral("900"));
+    const QCommandLineOption lastSeenInterval(QStringLiteral("last-seen-interval"),
+        QStringLiteral("Seconds between two updates of a session's last-seen time (default 60)."),
+        QStringLiteral("S"), QStringLiteral("60"));
     const QCommandLineOption accountRate(QStringLiteral("account-rate-limit"),
         QStringLiteral("Requests per minute per client address to each account endpoint"
                        " (default 120)."),
@@ -128,8 +131,8 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
                        " schedule)."),
         QStringLiteral("H"), QStringLiteral("6"));
     parser.addOptions({ port, dataDir, seedDemo, demoEmail, demoPasswordFile, devCodes, testMode,
-        accessTtl, accountRate, headerTimeout, idleTimeout, maxConnections, cloudQuota, maxFileSize,
-        storageRoot, backupInterval });
+        accessTtl, lastSeenInterval, accountRate, headerTimeout, idleTimeout, maxConnections,
+        cloudQuota, maxFileSize, storageRoot, backupInterval });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText() + QLatin1Char('\n') + parser.helpText();
@@ -158,6 +161,12 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         return std::nullopt;
     }
     options.accessTokenLifetimeSeconds = accessSeconds;
+    const std::optional<int> lastSeenSeconds = positiveNumber(parser.value(lastSeenInterval));
+    if (!lastSeenSeconds) {
+        *message = QStringLiteral("--last-seen-interval must be a positive number of seconds");
+        return std::nullopt;
+    }
+    options.lastSeenIntervalSeconds = *lastSeenSeconds;
     const int accountRequests = parser.value(accountRate).toInt(&numeric);
     if (!numeric || accountRequests < 1) {
         *message = QStringLiteral("--account-rate-limit must be a positive number");

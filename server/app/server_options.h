@@ -20,6 +20,8 @@ struct ServerOptions : AreaOptions
     bool testMode = false;
     // How long an access token stays valid; tests shorten it to watch refreshes.
     qint64 accessTokenLifetimeSeconds = 15 * 60;
+    // How often at most a session's last-seen time moves; tests shorten it.
+    qint64 lastSeenIntervalSeconds = 60;
     // Requests per minute that one client address may make to each account
     // endpoint (sign-in, registration, codes, refresh, reset).
     int accountRequestsPerMinute = 120;

@@ -21,6 +21,11 @@ namespace {
 constexpr std::size_t maxDrainedBytes = 8 * 1024 * 1024;
 constexpr std::chrono::seconds drainTime { 2 };
 
+// A body is read in pieces of up to this size, Beast's largest single read,
+// so an upload costs a read and a file write per 64 KiB rather than per few
+// hundred bytes. The room is given back once the body is in.
+constexpr std::size_t bodyPieceBytes = 64 * 1024;
+
 QByteArray bytesOf(beast::string_view text)
 {
     return QByteArray(text.data(), qsizetype(text.size()));
@@ -74,6 +79,7 @@ ApiReply refusal(int status, const char *detail)
 HttpConnection::HttpConnection(tcp::socket socket, HttpEngine &engine)
     : m_stream(std::move(socket))
     , m_engine(engine)
+    , m_buffer(engine.limits().maxHeaderBytes + bodyPieceBytes)
 {
     beast::error_code ignored;
     m_peer = m_stream.socket().remote_endpoint(ignored);
@@ -279,17 +285,28 @@ void HttpConnection::readUpload(const ApiRouter::Route &route, ApiRequest reques
 template <class Parser, class Done>
 void HttpConnection::readBody(std::shared_ptr<Parser> parser, Done done)
 {
-    if (parser->is_done())
+    if (parser->is_done()) {
+        releaseBodyRoom();
         return done(beast::error_code {});
+    }
+    m_buffer.reserve(std::min(m_buffer.size() + bodyPieceBytes, m_buffer.max_size()));
     m_stream.expires_after(m_engine.limits().transferTimeout);
     http::async_read_some(m_stream, m_buffer, *parser,
         [self = shared_from_this(), parser, done = std::move(done)](
             beast::error_code error, std::size_t) mutable {
             self->m_stream.expires_never();
-            if (error)
+            if (error) {
+                self->releaseBodyRoom();
                 return done(error);
+            }
             self->readBody(std::move(parser), std::move(done));
         });
+}
+
+void HttpConnection::releaseBodyRoom()
+{
+    if (m_buffer.capacity() > m_engine.limits().maxHeaderBytes)
+        m_buffer.shrink_to_fit();
 }
 
 // A list answered in pages makes its first piece here too, so a failure there

@@ -44,6 +44,7 @@ private:
     void checkUpload(const ApiRouter::Route &route, QStringList pathArgs);
     void readUpload(const ApiRouter::Route &route, ApiRequest request, qint64 limit);
     template <class Parser, class Done> void readBody(std::shared_ptr<Parser> parser, Done done);
+    void releaseBodyRoom();
     // Runs work on a worker and sends what it answers; keepAlive false ends the
     // connection after the answer.
     void answer(std::function<ApiReply()> work, bool keepAlive);
@@ -63,7 +64,7 @@ private:
     tcp::endpoint m_peer;
     beast::tcp_stream m_stream;
     HttpEngine &m_engine;
-    beast::flat_buffer m_buffer;
+    beast::flat_buffer m_buffer; // bounded: a request head and one piece of a body
     std::optional<HeadParser> m_head;
     RequestHead m_requestHead;
     State m_state = State::WaitingForHead;

@@ -1,6 +1,7 @@
 #include "storage/database.h"
 
 #include "storage/migrations.h"
+#include "storage/statement_cache.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QStringList>
 #include <QThread>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -42,14 +46,46 @@ void keepPrivate(const QString &path, QFileDevice::Permissions permissions)
         QFile::setPermissions(path, permissions);
 }
 
+// SQLite counts every allocation of every connection under one process-wide
+// lock unless told not to; the server never reads those counts. Only takes
+// effect before SQLite's first use in the process.
+void keepAllocationsUncounted()
+{
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(configured);
+}
+
+quint64 nextDatabaseSerial()
+{
+    static std::atomic<quint64> serial = 0;
+    return ++serial;
+}
+
+// The calling thread's kept statements, for the one database it last used.
+struct ThreadStatements
+{
+    quint64 database = 0;
+    std::unique_ptr<StatementCache> cache;
+};
+
+ThreadStatements &threadStatements()
+{
+    thread_local ThreadStatements statements;
+    return statements;
+}
+
 } // namespace
 
 Database::Database()
     : m_connectionPrefix(QStringLiteral("velunt-devserver-%1-").arg(quintptr(this)))
-{ }
+    , m_serial(nextDatabaseSerial())
+{
+    keepAllocationsUncounted();
+}
 
 Database::~Database()
 {
+    dropThreadStatements();
     const std::lock_guard lock(m_mutex);
     for (const QString &name : std::as_const(m_connectionNames))
         QSqlDatabase::removeDatabase(name);
@@ -89,14 +125,25 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
 
 QSqlQuery Database::run(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery query(connection());
-    if (!query.prepare(sql))
-        throw DatabaseError(query.lastError().text().toStdString());
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text().toStdString());
-    return query;
+    ThreadStatements &statements = threadStatements();
+    if (statements.database != m_serial || !statements.cache) {
+        statements.cache = std::make_unique<StatementCache>();
+        statements.database = m_serial;
+    }
+    return statements.cache->run(sql, values, [this] { return connection(); });
+}
+
+qsizetype Database::keptStatements() const
+{
+    const ThreadStatements &statements = threadStatements();
+    return statements.database == m_serial && statements.cache ? statements.cache->size() : 0;
+}
+
+void Database::dropThreadStatements() const
+{
+    ThreadStatements &statements = threadStatements();
+    if (statements.database == m_serial)
+        statements.cache.reset();
 }
 
 std::optional<QSqlRecord> Database::first(const QString &sql, const QVariantList &values) const
@@ -143,6 +190,7 @@ QSqlDatabase Database::openConnection(const QString &name) const
 
 void Database::closeThreadConnection() const
 {
+    dropThreadStatements();
     const QString name = m_connectionPrefix + QString::number(quintptr(QThread::currentThreadId()));
     {
         QSqlDatabase connection = QSqlDatabase::database(name, false);

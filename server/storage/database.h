@@ -40,7 +40,9 @@ public:
     // needed, and applies the areas' schema steps the file has not seen yet.
     bool open(const QString &dataDir, const QList<AreaSchema> &schemas, QString *error);
 
-    // Prepares, binds the values in order and runs; throws DatabaseError on failure.
+    // Binds the values in order and runs, on the statement the calling thread's
+    // connection kept from an earlier run of the same text when there is one
+    // (prepared afresh otherwise); throws DatabaseError on failure.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {}) const;
 
     // The first row of a query, or nothing; the statement is finished before returning.
@@ -53,6 +55,9 @@ public:
     QSqlDatabase connection() const;
     // Closes the calling thread's connection; a thread calls it before it ends.
     void closeThreadConnection() const;
+    // How many prepared statements the calling thread's connection keeps for
+    // running again (StatementCache).
+    qsizetype keptStatements() const;
 
     // Runs work once what the calling thread's RequestWrites wrote is committed,
     // in the order of the commits (so events tell of changes in the order they
@@ -66,6 +71,7 @@ private:
 
     QSqlDatabase openConnection(const QString &name) const;
     QSqlQuery run(const QString &sql, const QVariantList &values) const;
+    void dropThreadStatements() const;
     // The calling thread's open RequestWrites on this database, or none.
     OpenWrites *openWrites() const;
     // Takes the write lock for the open RequestWrites, at its first write.
@@ -73,6 +79,7 @@ private:
     static OpenWrites *&threadWrites();
 
     QString m_connectionPrefix;
+    quint64 m_serial;
     QString m_path;
     mutable std::mutex m_mutex;
     mutable QStringList m_connectionNames;

@@ -52,6 +52,19 @@ void raiseOpenFileLimit()
     }
 }
 
+// Write calls a process has made so far (each one counts, whatever its size).
+qint64 writeCalls(qint64 pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("syscw:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -142,21 +155,70 @@ private slots:
         QVERIFY2(growth < allowedGrowthKilobytes, qPrintable(QString::number(growth)));
     }
 
+    // An upload goes to disk in large pieces, a write per tens of kilobytes,
+    // not one per few hundred bytes as they happen to arrive, and comes out
+    // whole, in any framing.
+    void uploadsAreWrittenInLargePieces_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("declared") << false;
+        QTest::newRow("chunked") << true;
+    }
+
+    void uploadsAreWrittenInLargePieces()
+    {
+        QFETCH(bool, chunked);
+        DevServerProcess server({ QStringLiteral("--test-mode") });
+        QVERIFY(server.start());
+        const qint64 size = 64 * mebibyte;
+        const qint64 piece = 4 * mebibyte;
+        const qint64 writesBefore = writeCalls(server.pid());
+        QVERIFY(writesBefore >= 0);
+        const int upload = connectLoopback(server.port());
+        QVERIFY(sendAll(upload,
+            requestHead("POST", "/api/test/upload?limit=" + QByteArray::number(size),
+                chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
+                        : "Content-Length: " + QByteArray::number(size) + "\r\n")));
+        QCryptographicHash sent(QCryptographicHash::Sha256);
+        for (qint64 offset = 0; offset < size; offset += piece) {
+            const QByteArray chunk = patternChunk(offset, piece);
+            sent.addData(chunk);
+            QVERIFY(sendAll(
+                upload, chunked ? QByteArray::number(piece, 16) + "\r\n" + chunk + "\r\n" : chunk));
+        }
+        if (chunked)
+            QVERIFY(sendAll(upload, "0\r\n\r\n"));
+        const RawReply stored = readReply(upload);
+        ::close(upload);
+        QCOMPARE(stored.status, 200);
+        const QJsonObject answer = QJsonDocument::fromJson(stored.body).object();
+        QCOMPARE(answer.value(QStringLiteral("bytes")).toInteger(), size);
+        QCOMPARE(
+            answer.value(QStringLiteral("sha256")).toString().toLatin1(), sent.result().toHex());
+        const qint64 writes = writeCalls(server.pid()) - writesBefore;
+        QVERIFY2(writes < size / (16 * 1024), qPrintable(QString::number(writes)));
+    }
+
     void uploadsOverTheRoutesLimitAreRefusedUnread_data()
     {
         QTest::addColumn<QByteArray>("framing");
-        QTest::newRow("declared") << QByteArray("Content-Length: 5000\r\n");
-        QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n");
+        QTest::addColumn<int>("size");
+        QTest::newRow("declared") << QByteArray("Content-Length: 5000\r\n") << 5000;
+        QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n") << 5000;
+        // Far past the limit within the first piece of the body read.
+        QTest::newRow("chunked, one large chunk")
+            << QByteArray("Transfer-Encoding: chunked\r\n") << 200 * 1000;
     }
 
     void uploadsOverTheRoutesLimitAreRefusedUnread()
     {
         QFETCH(QByteArray, framing);
+        QFETCH(int, size);
         DevServerProcess server({ QStringLiteral("--test-mode") });
         QVERIFY(server.start());
-        QByteArray body(5000, 'x');
+        QByteArray body(size, 'x');
         if (framing.startsWith("Transfer"))
-            body = "1388\r\n" + body + "\r\n0\r\n\r\n";
+            body = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
         const RawReply reply = rawRequest(
             server.port(), requestHead("POST", "/api/test/upload?limit=1000", framing) + body);
         QCOMPARE(reply.status, 413);

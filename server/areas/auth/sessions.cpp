@@ -3,22 +3,16 @@
 #include "engine/secrets.h"
 #include "storage/database.h"
 
-namespace {
-
-// Refresh the last-seen time at most this often, so reads do not all become writes.
-constexpr qint64 lastSeenGranularitySeconds = 30;
-
-} // namespace
-
 QJsonObject IssuedTokens::toJson() const
 {
     return { { QStringLiteral("access_token"), accessToken },
         { QStringLiteral("refresh_token"), refreshToken } };
 }
 
-Sessions::Sessions(Database &database, qint64 accessLifetimeSeconds)
+Sessions::Sessions(Database &database, qint64 accessLifetimeSeconds, qint64 lastSeenIntervalSeconds)
     : m_database(database)
     , m_accessLifetimeSeconds(accessLifetimeSeconds)
+    , m_lastSeenIntervalSeconds(lastSeenIntervalSeconds)
 { }
 
 IssuedTokens Sessions::start(const QString &userId, const QString &deviceId)
@@ -130,7 +124,8 @@ AuthUser Sessions::authenticate(const QByteArray &authorizationHeader)
     if (!token)
         throw ApiError(401, QStringLiteral("not_authenticated"));
     const std::optional<QSqlRecord> found = m_database.first(
-        QStringLiteral("SELECT s.user_id, s.id, tp.access_expires_at FROM token_pairs tp"
+        QStringLiteral("SELECT s.user_id, s.id, tp.access_expires_at, s.last_seen_at"
+                       " FROM token_pairs tp"
                        " JOIN device_sessions s ON s.id = tp.session_id"
                        " WHERE tp.access_hash = ? AND s.revoked_at IS NULL"),
         { QString::fromLatin1(Secrets::sha256Hex(*token)) });
@@ -140,7 +135,8 @@ AuthUser Sessions::authenticate(const QByteArray &authorizationHeader)
     if (found->value(2).toLongLong() < now)
         throw ApiError(401, QStringLiteral("token_expired"));
     AuthUser user { found->value(0).toString(), found->value(1).toString() };
-    touch(user.sessionId, now);
+    if (lastSeenDue(found->value(3).toLongLong(), now))
+        touch(user.sessionId, now);
     return user;
 }
 
@@ -157,9 +153,16 @@ IssuedTokens Sessions::issuePair(const QString &sessionId)
     return tokens;
 }
 
+bool Sessions::lastSeenDue(qint64 lastSeen, qint64 now) const
+{
+    return now - lastSeen >= m_lastSeenIntervalSeconds;
+}
+
+// Another request may have moved it since it was read; the condition keeps
+// that from counting twice.
 void Sessions::touch(const QString &sessionId, qint64 now)
 {
     m_database.exec(QStringLiteral("UPDATE device_sessions SET last_seen_at = ?"
-                                   " WHERE id = ? AND last_seen_at < ?"),
-        { now, sessionId, now - lastSeenGranularitySeconds });
+                                   " WHERE id = ? AND last_seen_at <= ?"),
+        { now, sessionId, now - m_lastSeenIntervalSeconds });
 }

@@ -33,8 +33,12 @@ public:
 
     static constexpr qint64 defaultAccessLifetimeSeconds = 15 * 60;
     static constexpr qint64 refreshLifetimeSeconds = 30 * 24 * 60 * 60;
+    static constexpr qint64 defaultLastSeenIntervalSeconds = 60;
 
-    Sessions(Database &database, qint64 accessLifetimeSeconds);
+    // A session's last-seen time moves at most once per lastSeenIntervalSeconds,
+    // so a request that only reads writes nothing in between.
+    Sessions(Database &database, qint64 accessLifetimeSeconds,
+        qint64 lastSeenIntervalSeconds = defaultLastSeenIntervalSeconds);
     // Set once, before the server serves.
     void setEndListener(EndListener listener) { m_endListener = std::move(listener); }
 
@@ -54,6 +58,7 @@ public:
 
     // The caller named by an "authorization" header value; 401 "not_authenticated"
     // when missing or unknown, "token_expired" when the access token ran out.
+    // Writes only when the session's last-seen time is due to move.
     AuthUser authenticate(const QByteArray &authorizationHeader);
 
     // Forgets token pairs whose refresh token has run out and spent refresh
@@ -63,9 +68,11 @@ public:
 private:
     IssuedTokens issuePair(const QString &sessionId);
     void touch(const QString &sessionId, qint64 now);
+    bool lastSeenDue(qint64 lastSeen, qint64 now) const;
     void endReused(const QString &refreshHash, qint64 now);
 
     Database &m_database;
     qint64 m_accessLifetimeSeconds;
+    qint64 m_lastSeenIntervalSeconds;
     EndListener m_endListener;
 };

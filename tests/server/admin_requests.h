@@ -8,14 +8,21 @@
 
 namespace AdminRequests {
 
+// Gives the account that administrator level through the test route.
+inline bool setAdminLevel(ApiClient &api, const QString &email, int level)
+{
+    return api.post(QStringLiteral("/test/admin-level"),
+                  QJsonObject { { QStringLiteral("email"), email },
+                      { QStringLiteral("admin_level"), level } })
+               .status
+        == 200;
+}
+
 // A new signed-in account at that administrator level (through the test route).
 inline TestAccount staffAccount(ApiClient &api, const QString &email, int level)
 {
     const TestAccount account = api.registerAccount(email);
-    const Reply set = api.post(QStringLiteral("/test/admin-level"),
-        QJsonObject {
-            { QStringLiteral("email"), email }, { QStringLiteral("admin_level"), level } });
-    if (account.accessToken.isEmpty() || set.status != 200)
+    if (account.accessToken.isEmpty() || !setAdminLevel(api, email, level))
         qWarning("no staff account %s", qPrintable(email));
     return account;
 }

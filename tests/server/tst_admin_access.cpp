@@ -5,6 +5,7 @@
 // later join the walk by themselves.
 #include "app/dev_server.h"
 #include "areas/admin/admin_levels.h"
+#include "server/admin_requests.h"
 #include "server/server_client.h"
 #include "support/test_support.h"
 
@@ -53,7 +54,6 @@ private Q_SLOTS:
 
 private:
     TestAccount accountAtLevel(int level);
-    bool setLevel(const TestAccount &account, int level);
     Reply call(const AdminRoute &route, const QString &token);
 
     QTemporaryDir m_dataDir;
@@ -92,19 +92,9 @@ TestAccount AdminAccessTest::accountAtLevel(int level)
 {
     TestAccount account
         = m_api.registerAccount(QStringLiteral("staff%1@admin.test").arg(++m_accounts));
-    if (account.accessToken.isEmpty() || !setLevel(account, level))
+    if (account.accessToken.isEmpty() || !AdminRequests::setAdminLevel(m_api, account.email, level))
         qWarning("no account at level %d", level);
     return account;
-}
-
-bool AdminAccessTest::setLevel(const TestAccount &account, int level)
-{
-    return m_api
-               .post(QStringLiteral("/test/admin-level"),
-                   QJsonObject { { QStringLiteral("email"), account.email },
-                       { QStringLiteral("admin_level"), level } })
-               .status
-        == 200;
 }
 
 Reply AdminAccessTest::call(const AdminRoute &route, const QString &token)
@@ -159,7 +149,7 @@ void AdminAccessTest::aChangedLevelCountsAtTheNextRequest()
     const TestAccount account = accountAtLevel(AdminLevel::incidents);
     const AdminRoute &route = m_routes.first();
     QVERIFY(call(route, account.accessToken).status != 403);
-    QVERIFY(setLevel(account, 0));
+    QVERIFY(AdminRequests::setAdminLevel(m_api, account.email, 0));
     QCOMPARE(call(route, account.accessToken).status, 403);
 }
 

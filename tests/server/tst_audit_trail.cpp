@@ -4,6 +4,7 @@
 // rows first, to operations staff with a live session only.
 #include "areas/auth/totp.h"
 
+#include "server/admin_requests.h"
 #include "server/server_client.h"
 #include "support/devserver_process.h"
 #include "support/test_support.h"
@@ -79,7 +80,6 @@ private Q_SLOTS:
 
 private:
     TestAccount newAccount(const QString &name);
-    bool setLevel(const TestAccount &account, int level);
     Reply summary();
     Performed perform(SecurityEvent event, TestAccount &account);
     QString secondSession(const TestAccount &account, QString *sessionId);
@@ -96,7 +96,7 @@ void AuditTrailTest::initTestCase()
     QVERIFY2(m_server->start(), qPrintable(m_server->output()));
     m_api.setBaseUrl(m_server->baseUrl());
     m_operator = newAccount(QStringLiteral("operator"));
-    QVERIFY(setLevel(m_operator, 2));
+    QVERIFY(AdminRequests::setAdminLevel(m_api, m_operator.email, 2));
 }
 
 TestAccount AuditTrailTest::newAccount(const QString &name)
@@ -106,16 +106,6 @@ TestAccount AuditTrailTest::newAccount(const QString &name)
     if (account.accessToken.isEmpty())
         qWarning("could not register %s", qPrintable(name));
     return account;
-}
-
-bool AuditTrailTest::setLevel(const TestAccount &account, int level)
-{
-    return m_api
-               .post(QStringLiteral("/test/admin-level"),
-                   QJsonObject { { QStringLiteral("email"), account.email },
-                       { QStringLiteral("admin_level"), level } })
-               .status
-        == 200;
 }
 
 Reply AuditTrailTest::summary()
@@ -404,9 +394,9 @@ void AuditTrailTest::summaryListsTheNewestTwentyFirst()
 void AuditTrailTest::summaryNeedsOperationsStaffWithALiveSession()
 {
     const TestAccount staff = newAccount(QStringLiteral("staff"));
-    QVERIFY(setLevel(staff, 1));
+    QVERIFY(AdminRequests::setAdminLevel(m_api, staff.email, 1));
     QCOMPARE(m_api.get(QStringLiteral("/admin/audit/summary"), staff.accessToken).status, 403);
-    QVERIFY(setLevel(staff, 2));
+    QVERIFY(AdminRequests::setAdminLevel(m_api, staff.email, 2));
     QCOMPARE(m_api.get(QStringLiteral("/admin/audit/summary"), staff.accessToken).status, 200);
     QCOMPARE(
         m_api.post(QStringLiteral("/auth/logout"), QJsonObject {}, staff.accessToken).status, 200);

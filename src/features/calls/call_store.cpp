@@ -222,10 +222,14 @@ QVariantMap CallStore::callView(const QString &chatId) const
     // Joined on this device: a join the server still holds from before a
     // restart has no media here and offers to join again.
     const bool joinedHere = iHaveJoined(*call) && mediaServes(call->id);
+    // Others have joined but their peers are still being made: that is
+    // connecting too, not a call whose media already flows.
+    QString mediaState = joinedHere ? m_media->mediaState() : QString();
+    if (joinedHere && mediaState.isEmpty() && joinedCount > 1)
+        mediaState = QStringLiteral("connecting");
     return { { QStringLiteral("id"), call->id }, { QStringLiteral("kind"), call->kind },
         { QStringLiteral("status"), call->status }, { QStringLiteral("active"), call->active },
-        { QStringLiteral("joined"), joinedHere },
-        { QStringLiteral("mediaState"), joinedHere ? m_media->mediaState() : QString() },
+        { QStringLiteral("joined"), joinedHere }, { QStringLiteral("mediaState"), mediaState },
         { QStringLiteral("joinedCount"), joinedCount },
         { QStringLiteral("total"), call->participants.size() },
         { QStringLiteral("signalCount"), callSignalsFor(call->id).size() },

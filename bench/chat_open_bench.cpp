@@ -4,7 +4,8 @@
 // open room; then one more message arrives from someone else, which reloads
 // the chat from a loopback server, and the UI thread's share of that is
 // measured. Each step is the median of several runs, next to the cost of
-// parsing the JSON alone.
+// parsing the JSON alone. Last, what chats that are not open keep after the
+// chat refresh has fetched every chat's list.
 #include "answer_server.h"
 #include "app/velunt_state.h"
 #include "chat_sample.h"
@@ -17,12 +18,14 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <utility>
 
 namespace {
@@ -200,6 +203,79 @@ Row incomingRow(int size, int runs)
         times.at(times.size() / 2) };
 }
 
+double heapInUseMb()
+{
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+struct Held
+{
+    double messages = 0;
+    double heapMb = 0;
+};
+
+constexpr int closedChats = 5;
+
+// A chat refresh from a loopback server listing closedChats chats, none of
+// them open, each of perChat messages: the messages the chats hold then, and
+// the heap the refresh left in use.
+Held closedChatsAfterRefresh(int perChat)
+{
+    QJsonArray listed;
+    for (int i = 0; i < closedChats; ++i) {
+        listed.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("k%1").arg(i) },
+            { QStringLiteral("title"), QStringLiteral("Chat %1").arg(i) } });
+    }
+    QList<QByteArray> bodies { QJsonDocument(listed).toJson(QJsonDocument::Compact) };
+    for (int i = 0; i < closedChats; ++i)
+        bodies.append(ChatSample::answer(perChat));
+    AnswerServer server(std::move(bodies));
+    auto state = signedInState(server.port());
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    const double heapBefore = heapInUseMb();
+    QCoro::Task<> refresh = state->chats()->refreshChats(true);
+    while (!refresh.isReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    settle();
+    Held held;
+    held.heapMb = heapInUseMb() - heapBefore;
+    for (const DemoChat &chat : state->chats()->chats().items())
+        held.messages += double(chat.messages.size());
+    if (state->chats()->chats().size() != closedChats)
+        std::fprintf(stderr, "refresh failed: %s\n", qPrintable(state->chats()->chatsNotice()));
+    return held;
+}
+
+// The client's chats of `size` messages each against the floor: the same
+// chats whose lists are only as long as the tail a chat's preview needs.
+void printClosedChats(int size, int runs)
+{
+    QList<double> messages[2], heap[2];
+    for (int run = 0; run < runs; ++run) {
+        const int perChat[2] = { size / closedChats, int(ChatStore::closedChatTail) };
+        for (int which = 0; which < 2; ++which) {
+            const Held held = closedChatsAfterRefresh(perChat[which]);
+            messages[which].append(held.messages);
+            heap[which].append(held.heapMb);
+        }
+    }
+    std::printf("\n%d chats not open, %d messages each, against %d each; median of %d runs\n",
+        closedChats, size / closedChats, int(ChatStore::closedChatTail), runs);
+    std::printf("%-52s %10s %10s %8s\n", "figure", "client", "floor", "ratio");
+    const auto row
+        = [](const char *label, const QList<double> &client, const QList<double> &floor) {
+              const double c = median(client), f = median(floor);
+              std::printf("%-52s %10.2f %10.2f %8.2f\n", label, c, f, f > 0 ? c / f : 0);
+          };
+    row("(e) messages held by the chats not open", messages[0], messages[1]);
+    row("    heap they keep in use (MB)", heap[0], heap[1]);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -245,5 +321,6 @@ int main(int argc, char **argv)
     const double parse = rows.first().ms;
     for (const Row &row : rows)
         std::printf("%-52s %10.3f %10.3f\n", qPrintable(row.label), row.ms, row.ms / parse);
+    printClosedChats(size, runs);
     return parsedCount > 0 ? 0 : 1;
 }

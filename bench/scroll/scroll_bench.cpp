@@ -1,15 +1,17 @@
 // A long chat at the reader's hand: the memory of the client with a
-// 10,000-message chat open in its window, and the intervals between frames
-// while the wheel scrolls up through it, against a plain ListView of the same
-// message texts (the floor). Every run is a process of its own, client and
-// floor in turns, so each memory figure is a whole process's. Needs a display.
+// 10,000-message chat open in its window, the intervals between frames and the
+// CPU time per frame while the wheel scrolls up through it, against a plain
+// ListView of the same message texts (the floor). Every run is a process of
+// its own, client and floor in turns, so each memory figure is a whole
+// process's. Needs a display.
 #include "app/velunt_state.h"
 #include "app/views/fonts.h"
+#include "app/views/qml_modules.h"
 #include "chat_sample.h"
+#include "demo_account.h"
 #include "features/chats/chat_records.h"
 #include "median.h"
 #include "services/json_decode.h"
-#include "app/views/qml_modules.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,13 +22,13 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 namespace {
@@ -51,14 +53,12 @@ void wait(int ms)
     loop.exec();
 }
 
-double residentMb()
+// CPU time of every thread of this process, the render thread's included.
+double processCpuMs()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    static const QRegularExpression line(
-        QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
-    return line.match(QString::fromLatin1(status.readAll())).captured(1).toDouble() / 1024;
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 QList<VeluntMessage> sampleRecords(int count)
@@ -126,11 +126,19 @@ ListView {
 }
 )";
 
-// Wheel ticks up over the middle of the window at a steady pace, and the
-// intervals between the frames shown meanwhile.
-QList<double> scrollFrameIntervals(QQuickView &view)
+struct Scroll
 {
     QList<double> intervals;
+    double cpuMs = 0;
+};
+
+// Wheel ticks up over the middle of the window at a steady pace: the
+// intervals between the frames shown meanwhile, and the CPU time spent.
+Scroll scrollFrames(QQuickView &view)
+{
+    Scroll scroll;
+    QList<double> &intervals = scroll.intervals;
+    const double cpuBefore = processCpuMs();
     QElapsedTimer clock;
     clock.start();
     qint64 last = -1;
@@ -151,7 +159,8 @@ QList<double> scrollFrameIntervals(QQuickView &view)
     }
     wait(300);
     QObject::disconnect(connection);
-    return intervals;
+    scroll.cpuMs = processCpuMs() - cpuBefore;
+    return scroll;
 }
 
 double percentile(QList<double> values, double share)
@@ -162,7 +171,7 @@ double percentile(QList<double> values, double share)
     return values.at(std::min(values.size() - 1, qsizetype(double(values.size()) * share)));
 }
 
-// One run in this process: prints "rss p50 p99".
+// One run in this process: prints "rss uss p50 p99 cpu-per-frame frames".
 int runChild(bool client, int count)
 {
     loadVeluntFonts();
@@ -201,20 +210,30 @@ int runChild(bool client, int count)
         std::fprintf(stderr, "no message list in view\n");
         return 1;
     }
+    const std::optional<Memory> memory = memoryOf(QCoreApplication::applicationPid());
+    if (!memory) {
+        std::fprintf(stderr, "no smaps_rollup to read\n");
+        return 1;
+    }
     const double startY = list->property("contentY").toDouble();
-    const QList<double> intervals = scrollFrameIntervals(view);
+    const Scroll scroll = scrollFrames(view);
+    const QList<double> &intervals = scroll.intervals;
     std::fprintf(stderr, "scrolled %.0f px in %lld frames\n",
         startY - list->property("contentY").toDouble(), static_cast<long long>(intervals.size()));
-    std::printf("%.1f %.2f %.2f %lld\n", residentMb(), percentile(intervals, 0.5),
-        percentile(intervals, 0.99), static_cast<long long>(intervals.size()));
+    std::printf("%.1f %.1f %.2f %.2f %.3f %lld\n", memory->rssMb, memory->privateMb,
+        percentile(intervals, 0.5), percentile(intervals, 0.99),
+        scroll.cpuMs / double(std::max<qsizetype>(1, intervals.size() + 1)),
+        static_cast<long long>(intervals.size()));
     return intervals.size() > 10 ? 0 : 1;
 }
 
 struct Figures
 {
     double rss = 0;
+    double uss = 0;
     double p50 = 0;
     double p99 = 0;
+    double cpuPerFrame = 0;
 };
 
 std::optional<Figures> runOnce(const QString &which, int count)
@@ -227,9 +246,10 @@ std::optional<Figures> runOnce(const QString &which, int count)
         return std::nullopt;
     const QStringList fields
         = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
-    if (fields.size() < 3)
+    if (fields.size() < 5)
         return std::nullopt;
-    return Figures { fields.at(0).toDouble(), fields.at(1).toDouble(), fields.at(2).toDouble() };
+    return Figures { fields.at(0).toDouble(), fields.at(1).toDouble(), fields.at(2).toDouble(),
+        fields.at(3).toDouble(), fields.at(4).toDouble() };
 }
 
 } // namespace
@@ -247,7 +267,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: velunt-bench-scroll [messages=10000] [runs=3]\n");
         return 2;
     }
-    QList<double> rss[2], p50[2], p99[2];
+    QList<double> rss[2], uss[2], p50[2], p99[2], cpu[2];
     const QString kinds[2] = { QStringLiteral("client"), QStringLiteral("floor") };
     for (int run = 0; run < runs; ++run) {
         for (int which = 0; which < 2; ++which) {
@@ -257,8 +277,10 @@ int main(int argc, char **argv)
                 return 1;
             }
             rss[which].append(figures->rss);
+            uss[which].append(figures->uss);
             p50[which].append(figures->p50);
             p99[which].append(figures->p99);
+            cpu[which].append(figures->cpuPerFrame);
         }
     }
     std::printf("A %d-message chat open, %d wheel ticks every %d ms; median of %d runs in turns\n",
@@ -267,9 +289,11 @@ int main(int argc, char **argv)
     const auto row
         = [](const char *label, const QList<double> &client, const QList<double> &floor) {
               const double c = median(client), f = median(floor);
-              std::printf("%-28s %10.1f %10.1f %8.2f\n", label, c, f, c / f);
+              std::printf("%-28s %10.2f %10.2f %8.2f\n", label, c, f, c / f);
           };
     row("RSS, chat open (MB)", rss[0], rss[1]);
+    row("USS, chat open (MB)", uss[0], uss[1]);
+    row("CPU per frame (ms)", cpu[0], cpu[1]);
     row("frame interval p50 (ms)", p50[0], p50[1]);
     row("frame interval p99 (ms)", p99[0], p99[1]);
     return 0;

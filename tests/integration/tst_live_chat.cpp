@@ -99,6 +99,7 @@ private Q_SLOTS:
     void unreadWaitsWhileTheRoomIsOutOfView();
     void theBadgeAgreesWithTheListWhileReading();
     void aChatSomeoneElseStartedArrivesWithItsTitle();
+    void aLongChatOpensWithItsWholeHistory();
     void cleanupTestCase();
 
 private:
@@ -403,6 +404,49 @@ void LiveChatTest::aChatSomeoneElseStartedArrivesWithItsTitle()
         return arrived.title == QStringLiteral("Cid asks") && arrived.unreadCount == 1
             && arrived.lastMessagePreview == QStringLiteral("a question");
     }));
+}
+
+// Bob's list keeps only the newest messages of a long chat he has not opened;
+// opening it shows the whole history, leaving it lets the older part go, and
+// a message arriving meanwhile still moves its preview and unread count.
+void LiveChatTest::aLongChatOpensWithItsWholeHistory()
+{
+    const QString longId = createServerChat(*m_a, QStringLiteral("A long one"),
+        { QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com") });
+    QVERIFY(!longId.isEmpty());
+    const qsizetype tail = ChatStore::closedChatTail;
+    const int total = int(tail) * 2 + 5;
+    ChatApi ann(m_a->session()->api());
+    QStringList sent;
+    for (int i = 0; i < total; ++i) {
+        sent.append(
+            runTask(ann.sendMessage(longId, QStringLiteral("line %1").arg(i), std::nullopt, {}))
+                .id);
+    }
+    const auto ids = [](const QList<DemoMessage> &messages) {
+        QStringList shown;
+        for (const DemoMessage &message : messages)
+            shown.append(message.id);
+        return shown;
+    };
+    runTask(m_b->chats()->refreshChats());
+    QVERIFY2(m_b->chats()->chatsNotice().isNull(), qPrintable(m_b->chats()->chatsNotice()));
+    QCOMPARE(ids(chatOf(*m_b, longId).messages), sent.mid(total - tail));
+
+    m_b->chats()->openChat(longId);
+    m_b->chats()->listenToChat(longId);
+    QVERIFY(waitUntil([&] { return ids(m_b->chats()->openChatMessages().items()) == sent; }));
+
+    m_b->chats()->openChat(m_sharedId);
+    m_b->chats()->listenToChat(m_sharedId);
+    QCOMPARE(ids(chatOf(*m_b, longId).messages), sent.mid(total - tail));
+
+    runTask(ann.sendMessage(longId, QStringLiteral("one more"), std::nullopt, {}));
+    QVERIFY(waitUntil([&] {
+        const DemoChat closed = chatOf(*m_b, longId);
+        return closed.unreadCount == 1 && closed.lastMessagePreview == QStringLiteral("one more");
+    }));
+    QCOMPARE(ids(chatOf(*m_b, longId).messages), sent.mid(total - tail));
 }
 
 void LiveChatTest::cleanupTestCase()

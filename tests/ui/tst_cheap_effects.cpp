@@ -1,16 +1,17 @@
 // The drawing helpers that keep a scrolling chat cheap: the window's backdrop
 // leaves out only what a fully shown cutout covers, shadows fade like a glow
-// and leave out what their fill hides, and blurred text stays within its
-// padding.
+// and leave out what their fill hides, bubbles fill their rounded box with
+// their gradient and border, and blurred text stays within its padding.
 #include "app/views/backdrop_with_cutouts.h"
+#include "app/views/qml_modules.h"
+#include "app/views/splash_badge.h"
 #include "core/views/blurred_text.h"
 #include "core/views/soft_shadow.h"
-#include "app/views/splash_badge.h"
 #include "features/appearance/views/backdrop_cutout.h"
 #include "features/appearance/views/wallpaper_painter.h"
+#include "features/chats/views/bubble_background.h"
 #include "support/qml_scene.h"
 #include "support/test_support.h"
-#include "app/views/qml_modules.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -185,6 +186,46 @@ private slots:
         }
         // Round corners: a corner point is weaker than an edge point as far out.
         QVERIFY(shadow.strengthAt({ -10, -10 }) < shadow.strengthAt({ -10, 30 }));
+    }
+
+    // Drawn with the renderer the tests use, over a white window: the
+    // diagonal gradient inside, the border on the box's edge, the corners
+    // rounded away.
+    void bubbleFillsItsRoundedBox()
+    {
+        QmlScene scene(R"(
+import QtQuick
+import Velunt.Chats
+Item {
+    required property var appState
+    MessageBubbleBackground {
+        objectName: "bubble"
+        x: 20; y: 20; width: 200; height: 80
+        radius: 24
+        startColor: "#ff0000"; endColor: "#0000ff"; borderColor: "#00ff00"
+    }
+}
+)",
+            {}, { 400, 200 });
+        QVERIFY(scene.root);
+        auto *bubble = qobject_cast<MessageBubbleBackground *>(scene.find("bubble"));
+        QVERIFY(bubble);
+        QTRY_VERIFY(scene.view.grabWindow().pixelColor(120, 60) != QColor(Qt::white));
+        const QImage shown = scene.view.grabWindow();
+        const auto near = [](QColor a, QColor b) {
+            return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8
+                && qAbs(a.blue() - b.blue()) <= 8;
+        };
+        for (const QPointF at : { QPointF(100, 40), QPointF(40, 30), QPointF(190, 70) }) {
+            const QColor expected = bubble->fillAt(at);
+            const QColor seen = shown.pixelColor(int(at.x()) + 20, int(at.y()) + 20);
+            QVERIFY2(near(seen, expected),
+                qPrintable(seen.name() + QStringLiteral(" for ") + expected.name()));
+        }
+        QVERIFY(bubble->fillAt({ 10, 10 }).red() > bubble->fillAt({ 190, 70 }).red());
+        QVERIFY(near(shown.pixelColor(120, 20), QColor(0x00, 0xff, 0x00))); // the top border
+        QCOMPARE(shown.pixelColor(22, 22), QColor(Qt::white)); // a corner rounded away
+        QCOMPARE(shown.pixelColor(120, 102), QColor(Qt::white)); // below the box
     }
 
     void blurredTextSpreadsWithinItsPadding()

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void aListAskedForBeforeASendKeepsTheSentMessage();
     void aListAnsweredAfterANewerOneIsNotShown_data();
     void aListAnsweredAfterANewerOneIsNotShown();
+    void aChatNotOpenKeepsOnlyItsNewestMessages();
 };
 
 void ChatOperationsTest::signedOutSendStaysLocal()
@@ -539,6 +540,94 @@ void ChatOperationsTest::aListAnsweredAfterANewerOneIsNotShown()
     QVERIFY(!older.isReady());
     runTask(std::move(older));
     QCOMPARE(ids(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+}
+
+// Every chat's list is fetched, but a server chat that is not open keeps only
+// its newest messages: its preview and its unread count still follow what
+// arrives, opening it shows its whole history again, and the chat left keeps
+// its tail. A chat that lives only here keeps everything.
+void ChatOperationsTest::aChatNotOpenKeepsOnlyItsNewestMessages()
+{
+    Fixture fixture;
+    ChatStore &chats = *fixture.state->chats();
+    const qsizetype tail = ChatStore::closedChatTail;
+    const int total = int(tail) * 3;
+    QList<QByteArray> history;
+    for (int i = 0; i < total; ++i) {
+        history.append(messageJson(
+            QStringLiteral("m%1").arg(i), QStringLiteral("s1"), QStringLiteral("text %1").arg(i)));
+    }
+    fixture.answers.insert(QStringLiteral("GET /api/chats"),
+        json(200, R"([{"id":"s1","title":"Long"},{"id":"s2","title":"Short"}])"));
+    fixture.answers.insert(
+        QStringLiteral("GET /api/chats/s1/messages"), json(200, "[" + history.join(',') + "]"));
+    fixture.answers.insert(QStringLiteral("GET /api/chats/s2/messages"),
+        json(200,
+            "[" + messageJson(QStringLiteral("n1"), QStringLiteral("s2"), QStringLiteral("hello"))
+                + "]"));
+    const auto ids = [](const QList<DemoMessage> &messages) {
+        QStringList shown;
+        for (const DemoMessage &message : messages)
+            shown.append(message.id);
+        return shown;
+    };
+    QStringList all;
+    for (int i = 0; i < total; ++i)
+        all.append(QStringLiteral("m%1").arg(i));
+    const QStringList newest = all.mid(total - tail);
+
+    runTask(chats.refreshChats(true));
+    QCOMPARE(fixture.server.count(QStringLiteral("/api/chats/s1/messages")), 1);
+    QCOMPARE(ids(fixture.chat(QStringLiteral("s1")).messages), newest);
+
+    // Opened: the tail at once, then the whole history the chat channel asks
+    // for as it opens.
+    chats.openChat(QStringLiteral("s1"));
+    QCOMPARE(ids(chats.openChatMessages().items()), newest);
+    runTask(chats.refreshChatMessages(QStringLiteral("s1")));
+    QCOMPARE(ids(chats.openChatMessages().items()), all);
+    QCOMPARE(ids(fixture.chat(QStringLiteral("s1")).messages), all);
+
+    // Left for another chat: the tail again, newest last, preview intact.
+    chats.openChat(QStringLiteral("s2"));
+    QCOMPARE(ids(fixture.chat(QStringLiteral("s1")).messages), newest);
+    QCOMPARE(fixture.chat(QStringLiteral("s1")).lastMessagePreview,
+        QStringLiteral("text %1").arg(total - 1));
+
+    // Messages that reach the closed chat keep it at its bound.
+    fixture.answers.insert(QStringLiteral("POST /api/chats/forward"),
+        json(200,
+            "[" + messageJson(QStringLiteral("f1"), QStringLiteral("s1"), QStringLiteral("fwd"))
+                + "]"));
+    runTask(chats.forwardChatMessage(fixture.chat(QStringLiteral("s2")).messages.first(),
+        { fixture.chat(QStringLiteral("s1")) }));
+    QCOMPARE(
+        ids(fixture.chat(QStringLiteral("s1")).messages), newest.mid(1) << QStringLiteral("f1"));
+    QCOMPARE(fixture.chat(QStringLiteral("s1")).lastMessagePreview, QStringLiteral("fwd"));
+
+    // A summary for the closed chat still moves its preview and unread count.
+    chats._handleSummaryEvent(
+        QJsonObject { { QStringLiteral("type"), QStringLiteral("chat.summary.updated") },
+            { QStringLiteral("chat_id"), QStringLiteral("s1") },
+            { QStringLiteral("last_message_preview"), QStringLiteral("later") },
+            { QStringLiteral("unread_count"), 3 } });
+    QCOMPARE(fixture.chat(QStringLiteral("s1")).unreadCount, 3);
+    QCOMPARE(fixture.chat(QStringLiteral("s1")).lastMessagePreview, QStringLiteral("later"));
+    QCOMPARE(chats.chatUnreadCount(), 3);
+
+    // A chat of this device has no server to give its history back.
+    DemoChat notes = localChat(QStringLiteral("local-notes"));
+    for (int i = 0; i < total; ++i) {
+        DemoMessage note;
+        note.id = QStringLiteral("n%1").arg(i);
+        note.author = QStringLiteral("me");
+        note.text = QStringLiteral("note");
+        notes.messages.append(note);
+    }
+    chats.mutableChats().append(notes);
+    chats.openChat(QStringLiteral("local-notes"));
+    chats.openChat(QStringLiteral("s2"));
+    QCOMPARE(fixture.chat(QStringLiteral("local-notes")).messages.size(), total);
 }
 
 QTEST_GUILESS_MAIN(ChatOperationsTest)

@@ -44,6 +44,7 @@ void ChatStore::resetToSignedOut()
     m_delivering.clear();
     m_sentAs.clear();
     m_readsUnderWay.clear();
+    m_trimmedHistories.clear();
     notifyListeners();
 }
 
@@ -126,6 +127,7 @@ void ChatStore::appendChatMessage(qsizetype row, const DemoMessage &message)
             chat.messages = m_openChatMessages.items();
         } else {
             chat.messages.append(message);
+            keepTail(chat);
         }
         chat.unreadCount = 0;
         if (message.delivery == DemoMessage::Delivery::Stored)
@@ -159,6 +161,19 @@ namespace {
 const QString &messageKey(const DemoMessage &message)
 {
     return message.id;
+}
+
+// Where the newest `count` stored messages begin; the unsent ones after them
+// always stay.
+qsizetype startOfTail(const QList<DemoMessage> &messages, qsizetype count)
+{
+    qsizetype from = messages.size();
+    for (qsizetype stored = 0; from > 0 && stored < count;) {
+        --from;
+        if (messages.at(from).delivery == DemoMessage::Delivery::Stored)
+            ++stored;
+    }
+    return from;
 }
 
 struct ChatMessagesUpdate
@@ -228,6 +243,24 @@ QList<DemoMessage> ChatStore::unsentOf(const QString &chatId)
     return unsent;
 }
 
+bool ChatStore::keepsOnlyTail(const QString &chatId) const
+{
+    return chatId != m_openChatId && m_session.signedIn() && !isLocalId(chatId);
+}
+
+void ChatStore::keepTail(DemoChat &chat)
+{
+    if (!keepsOnlyTail(chat.id))
+        return;
+    const qsizetype from = startOfTail(chat.messages, closedChatTail);
+    if (from == 0)
+        return;
+    m_trimmedHistories.insert(chat.id);
+    // A new list rather than one shrunk in place, so the history's storage goes.
+    QList<DemoMessage> tail = chat.messages.mid(from);
+    releaseOffThread(std::exchange(chat.messages, std::move(tail)));
+}
+
 void ChatStore::setChatMessages(
     const QString &chatId, QList<DemoMessage> messages, std::optional<QList<ListEdit>> roomEdits)
 {
@@ -254,7 +287,11 @@ void ChatStore::setChatMessages(
         } else {
             releaseOffThread(std::move(before));
         }
+        // The server's whole list: what the chat keeps of it is all there is
+        // to know, unless keepTail drops the older part.
+        m_trimmedHistories.remove(chatId);
         chat.messages = std::move(messages);
+        keepTail(chat);
     });
 }
 
@@ -268,11 +305,15 @@ void ChatStore::syncOpenChatMessages()
 void ChatStore::openChat(const QString &chatId)
 {
     if (chatId != m_openChatId) {
-        m_openChatId = chatId;
+        const QString closed = std::exchange(m_openChatId, chatId);
         // Another chat: the room starts over rather than morphing row by row.
+        // A chat that held only its tail shows that until its history comes.
         const QVariant chat = chatById(chatId);
         m_openChatMessages.replaceAll(
             chat.isValid() ? chat.value<DemoChat>().messages : QList<DemoMessage>());
+        // The room let go of the chat it showed: that one keeps its tail.
+        if (const qsizetype row = rowOfChat(closed); row >= 0)
+            m_chats.update(row, [this](DemoChat &left) { keepTail(left); });
     }
     notifyListeners();
 }
@@ -306,13 +347,24 @@ QCoro::Task<> ChatStore::refreshChats(bool silent)
         const QList<VeluntChat> listed = co_await whileAlive(this, m_api.listChats());
         const QList<History> histories = co_await fetchHistories(listed);
         for (qsizetype i = 0; i < listed.size(); ++i) {
-            fresh.append(DemoChat::fromApi(listed.at(i), histories.at(i).messages, userId));
-            m_historyShown[listed.at(i).id] = histories.at(i).ticket;
-        }
-        for (DemoChat &chat : fresh) {
-            chat.messages.append(unsentOf(chat.id));
-            if (readingChat(chat.id))
+            const QString &chatId = listed.at(i).id;
+            DemoChat chat = DemoChat::fromApi(listed.at(i), histories.at(i).messages, userId);
+            if (histories.at(i).trimmed && chatId == m_openChatId) {
+                // Opened while its list was on the way, so only the tail was
+                // kept: the room keeps what it shows, and its own load (the
+                // chat channel's) brings the rest.
+                chat.messages = m_openChatMessages.items();
+            } else {
+                chat.messages.append(unsentOf(chatId));
+                m_historyShown[chatId] = histories.at(i).ticket;
+            }
+            if (histories.at(i).trimmed)
+                m_trimmedHistories.insert(chatId);
+            else
+                m_trimmedHistories.remove(chatId);
+            if (readingChat(chatId))
                 chat.unreadCount = 0;
+            fresh.append(std::move(chat));
         }
         // Rows move with their chats; the room keeps its place.
         m_chats.assign(std::move(fresh), [](const DemoChat &chat) { return chat.id; });
@@ -343,7 +395,16 @@ QCoro::Task<QList<ChatStore::History>> ChatStore::fetchHistories(QList<VeluntCha
             const QString &chatId = chats.at(i).id;
             answersBefore[i] = answersShownIn(chatId);
             histories[i].ticket = askForHistory(chatId);
-            histories[i].messages = co_await whileAlive(this, m_api.listMessages(chatId));
+            QList<VeluntMessage> messages = co_await whileAlive(this, m_api.listMessages(chatId));
+            // Every chat's list is fetched; a chat that is not open keeps its
+            // newest messages only (its preview, and a room's first screen).
+            histories[i].trimmed = keepsOnlyTail(chatId) && messages.size() > closedChatTail;
+            if (histories[i].trimmed) {
+                histories[i].messages = messages.sliced(messages.size() - closedChatTail);
+                releaseOffThread(std::move(messages));
+            } else {
+                histories[i].messages = std::move(messages);
+            }
         }
         due.clear();
         for (qsizetype i = 0; i < chats.size(); ++i) {
@@ -400,7 +461,12 @@ void ChatStore::listenToChat(const QString &chatId)
 {
     if (!m_session.signedIn() || isLocalId(chatId))
         return;
+    // A chat channel that opens now catches the room up; one already open
+    // does not, so a room that holds only its chat's tail asks for the rest.
+    const bool channelOpen = isOpenChannelChat(chatId) && m_realtime.chatChannel().isConnected();
     m_realtime.listenToChat(chatId);
+    if (channelOpen && m_trimmedHistories.contains(chatId))
+        refreshChatMessages(chatId);
     Q_EMIT listeningToChat(chatId);
     // Opening a chat reads it, now or as soon as the room is in view.
     m_readOwed = !readingChat(chatId);

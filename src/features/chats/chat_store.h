@@ -42,6 +42,11 @@ class ChatStore : public VeluntStore
 public:
     ChatStore(VeluntSession &session, RealtimeHub &realtime, QObject *parent = nullptr);
 
+    // How many of its newest stored messages a server chat that is not open
+    // keeps: its preview comes from them, and a room opening on it has a
+    // screenful to show while the chat's whole history comes in.
+    static constexpr qsizetype closedChatTail = 24;
+
     const ChatListModel &chats() const { return m_chats; }
     // The messages of the chat the room shows, kept in step with that chat.
     const MessageListModel &openChatMessages() const { return m_openChatMessages; }
@@ -129,6 +134,8 @@ private:
     {
         QList<VeluntMessage> messages;
         quint64 ticket = 0;
+        // Only its newest messages were kept: the chat was not open.
+        bool trimmed = false;
     };
     quint64 askForHistory(const QString &chatId) { return ++m_historiesAsked[chatId]; }
     bool isOutdated(const QString &chatId, quint64 ticket) const
@@ -147,6 +154,11 @@ private:
     void setChatMessages(const QString &chatId, QList<DemoMessage> messages,
         std::optional<QList<ListEdit>> roomEdits = std::nullopt);
     void syncOpenChatMessages();
+    // A server chat that is not open holds only its newest messages; its whole
+    // history is the server's to give again when it opens.
+    bool keepsOnlyTail(const QString &chatId) const;
+    // Drops the older part of a chat's messages when it keepsOnlyTail.
+    void keepTail(DemoChat &chat);
     // Edits one message of a chat (and of the room, when it shows that chat);
     // the message goes when keep answers false.
     void editMessage(const QString &chatId, const QString &messageId,
@@ -189,6 +201,8 @@ private:
     QHash<QString, quint64> m_answersShown;
     QHash<QString, quint64> m_historiesAsked;
     QHash<QString, quint64> m_historyShown;
+    // Chats holding only the tail of a longer history.
+    QSet<QString> m_trimmedHistories;
     struct ReadUnderWay
     {
         qint64 unread = 0;

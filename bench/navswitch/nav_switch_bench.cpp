@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QQmlEngine>
@@ -21,6 +22,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -102,7 +104,8 @@ Rectangle {
 }
 )";
 
-// Waits until 80 ms pass without a frame (the fade has ended and nothing draws).
+// Waits, asleep between frames, until 80 ms pass without a frame (the fade has
+// ended and nothing draws).
 void settle(QQuickView &view)
 {
     QElapsedTimer sinceFrame, limit;
@@ -111,8 +114,14 @@ void settle(QQuickView &view)
     const QMetaObject::Connection frames = QObject::connect(
         &view, &QQuickWindow::frameSwapped, &view, [&] { sinceFrame.restart(); },
         Qt::DirectConnection);
-    while (sinceFrame.elapsed() < 80 && limit.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (sinceFrame.elapsed() >= 80 || limit.elapsed() >= 5000)
+            loop.quit();
+    });
+    check.start(10);
+    loop.exec();
     QObject::disconnect(frames);
 }
 

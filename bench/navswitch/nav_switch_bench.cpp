@@ -105,14 +105,19 @@ Rectangle {
 )";
 
 // Waits, asleep between frames, until 80 ms pass without a frame (the fade has
-// ended and nothing draws).
-void settle(QQuickView &view)
+// ended and nothing draws); answers the frames drawn meanwhile.
+int settle(QQuickView &view)
 {
+    int frames = 0;
     QElapsedTimer sinceFrame, limit;
     sinceFrame.start();
     limit.start();
-    const QMetaObject::Connection frames = QObject::connect(
-        &view, &QQuickWindow::frameSwapped, &view, [&] { sinceFrame.restart(); },
+    const QMetaObject::Connection drawn = QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [&] {
+            sinceFrame.restart();
+            ++frames;
+        },
         Qt::DirectConnection);
     QEventLoop loop;
     QTimer check;
@@ -122,7 +127,8 @@ void settle(QQuickView &view)
     });
     check.start(10);
     loop.exec();
-    QObject::disconnect(frames);
+    QObject::disconnect(drawn);
+    return frames;
 }
 
 // One run in this process: prints the RSS after the first cycle, the RSS after
@@ -161,19 +167,23 @@ int runChild(bool client, int cycles)
     }
     view.show();
     settle(view);
-    QList<double> perSwitch;
+    QList<double> perSwitch, framesPerSwitch;
     double firstRss = 0;
     for (int round = 0; round < cycles; ++round) {
         for (const QString &id : cycle) {
             const double before = cpuMs();
             go(id);
-            settle(view);
-            if (round > 0)
+            const int frames = settle(view);
+            if (round > 0) {
                 perSwitch.append(cpuMs() - before);
+                framesPerSwitch.append(frames);
+            }
         }
         if (round == 0)
             firstRss = residentMb();
     }
+    std::fprintf(stderr, "%s: %.0f frames per switch\n", client ? "client" : "floor",
+        median(framesPerSwitch));
     std::printf("%.1f %.1f", firstRss, residentMb());
     for (double ms : perSwitch)
         std::printf(" %.2f", ms);

@@ -70,12 +70,18 @@ Item {
         const fade = animated && switchMs > 0 && previous !== null && previous !== page
         crossFade.stop()
         for (const id in madePages) {
+            madePages[id].layer.enabled = false
             if (madePages[id] !== page && (madePages[id] !== previous || !fade))
                 madePages[id].visible = false
         }
         pageHost.currentItem = page
         page.visible = true
         if (fade) {
+            // Each page is drawn once into a layer, and the fade only blends the two
+            // layers; drawn item by item, every frame of it would paint both pages
+            // whole again.
+            page.layer.enabled = true
+            previous.layer.enabled = true
             fadeIn.target = page
             fadeOut.target = previous
             pageHost.leaving = previous
@@ -172,7 +178,11 @@ Item {
         ParallelAnimation {
             id: crossFade
 
-            onFinished: pageHost.leaving.visible = false
+            onFinished: {
+                pageHost.leaving.visible = false
+                pageHost.leaving.layer.enabled = false
+                pageHost.currentItem.layer.enabled = false
+            }
 
             NumberAnimation {
                 id: fadeIn

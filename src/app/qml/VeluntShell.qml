@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Velunt.Core
 import Velunt
 import Velunt.Appearance

@@ -175,6 +175,7 @@ private Q_SLOTS:
     void keyboardSelectsDestinations();
     void pageSwitchCrossFadesUnlessMotionIsOff();
     void aRevisitedDestinationKeepsItsPage();
+    void aHiddenBusyBarDoesNotAnimate();
     void paletteChangeRecoloursTheFrame();
     void cardGridFitsColumns_data();
     void cardGridFitsColumns();
@@ -450,6 +451,33 @@ void ShellTest::aRevisitedDestinationKeepsItsPage()
     QVERIFY(profile);
     QCOMPARE(app.currentPageItem(), profile.data());
     QCOMPARE(list->property("contentY").toReal(), 120.0);
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// A page kept hidden must not keep the window drawing with its busy bar.
+void ShellTest::aHiddenBusyBarDoesNotAnimate()
+{
+    QmlWarningGuard guard;
+    Snippet snippet(QByteArray(R"(
+import QtQuick
+import Velunt.Core
+import Velunt.Books
+Item {
+    required property VeluntState appState
+    IndeterminateBar { objectName: "busyBar"; width: 300; height: 4; running: true; visible: false }
+}
+)"),
+        QSize(400, 200));
+    QQuickItem *bar = snippet.find(QStringLiteral("busyBar"));
+    QVERIFY(bar);
+    QQuickItem *sweep = bar->childItems().value(0);
+    QVERIFY(sweep);
+    const qreal hiddenAt = sweep->x();
+    QTest::qWait(300);
+    QCOMPARE(sweep->x(), hiddenAt);
+
+    bar->setVisible(true);
+    QTRY_VERIFY(sweep->x() != hiddenAt);
     QCOMPARE(guard.warnings(), QStringList());
 }
 

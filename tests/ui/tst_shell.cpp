@@ -71,13 +71,19 @@ struct Shell : SignedInState
         auto *current = pages() ? pages()->property("currentItem").value<QQuickItem *>() : nullptr;
         return current ? current->objectName() : QString();
     }
-    // Pages alive under the page stack (the old one lives on while it fades out).
-    int livePages() const
+    QQuickItem *currentPageItem() const
     {
-        auto *stack = qobject_cast<QQuickItem *>(pages());
+        return pages() ? pages()->property("currentItem").value<QQuickItem *>() : nullptr;
+    }
+    // Pages drawn under the page host (the old one stays while it fades out).
+    int shownPages() const
+    {
+        auto *host = qobject_cast<QQuickItem *>(pages());
         int count = 0;
-        for (QQuickItem *child : stack->childItems())
-            count += child->objectName().startsWith(QLatin1String("page_")) ? 1 : 0;
+        for (QQuickItem *child : host->childItems()) {
+            const bool page = child->objectName().startsWith(QLatin1String("page_"));
+            count += page && child->isVisible() ? 1 : 0;
+        }
         return count;
     }
     // Shown, laid out to the window, with its first page.
@@ -168,6 +174,8 @@ private Q_SLOTS:
     void chatsBadgeSumsUnread();
     void keyboardSelectsDestinations();
     void pageSwitchCrossFadesUnlessMotionIsOff();
+    void aRevisitedDestinationKeepsItsPage();
+    void aHiddenBusyBarDoesNotAnimate();
     void paletteChangeRecoloursTheFrame();
     void cardGridFitsColumns_data();
     void cardGridFitsColumns();
@@ -206,8 +214,8 @@ void ShellTest::clickingNavigationSwitchesDestinations()
         QTRY_COMPARE(app.currentPage(), QStringLiteral("page_") + id);
         QCOMPARE(app.state->selectedTab(), index);
         QCOMPARE(app.haptics->played, QList<HapticFeedback> { HapticFeedback::SelectionClick });
-        // The page left behind is discarded once it has faded out.
-        QTRY_COMPARE(app.livePages(), 1);
+        // The page left behind is hidden once it has faded out.
+        QTRY_COMPARE(app.shownPages(), 1);
     }
 
     // Labels follow the language.
@@ -390,7 +398,7 @@ void ShellTest::pageSwitchCrossFadesUnlessMotionIsOff()
     QTRY_COMPARE(app.currentPage(), QStringLiteral("page_books"));
     QVERIFY(busy.count() >= 1); // a transition started
     QTRY_VERIFY(!app.pages()->property("busy").toBool());
-    QCOMPARE(app.livePages(), 1);
+    QCOMPARE(app.shownPages(), 1);
 
     app.state->appearance()->setMotionScale(0);
     QTRY_COMPARE(app.shell()->property("switchMs").toInt(), 0);
@@ -401,7 +409,75 @@ void ShellTest::pageSwitchCrossFadesUnlessMotionIsOff()
     QCOMPARE(busy.count(), 0);
     auto *page = app.pages()->property("currentItem").value<QQuickItem *>();
     QCOMPARE(page->opacity(), 1.0);
-    QCOMPARE(app.livePages(), 1);
+    QCOMPARE(app.shownPages(), 1);
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+void ShellTest::aRevisitedDestinationKeepsItsPage()
+{
+    QmlWarningGuard guard;
+    Shell app(QSize(1280, 640));
+    QTRY_VERIFY(app.ready());
+    const QPointer<QQuickItem> files = app.currentPageItem();
+    QCOMPARE(files->objectName(), QStringLiteral("page_cloud"));
+
+    for (const char *id : { "chats", "profile" }) {
+        app.click(app.navItem(QString::fromLatin1(id)));
+        QTRY_COMPARE(app.currentPage(), QStringLiteral("page_") + QString::fromLatin1(id));
+        QTRY_VERIFY(!app.pages()->property("busy").toBool());
+        // Away from its destination the page lives on, hidden, so it is not drawn.
+        QVERIFY(files);
+        QVERIFY(!files->isVisible());
+        QCOMPARE(app.shownPages(), 1);
+    }
+    const QPointer<QQuickItem> profile = app.currentPageItem();
+    QQuickItem *list = app.find(QStringLiteral("profileList"));
+    QVERIFY(list);
+    QTRY_VERIFY(list->property("contentHeight").toReal() - list->height() >= 120);
+    list->setProperty("contentY", 120);
+
+    app.click(app.navItem(QStringLiteral("cloud")));
+    QTRY_COMPARE(app.currentPage(), QStringLiteral("page_cloud"));
+    QTRY_VERIFY(!app.pages()->property("busy").toBool());
+    QCOMPARE(app.currentPageItem(), files.data());
+    QVERIFY(files->isVisible());
+    QCOMPARE(files->opacity(), 1.0);
+    QCOMPARE(app.shownPages(), 1);
+
+    // Back on the profile: the same page, scrolled where it was left.
+    app.click(app.navItem(QStringLiteral("profile")));
+    QTRY_COMPARE(app.currentPage(), QStringLiteral("page_profile"));
+    QTRY_VERIFY(!app.pages()->property("busy").toBool());
+    QVERIFY(profile);
+    QCOMPARE(app.currentPageItem(), profile.data());
+    QCOMPARE(list->property("contentY").toReal(), 120.0);
+    QCOMPARE(guard.warnings(), QStringList());
+}
+
+// A page kept hidden must not keep the window drawing with its busy bar.
+void ShellTest::aHiddenBusyBarDoesNotAnimate()
+{
+    QmlWarningGuard guard;
+    Snippet snippet(QByteArray(R"(
+import QtQuick
+import Velunt.Core
+import Velunt.Books
+Item {
+    required property VeluntState appState
+    IndeterminateBar { objectName: "busyBar"; width: 300; height: 4; running: true; visible: false }
+}
+)"),
+        QSize(400, 200));
+    QQuickItem *bar = snippet.find(QStringLiteral("busyBar"));
+    QVERIFY(bar);
+    QQuickItem *sweep = bar->childItems().value(0);
+    QVERIFY(sweep);
+    const qreal hiddenAt = sweep->x();
+    QTest::qWait(300);
+    QCOMPARE(sweep->x(), hiddenAt);
+
+    bar->setVisible(true);
+    QTRY_VERIFY(sweep->x() != hiddenAt);
     QCOMPARE(guard.warnings(), QStringList());
 }
 

@@ -1,12 +1,14 @@
 import QtQuick
-import QtQuick.Controls
 import Velunt.Core
 import Velunt
 import Velunt.Appearance
 
 // The main frame of a signed-in user: the page of the selected destination over
 // the app wallpaper, and the navigation bar where the user put it (as far as the
-// window size allows). Changing destination cross-fades the pages.
+// window size allows). Changing destination cross-fades the pages. A page is
+// made on its destination's first visit and then kept, hidden and not drawn,
+// while another is shown: going back shows it as it was left, without building
+// the whole screen again.
 Item {
     id: shell
 
@@ -42,12 +44,50 @@ Item {
         return appState.appearance.scaledDuration(baseMs)
     }
 
+    // The pages made so far, by destination id.
+    property var madePages: ({})
+
+    function pageFor(id) {
+        if (!madePages[id]) {
+            const [file, extra] = pages[id]
+            const component = Qt.createComponent(Qt.resolvedUrl(file))
+            const properties = Object.assign({
+                "appState": appState,
+                "objectName": "page_" + id,
+                "visible": false,
+                "width": Qt.binding(() => pageHost.width),
+                "height": Qt.binding(() => pageHost.height)
+            }, extra)
+            madePages[id] = component.createObject(pageHost, properties)
+        }
+        return madePages[id]
+    }
+
     function showDestination(animated) {
-        const id = pages[destinationId] ? destinationId : "profile"
-        const [file, extra] = pages[id]
-        const properties = Object.assign({ "appState": appState, "objectName": "page_" + id }, extra)
-        const operation = animated && switchMs > 0 ? StackView.ReplaceTransition : StackView.Immediate
-        pageStack.replace(null, Qt.resolvedUrl(file), properties, operation)
+        const page = pageFor(pages[destinationId] ? destinationId : "profile")
+        const previous = pageHost.currentItem
+        const fade = animated && switchMs > 0 && previous !== null && previous !== page
+        crossFade.stop()
+        for (const id in madePages) {
+            madePages[id].layer.enabled = false
+            if (madePages[id] !== page && (madePages[id] !== previous || !fade))
+                madePages[id].visible = false
+        }
+        pageHost.currentItem = page
+        page.visible = true
+        if (fade) {
+            // Each page is drawn once into a layer, and the fade only blends the two
+            // layers; drawn item by item, every frame of it would paint both pages
+            // whole again.
+            page.layer.enabled = true
+            previous.layer.enabled = true
+            fadeIn.target = page
+            fadeOut.target = previous
+            pageHost.leaving = previous
+            crossFade.start()
+        } else {
+            page.opacity = 1
+        }
     }
 
     onDestinationIdChanged: showDestination(true)
@@ -118,32 +158,47 @@ Item {
             text: shell.appState.offlineNotice
         }
 
-        StackView {
-            id: pageStack
+        // Holds the pages; only the current one is visible, and the one left
+        // behind while it fades out.
+        Item {
+            id: pageHost
+
+            property Item currentItem: null
+            property Item leaving: null
+            readonly property bool busy: crossFade.running
 
             objectName: "shellPage"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.top: offlineBanner.bottom
+        }
 
-            replaceEnter: Transition {
-                NumberAnimation {
-                    property: "opacity"
-                    from: 0
-                    to: 1
-                    duration: shell.switchMs
-                    easing.type: Easing.OutCubic
-                }
+        ParallelAnimation {
+            id: crossFade
+
+            onFinished: {
+                pageHost.leaving.visible = false
+                pageHost.leaving.layer.enabled = false
+                pageHost.currentItem.layer.enabled = false
             }
-            replaceExit: Transition {
-                NumberAnimation {
-                    property: "opacity"
-                    from: 1
-                    to: 0
-                    duration: shell.switchMs
-                    easing.type: Easing.OutCubic
-                }
+
+            NumberAnimation {
+                id: fadeIn
+
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: shell.switchMs
+                easing.type: Easing.OutCubic
+            }
+            NumberAnimation {
+                id: fadeOut
+
+                property: "opacity"
+                to: 0
+                duration: shell.switchMs
+                easing.type: Easing.OutCubic
             }
         }
     }

@@ -28,7 +28,8 @@ Rectangle {
             to: bar.width
             duration: 1100
             loops: Animation.Infinite
-            running: bar.running
+            // Not while hidden (a destination left behind), where it would keep the window drawing.
+            running: bar.running && bar.visible
         }
     }
 }

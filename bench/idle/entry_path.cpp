@@ -78,7 +78,6 @@ private:
 
 int runEntryPath(int argc, char **argv, bool firstRun, const QString &password, int settleSeconds)
 {
-    keepAllocatorCompact();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velunt"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velunt"));

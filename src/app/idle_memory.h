@@ -8,21 +8,6 @@
 #include <malloc.h>
 #endif
 
-// Keeps the allocator from holding memory the app no longer uses: two arenas
-// for all threads instead of one per thread that ever allocated (the render
-// thread, the network thread, the painters' workers), each of which keeps its
-// own freed blocks; and large blocks (pictures, textures, answers) straight
-// from the system and back to it when freed, instead of the threshold
-// growing with every large block freed until they too stay in the heap.
-// Called first thing in main, before any thread starts.
-inline void keepAllocatorCompact()
-{
-#if defined(__GLIBC__)
-    mallopt(M_ARENA_MAX, 2);
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
-}
-
 // Gives the memory that drawing freed back to the system once the window has
 // drawn nothing for a few seconds: compiling shaders, decoding pictures and
 // painting textures leave large freed blocks that the allocator would

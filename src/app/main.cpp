@@ -35,7 +35,6 @@ bool diagnosticsRequested()
 
 int main(int argc, char **argv)
 {
-    keepAllocatorCompact();
     if (!diagnosticsRequested())
         qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv); // widgets for the native file dialogs

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +46,20 @@ std::optional<Memory> memoryOf(qint64 pid)
     return Memory { kilobytes(QStringLiteral("Rss")) / 1024,
         (kilobytes(QStringLiteral("Private_Clean")) + kilobytes(QStringLiteral("Private_Dirty")))
             / 1024 };
+}
+
+std::optional<double> cpuMsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The name in parentheses may hold spaces: the fields are counted after it.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 std::optional<quint16> freeClientPort()

@@ -21,6 +21,9 @@ struct Memory
 // Resident and private (clean + dirty) memory of a live process, in MB.
 std::optional<Memory> memoryOf(qint64 pid);
 
+// The CPU time (user and system) a live process has used so far, in ms.
+std::optional<double> cpuMsOf(qint64 pid);
+
 // The port of the server the client was built to talk to, if nothing listens there.
 std::optional<quint16> freeClientPort();
 

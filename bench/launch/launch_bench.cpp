@@ -21,6 +21,7 @@ struct Launch
 {
     double wallMs = 0;
     double cpuMs = 0;
+    int frames = 1;
 };
 
 bool dropPageCache()
@@ -34,12 +35,15 @@ bool dropPageCache()
 
 // Starts the program with fresh data and settings, so the client shows its
 // first-run screens and reads no earlier session, and waits for its first
-// frame. The cache folder is the program's own across runs, as on a desktop.
-std::optional<Launch> launch(const QString &program, const QString &cacheDir)
+// frame, or, when settled, for the last frame of its first screen after the
+// splash (the floor has no splash: its first frame is that frame). The cache
+// folder is the program's own across runs, as on a desktop.
+std::optional<Launch> launch(const QString &program, const QString &cacheDir, bool settled)
 {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VELUNT_FIRST_FRAME"), QStringLiteral("exit"));
+    environment.insert(QStringLiteral("VELUNT_FIRST_FRAME"),
+        settled ? QStringLiteral("settled") : QStringLiteral("exit"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheDir);
@@ -50,19 +54,25 @@ std::optional<Launch> launch(const QString &program, const QString &cacheDir)
     clock.start();
     process.start(program, {});
     QByteArray output;
-    static const QRegularExpression line(QStringLiteral("first frame: cpu ([0-9.]+) ms"));
+    static const QRegularExpression firstLine(QStringLiteral("first frame: cpu ([0-9.]+) ms"));
+    static const QRegularExpression settledLine(
+        QStringLiteral("screen settled: cpu ([0-9.]+) ms, ([0-9.]+) ms ago, ([0-9]+) frames"));
+    const QRegularExpression &line = settled ? settledLine : firstLine;
     QRegularExpressionMatch match;
     while (!match.hasMatch() && process.waitForReadyRead(30000)) {
         output += process.readAllStandardError();
         match = line.match(QString::fromUtf8(output));
     }
-    const double wallMs = double(clock.nsecsElapsed()) / 1e6;
+    double wallMs = double(clock.nsecsElapsed()) / 1e6;
     process.waitForFinished(10000);
     if (!match.hasMatch()) {
         std::fprintf(stderr, "%s showed no frame: %s\n", qPrintable(program), output.constData());
         return std::nullopt;
     }
-    return Launch { wallMs, match.captured(1).toDouble() };
+    if (!settled)
+        return Launch { wallMs, match.captured(1).toDouble() };
+    wallMs -= match.captured(2).toDouble();
+    return Launch { wallMs, match.captured(1).toDouble(), match.captured(3).toInt() };
 }
 
 } // namespace
@@ -81,20 +91,25 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "--cold needs to write /proc/sys/vm/drop_caches (root)\n");
         return 2;
     }
-    QList<double> wall[2], cpu[2];
+    // [settled][program]
+    QList<double> wall[2][2], cpu[2][2], frames[2][2];
     const QString programs[2] = { arguments.at(0), arguments.at(1) };
     const QTemporaryDir caches[2];
     // One unmeasured run each, then alternate, so caches and clocks treat both alike.
     for (int run = -1; run < runs; ++run) {
-        for (int which = 0; which < 2; ++which) {
-            if (cold)
-                dropPageCache();
-            const std::optional<Launch> result = launch(programs[which], caches[which].path());
-            if (!result)
-                return 1;
-            if (run >= 0 || cold) {
-                wall[which].append(result->wallMs);
-                cpu[which].append(result->cpuMs);
+        for (int settled = 0; settled < 2; ++settled) {
+            for (int which = 0; which < 2; ++which) {
+                if (cold)
+                    dropPageCache();
+                const std::optional<Launch> result
+                    = launch(programs[which], caches[which].path(), settled == 1);
+                if (!result)
+                    return 1;
+                if (run >= 0 || cold) {
+                    wall[settled][which].append(result->wallMs);
+                    cpu[settled][which].append(result->cpuMs);
+                    frames[settled][which].append(result->frames);
+                }
             }
         }
     }
@@ -106,7 +121,12 @@ int main(int argc, char **argv)
               const double c = median(client), f = median(floor);
               std::printf("%-32s %10.1f %10.1f %8.2f\n", label, c, f, c / f);
           };
-    row("launch to first frame (ms)", wall[0], wall[1]);
-    row("CPU to first frame (ms)", cpu[0], cpu[1]);
+    row("launch to first frame (ms)", wall[0][0], wall[0][1]);
+    row("CPU to first frame (ms)", cpu[0][0], cpu[0][1]);
+    // The first screen after the splash (onboarding, as the data are fresh)
+    // at its last frame: the floor's is its first.
+    row("first screen settled (ms)", wall[1][0], wall[1][1]);
+    row("CPU to settled (ms)", cpu[1][0], cpu[1][1]);
+    row("frames of the first screen", frames[1][0], frames[1][1]);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/files_shown_probe.h"
 #include "app/first_frame_probe.h"
+#include "app/idle_memory.h"
 #include "app/views/fonts.h"
 #include "app/views/qml_modules.h"
 
@@ -8,12 +9,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QTimer>
 #include <cstdio>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -33,28 +29,6 @@ bool diagnosticsRequested()
     return !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")
         || !qEnvironmentVariableIsEmpty("QT_LOGGING_CONF")
         || !qEnvironmentVariableIsEmpty("QSG_INFO");
-}
-
-// Gives the memory that drawing freed back to the system once the window has
-// drawn nothing for a few seconds: compiling shaders, decoding pictures and
-// painting textures leave large freed blocks that the allocator would
-// otherwise keep for the life of the process.
-void releaseFreedMemoryWhenIdle(QQuickWindow *window)
-{
-#if defined(__GLIBC__)
-    if (!window)
-        return;
-    auto *quiet = new QTimer(window);
-    quiet->setSingleShot(true);
-    quiet->setInterval(3000);
-    QObject::connect(quiet, &QTimer::timeout, [] { malloc_trim(0); });
-    // Every frame starts the wait again, so nothing interrupts a scroll or an
-    // animation.
-    QObject::connect(window, &QQuickWindow::frameSwapped, quiet, qOverload<>(&QTimer::start),
-        Qt::QueuedConnection);
-#else
-    Q_UNUSED(window);
-#endif
 }
 
 } // namespace

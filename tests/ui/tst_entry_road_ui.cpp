@@ -18,6 +18,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -34,6 +36,15 @@ void typeText(QWindow *window, const QString &text)
 {
     for (const QChar character : text)
         QTest::keyClick(window, character.toLatin1());
+}
+
+// Whether the engine still keeps a screen of the app compiled: a kept one is
+// ready at once, one it has let go of is loaded again.
+bool compiledScreenKept(QQmlEngine *engine, const QString &file)
+{
+    const QQmlComponent component(
+        engine, QUrl(QStringLiteral("qrc:/qt/qml/Velunt/") + file), QQmlComponent::Asynchronous);
+    return component.status() == QQmlComponent::Ready;
 }
 
 QString devCodeOf(const QString &message)
@@ -181,6 +192,7 @@ void EntryRoadUiTest::newcomerWalksFromOnboardingToTheShell()
     QmlWarningGuard guard;
     EntryApp app(m_server.baseUrl());
     QTRY_COMPARE(app.home(), QStringLiteral("onboardingFlow"));
+    const QPointer<QQuickItem> onboarding = app.find(QStringLiteral("onboardingFlow"));
 
     // Choosing EN re-labels every page and button at once.
     QCOMPARE(app.text(QStringLiteral("onboardingPage0Title")),
@@ -227,6 +239,7 @@ void EntryRoadUiTest::newcomerWalksFromOnboardingToTheShell()
     pages->setProperty("currentIndex", 1);
     app.click(QStringLiteral("onboardingSkip"));
     QTRY_COMPARE(app.home(), QStringLiteral("authFlow"));
+    const QPointer<QQuickItem> auth = app.find(QStringLiteral("authFlow"));
 
     // Registration: the screen's own refusals send nothing.
     QCOMPARE(app.text(QStringLiteral("authTitle")), QStringLiteral("Create Velunt ID"));
@@ -310,6 +323,12 @@ void EntryRoadUiTest::newcomerWalksFromOnboardingToTheShell()
     QTest::keyClick(&app.view, Qt::Key_Return);
     QTRY_COMPARE(app.home(), QStringLiteral("veluntShell"));
     QCOMPARE(app.state->session()->profileName(), QStringLiteral("Wanda"));
+
+    // The entry screens are seen once: they and what they compiled are let go.
+    QTRY_VERIFY(!onboarding && !auth);
+    QTRY_VERIFY(!compiledScreenKept(app.view.engine(), QStringLiteral("OnboardingFlow.qml")));
+    QVERIFY(!compiledScreenKept(app.view.engine(), QStringLiteral("AuthFlow.qml")));
+    QVERIFY(!compiledScreenKept(app.view.engine(), QStringLiteral("ProfileSetupFlow.qml")));
     QCOMPARE(guard.warnings(), QStringList());
 }
 

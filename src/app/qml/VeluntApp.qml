@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import Velunt.Core
+import Velunt
 
 // The root view: owns the one VeluntState of the run (tests may hand one in) and
 // shows the home screen its route names; a screen is rebuilt only when the
@@ -38,9 +39,18 @@ Item {
         "shell": "VeluntShell.qml"
     })
 
+    // Screens seen once per sign-in: what they built is given back when they go.
+    readonly property var entryRoutes: ["onboarding", "auth", "profileSetup"]
+    property string shownRoute
+
     function showRoute() {
-        if (route)
-            home.setSource(screens[route], { "appState": appState })
+        if (!route)
+            return
+        const leftEntry = entryRoutes.indexOf(shownRoute) >= 0 && entryRoutes.indexOf(route) < 0
+        shownRoute = route
+        home.setSource(screens[route], { "appState": appState })
+        if (leftEntry)
+            releaseEntry.restart()
     }
 
     // Given a state (the window's, or a test's), the route is known at once;
@@ -77,5 +87,14 @@ Item {
         id: home
         objectName: "home"
         anchors.fill: parent
+    }
+
+    // The screen that went is deleted once control is back in the event
+    // loop; its memory is released after that, when the next screen is up.
+    Timer {
+        id: releaseEntry
+
+        interval: 500
+        onTriggered: UnusedMemory.release(app.Window.window)
     }
 }

@@ -7,13 +7,11 @@
 // same of GET /auth/me on the same server and connection, the floor of a
 // signed-in request, with the ratio.
 #include "search_bench.h"
+#include "server/server_rows.h"
 #include "support/devserver_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,37 +23,23 @@ constexpr int workCount = 100000;
 
 bool fill(const QString &dataDir, const QStringList &words)
 {
-    const QString name = QStringLiteral("bench-fill");
-    bool filled = false;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        database.setDatabaseName(dataDir + QStringLiteral("/velunt-devserver.sqlite"));
-        if (!database.open())
-            return false;
-        QSqlQuery query(database);
-        database.transaction();
-        query.prepare(QStringLiteral("INSERT INTO book_catalogue (source, language, year, author,"
-                                     " title) VALUES (?, ?, ?, ?, ?)"));
-        static const char *const languages[] = { "en", "ru", "fr", "de" };
-        static const char *const sources[] = { "open_library", "internet_archive" };
-        ZipfWords zipf(words);
-        std::mt19937 random(42);
-        std::uniform_int_distribution<int> titleLength(2, 7), year(1450, 1928);
-        for (int i = 0; i < workCount; ++i) {
-            query.addBindValue(QString::fromLatin1(sources[i % 2]));
-            query.addBindValue(QString::fromLatin1(languages[i % 4]));
-            query.addBindValue(year(random));
-            query.addBindValue(zipf.sentence(random, 2));
-            query.addBindValue(zipf.sentence(random, titleLength(random)));
-            if (!query.exec()) {
-                std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
-                return false;
-            }
-        }
-        filled = database.commit();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return filled;
+    static const char *const languages[] = { "en", "ru", "fr", "de" };
+    static const char *const sources[] = { "open_library", "internet_archive" };
+    ZipfWords zipf(words);
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> titleLength(2, 7), year(1450, 1928);
+    QList<QVariantList> rows;
+    rows.reserve(workCount);
+    for (int i = 0; i < workCount; ++i)
+        rows.append({ QString::fromLatin1(sources[i % 2]), QString::fromLatin1(languages[i % 4]),
+            year(random), zipf.sentence(random, 2), zipf.sentence(random, titleLength(random)) });
+    const QString error = insertServerRows(dataDir,
+        QStringLiteral("INSERT INTO book_catalogue (source, language, year, author, title)"
+                       " VALUES (?, ?, ?, ?, ?)"),
+        rows);
+    if (!error.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+    return error.isEmpty();
 }
 
 } // namespace

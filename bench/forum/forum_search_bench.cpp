@@ -6,13 +6,11 @@
 // same of GET /auth/me on the same server and connection, the floor of a
 // signed-in request, with the ratio.
 #include "search_bench.h"
+#include "server/server_rows.h"
 #include "support/devserver_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,43 +22,29 @@ constexpr int topicCount = 100000;
 
 bool fill(const QString &dataDir, const QString &authorId, const QStringList &words)
 {
-    const QString name = QStringLiteral("bench-fill");
-    bool filled = false;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        database.setDatabaseName(dataDir + QStringLiteral("/velunt-devserver.sqlite"));
-        if (!database.open())
-            return false;
-        QSqlQuery query(database);
-        database.transaction();
-        query.prepare(QStringLiteral(
-            "INSERT INTO forum_topics (id, author_id, category, title, body, tags, language,"
-            " pinned, created_at) VALUES (?, ?, ?, ?, ?, ?, 'und', ?, ?)"));
-        static const char *const categories[] = { "general", "help", "books", "exchange" };
-        ZipfWords zipf(words);
-        std::mt19937 random(42);
-        std::uniform_int_distribution<int> titleLength(3, 8), bodyLength(20, 80), tagCount(0, 3);
-        for (int i = 0; i < topicCount; ++i) {
-            QStringList tags;
-            for (int tag = tagCount(random); tag > 0; --tag)
-                tags.append(QLatin1Char('"') + zipf.next(random) + QLatin1Char('"'));
-            query.addBindValue(QStringLiteral("bench-%1").arg(i));
-            query.addBindValue(authorId);
-            query.addBindValue(QString::fromLatin1(categories[i % 4]));
-            query.addBindValue(zipf.sentence(random, titleLength(random)));
-            query.addBindValue(zipf.sentence(random, bodyLength(random)));
-            query.addBindValue(QLatin1Char('[') + tags.join(QLatin1Char(',')) + QLatin1Char(']'));
-            query.addBindValue(i % 997 == 0 ? 1 : 0);
-            query.addBindValue(1700000000 + i);
-            if (!query.exec()) {
-                std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
-                return false;
-            }
-        }
-        filled = database.commit();
+    static const char *const categories[] = { "general", "help", "books", "exchange" };
+    ZipfWords zipf(words);
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> titleLength(3, 8), bodyLength(20, 80), tagCount(0, 3);
+    QList<QVariantList> rows;
+    rows.reserve(topicCount);
+    for (int i = 0; i < topicCount; ++i) {
+        QStringList tags;
+        for (int tag = tagCount(random); tag > 0; --tag)
+            tags.append(QLatin1Char('"') + zipf.next(random) + QLatin1Char('"'));
+        rows.append({ QStringLiteral("bench-%1").arg(i), authorId,
+            QString::fromLatin1(categories[i % 4]), zipf.sentence(random, titleLength(random)),
+            zipf.sentence(random, bodyLength(random)),
+            QString(QLatin1Char('[') + tags.join(QLatin1Char(',')) + QLatin1Char(']')),
+            i % 997 == 0 ? 1 : 0, 1700000000 + i });
     }
-    QSqlDatabase::removeDatabase(name);
-    return filled;
+    const QString error = insertServerRows(dataDir,
+        QStringLiteral("INSERT INTO forum_topics (id, author_id, category, title, body, tags,"
+                       " language, pinned, created_at) VALUES (?, ?, ?, ?, ?, ?, 'und', ?, ?)"),
+        rows);
+    if (!error.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+    return error.isEmpty();
 }
 
 } // namespace

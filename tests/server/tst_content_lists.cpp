@@ -2,12 +2,10 @@
 // writes yet: the rows go into the server's database directly, the answers come
 // over loopback HTTP, so their order, filters and JSON forms are the server's own.
 #include "server/server_client.h"
+#include "server/server_rows.h"
 #include "support/devserver_process.h"
 #include "support/test_support.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -94,18 +92,10 @@ void ContentListsTest::initTestCase()
 
 void ContentListsTest::insertRows(const QStringList &statements)
 {
-    const QString name = QStringLiteral("content-fixture");
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        database.setDatabaseName(m_server.dataDir() + QStringLiteral("/velunt-devserver.sqlite"));
-        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        QVERIFY(database.open());
-        for (const QString &statement : statements) {
-            QSqlQuery query(database);
-            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-        }
+    for (const QString &statement : statements) {
+        const QString error = insertServerRows(m_server.dataDir(), statement, { {} });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
-    QSqlDatabase::removeDatabase(name);
 }
 
 void ContentListsTest::exchangeFeedIsEveryPostNewestFirst()

@@ -1,5 +1,6 @@
 #include "demo_account.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -123,4 +124,22 @@ std::optional<TokenPair> signInDemo(const QString &password, const QString &devi
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+ReportedStart runUntilReported(QProcess &process, const QString &program,
+    const QStringList &arguments, const QByteArray &marker, int timeoutMs)
+{
+    ReportedStart start;
+    process.setReadChannel(QProcess::StandardError);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    while (!start.output.contains(marker) && process.waitForReadyRead(timeoutMs))
+        start.output += process.readAllStandardError();
+    start.milliseconds = double(clock.nsecsElapsed()) / 1e6;
+    start.memory = memoryOf(process.processId());
+    process.terminate();
+    if (!process.waitForFinished(10000))
+        process.kill();
+    return start;
 }

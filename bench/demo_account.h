@@ -24,6 +24,18 @@ std::optional<Memory> memoryOf(qint64 pid);
 // The CPU time (user and system) a live process has used so far, in ms.
 std::optional<double> cpuMsOf(qint64 pid);
 
+// What a started program printed on its standard error until it printed
+// marker (or fell silent for timeoutMs), how long that took, and its memory
+// at that moment; the program is ended before this answers.
+struct ReportedStart
+{
+    double milliseconds = 0;
+    std::optional<Memory> memory;
+    QByteArray output;
+};
+ReportedStart runUntilReported(QProcess &process, const QString &program,
+    const QStringList &arguments, const QByteArray &marker, int timeoutMs);
+
 // The port of the server the client was built to talk to, if nothing listens there.
 std::optional<quint16> freeClientPort();
 

@@ -103,26 +103,15 @@ std::optional<Start> timedStart(const QString &client)
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setReadChannel(QProcess::StandardError);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(client, {});
-    QByteArray output;
-    while (!output.contains("files shown") && process.waitForReadyRead(120000))
-        output += process.readAllStandardError();
-    const double elapsed = double(clock.nsecsElapsed()) / 1e6;
-    const std::optional<Memory> memory = memoryOf(process.processId());
-    process.terminate();
-    if (!process.waitForFinished(10000))
-        process.kill();
+    const ReportedStart start = runUntilReported(process, client, {}, "files shown", 120000);
     static const QRegularExpression line(
         QStringLiteral("files shown: cpu ([0-9.]+) ms, ([0-9]+) files"));
-    const QRegularExpressionMatch shown = line.match(QString::fromLatin1(output));
-    if (!shown.hasMatch() || !memory) {
-        std::fprintf(stderr, "the client showed no files: %s\n", output.constData());
+    const QRegularExpressionMatch shown = line.match(QString::fromLatin1(start.output));
+    if (!shown.hasMatch() || !start.memory) {
+        std::fprintf(stderr, "the client showed no files: %s\n", start.output.constData());
         return std::nullopt;
     }
-    return Start { elapsed, shown.captured(1).toDouble(), memory->rssMb,
+    return Start { start.milliseconds, shown.captured(1).toDouble(), start.memory->rssMb,
         shown.captured(2).toInt() };
 }
 

@@ -12,7 +12,6 @@
 #include "median.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -247,27 +246,17 @@ std::optional<Start> timedStart(const QString &self, int topics)
 {
     ForumAnswers server(topics);
     QProcess process;
-    process.setReadChannel(QProcess::StandardError);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(self,
-        { QStringLiteral("--panel"), QString::number(server.port()), QString::number(topics) });
-    QByteArray output;
-    while (!output.contains("forum shown") && process.waitForReadyRead(60000))
-        output += process.readAllStandardError();
-    const double elapsed = double(clock.nsecsElapsed()) / 1e6;
-    const std::optional<Memory> memory = memoryOf(process.processId());
-    process.terminate();
-    if (!process.waitForFinished(10000))
-        process.kill();
+    const ReportedStart start = runUntilReported(process, self,
+        { QStringLiteral("--panel"), QString::number(server.port()), QString::number(topics) },
+        "forum shown", 60000);
     static const QRegularExpression line(
         QStringLiteral("forum shown: cpu ([0-9.]+) ms, heap ([0-9.]+) MB"));
-    const QRegularExpressionMatch shown = line.match(QString::fromLatin1(output));
-    if (!shown.hasMatch() || !memory) {
-        std::fprintf(stderr, "the panel showed no topics: %s\n", output.constData());
+    const QRegularExpressionMatch shown = line.match(QString::fromLatin1(start.output));
+    if (!shown.hasMatch() || !start.memory) {
+        std::fprintf(stderr, "the panel showed no topics: %s\n", start.output.constData());
         return std::nullopt;
     }
-    return Start { elapsed, shown.captured(1).toDouble(), memory->rssMb,
+    return Start { start.milliseconds, shown.captured(1).toDouble(), start.memory->rssMb,
         shown.captured(2).toDouble() };
 }
 

@@ -9,15 +9,14 @@
 #include "app/views/fonts.h"
 #include "app/views/qml_modules.h"
 #include "median.h"
+#include "offline_client.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -32,40 +31,11 @@ constexpr std::array cardCounts { 20, 2000 };
 
 const DestinationOpen *bench = nullptr;
 
-class EmptySecureStore : public SecureStore
-{
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<> write(QString, QString) override { co_return; }
-    QCoro::Task<> remove(QString) override { co_return; }
-};
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    static const QRegularExpression line(
-        QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
-    return line.match(QString::fromLatin1(status.readAll())).captured(1).toDouble() / 1024;
-}
-
 // The signed-in client on the destination with its long list; whatever it asks
 // of the server goes to a closed port.
 std::unique_ptr<VeluntState> clientOn(int count)
 {
-    auto platform = std::make_shared<VeluntPlatform>();
-    platform->serverBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
-    platform->secureStore = std::make_shared<EmptySecureStore>();
-    auto state = std::make_unique<VeluntState>(platform);
-    while (state->restoringSession())
-        QCoreApplication::processEvents();
-    state->account()->setOnboardingDone(true);
-    state->session()->setTokens(TokenPair { QStringLiteral("bench"), QStringLiteral("bench") });
-    VeluntUser user;
-    user.id = QStringLiteral("bench");
-    user.username = QStringLiteral("bench");
-    state->session()->setUser(user);
+    auto state = signedInOfflineClient();
     bench->fill(*state, count);
     const QList<NavDestinationSpec> order = state->appearance()->tabOrder();
     for (qsizetype index = 0; index < order.size(); ++index) {

@@ -11,17 +11,16 @@
 #include "app/views/fonts.h"
 #include "app/views/qml_modules.h"
 #include "median.h"
+#include "offline_client.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,47 +36,11 @@ const std::array<QString, 3> cycle { QStringLiteral("cloud"), QStringLiteral("ch
     QStringLiteral("profile") };
 constexpr int edge = 20; // switches compared at the start and the end
 
-class EmptySecureStore : public SecureStore
-{
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<> write(QString, QString) override { co_return; }
-    QCoro::Task<> remove(QString) override { co_return; }
-};
-
 double cpuMs()
 {
     timespec now {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    static const QRegularExpression line(
-        QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
-    return line.match(QString::fromLatin1(status.readAll())).captured(1).toDouble() / 1024;
-}
-
-// The signed-in client; whatever it asks of the server goes to a closed port.
-std::unique_ptr<VeluntState> signedInClient()
-{
-    auto platform = std::make_shared<VeluntPlatform>();
-    platform->serverBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
-    platform->secureStore = std::make_shared<EmptySecureStore>();
-    auto state = std::make_unique<VeluntState>(platform);
-    while (state->restoringSession())
-        QCoreApplication::processEvents();
-    state->account()->setOnboardingDone(true);
-    state->session()->setTokens(TokenPair { QStringLiteral("bench"), QStringLiteral("bench") });
-    VeluntUser user;
-    user.id = QStringLiteral("bench");
-    user.username = QStringLiteral("bench");
-    state->session()->setUser(user);
-    return state;
 }
 
 // Three trivial pages switched the way the shell switches its destinations.
@@ -143,7 +106,7 @@ int runChild(bool client, int cycles)
     view.resize(windowSize);
     std::function<void(const QString &)> go;
     if (client) {
-        state = signedInClient();
+        state = signedInOfflineClient();
         useVeluntModules(*view.engine());
         view.setInitialProperties(
             { { QStringLiteral("appState"), QVariant::fromValue(state.get()) } });
